@@ -63,6 +63,13 @@ struct Fix16ExpCache {
 
 fix16 tts_kx_fix16_exp_cache(fix16 x, Fix16ExpCache& cache);
 
+// Left for a positive count, right for a negative one; more than 31 places give 0. All other 64-bit
+// arithmetic is the language's own.
+constexpr i64 tts_kx_int64_shift(i64 value, i8 count) {
+  if (count > 31 || count < -31) return 0;
+  return count >= 0 ? i64(u64(value) << count) : value >> -count;
+}
+
 // The position of the highest set bit; 0 for 0.
 constexpr u32 tts_kx_uint32_log2(u32 x) { return std::bit_width(x | 1) - 1; }
 

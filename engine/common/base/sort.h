@@ -54,6 +54,30 @@ void StableSort(Range&& elements, Less less = {}) {
   sort_detail::MergeSort(first, first + std::size(elements), less);
 }
 
+// A quicksort around the middle element. It is not stable: use it only where the order that it
+// gives to equal elements is relied on.
+template <class T, class Less>
+void tts_kx_mrbl_qsort(std::span<T> elements, Less less) {
+  while (elements.size() >= 2) {
+    size_t pivot = elements.size() / 2;
+    size_t left = 0;
+    size_t right = elements.size() - 1;
+    while (left < right) {
+      while (left < right && left != pivot && less(elements[left], elements[pivot])) ++left;
+      while (left < right && right != pivot && less(elements[pivot], elements[right])) --right;
+      std::swap(elements[left], elements[right]);
+      pivot = pivot == left ? right : pivot == right ? left : pivot;
+      if (left != pivot && left < right) ++left;
+      if (right != pivot && left < right) --right;
+    }
+    // Recursing into the shorter side bounds the depth.
+    std::span<T> shorter = elements.first(pivot);
+    elements = elements.subspan(pivot + 1);
+    if (shorter.size() > elements.size()) std::swap(shorter, elements);
+    tts_kx_mrbl_qsort(shorter, less);
+  }
+}
+
 // Finds an element for which `compare_key_with(element)` is 0, or null; a negative answer says that
 // the key sorts before the element. Among equal elements, the first one probed is the answer.
 template <class Range, class Compare>

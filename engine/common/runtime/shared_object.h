@@ -12,8 +12,8 @@ class ObjectReference {
   ObjectReference(ObjectContainer* container, const ObjcEntry* entry)
       : container_(container), entry_(entry) {}
   ObjectReference(ObjectReference&& other) { Swap(other); }
-  ObjectReference& operator=(ObjectReference other) {
-    Swap(other);
+  ObjectReference& operator=(ObjectReference&& other) {
+    ObjectReference(std::move(other)).Swap(*this);
     return *this;
   }
   ~ObjectReference() {

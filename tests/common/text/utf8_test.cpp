@@ -1,0 +1,139 @@
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text/char_class.h"
+#include "tests/support/test_heap.h"
+
+namespace kx {
+namespace {
+
+using namespace std::string_view_literals;
+
+template <class To, class From>
+std::basic_string<To> Iconv(const char* to, const char* from, std::basic_string<From> text) {
+  std::basic_string<To> result(text.size() * 4, 0);
+  char* in = reinterpret_cast<char*>(text.data());
+  char* out = reinterpret_cast<char*>(result.data());
+  size_t in_left = text.size() * sizeof(From);
+  size_t out_left = result.size() * sizeof(To);
+  iconv_t converter = iconv_open(to, from);
+  EXPECT_EQ(iconv(converter, &in, &in_left, &out, &out_left), 0u);
+  iconv_close(converter);
+  result.resize(result.size() - out_left / sizeof(To));
+  return result;
+}
+
+TEST(Utf8, EveryScalarConvertsAsIconvHasIt) {
+  std::u32string utf32;
+  for (char32_t ch = 0; ch <= kMaxCodePoint; ch = ch == 0xd7ff ? 0xe000 : ch + 1) utf32 += ch;
+  const auto utf8 = Iconv<char>("UTF-8", "UTF-32LE", utf32);
+  const auto utf16 = Iconv<char16_t>("UTF-16LE", "UTF-32LE", utf32);
+
+  test::TestHeap heap;
+  mrblstring from32(heap), from16(heap);
+  Vector<char16_t> to16(heap);
+  Vector<char32_t> to32(heap);
+  ASSERT_OK(AppendUtf32AsUtf8(utf32, from32));
+  ASSERT_OK(tts_kx_utf8_16bitToUtf8(utf16, from16));
+  ASSERT_OK(tts_kx_utf8_Utf8To16bit(utf8, to16));
+  ASSERT_OK(tts_kx_utf8_utf8sto_u32(utf8, to32));
+  EXPECT_TRUE(from32 == utf8 && from16 == utf8);
+  EXPECT_TRUE(std::u16string_view(to16.data(), to16.size()) == utf16);
+  EXPECT_TRUE(std::u32string_view(to32.data(), to32.size()) == utf32);
+  EXPECT_EQ(tts_kx_utf8_Utf8ToUtf32_Tolerant(utf8, to32), utf32.size());
+  EXPECT_TRUE(std::u32string_view(to32.data(), to32.size()) == utf32);
+  EXPECT_TRUE(tts_kx_utf8_CheckValid(utf8.substr(1)));
+}
+
+TEST(Utf8, ConversionStopsBeforeWhatIsMalformedOrCut) {
+  const std::pair<std::string_view, u32> cases[] = {{"a\xc0\x9b", 0x8bc02105},
+                                                    {"a\xe0\x80\x80", 0x8bc02105},
+                                                    {"a\xed\xa0\x80", 0x8bc02105},
+                                                    {"a\xf4\x90\x80\x80", 0x8bc02105},
+                                                    {"a\xf5\x80\x80\x80", 0x8bc02105},
+                                                    {"a\x80", 0x8bc02105},
+                                                    {"a\xc3z", 0x8bc02105},
+                                                    {"a\xe2\x82", 0x8bc02007}};
+  for (const auto& [text, code] : cases) {
+    char32_t out[4] = {9, 9};
+    const Conversion done = tts_kx_utf8_Utf8ToUtf32(text, out);
+    EXPECT_EQ(std::tuple(done.code, done.consumed, done.produced, out[1]),
+              std::tuple(code, 1u, 1u, 0u));
+    EXPECT_FALSE(tts_kx_utf8_CheckValid(text));
+  }
+  char out[8];
+  EXPECT_EQ(tts_kx_utf8_Utf16ToUtf8(u"\xdc00", out).code, 0x8bc02105);
+  EXPECT_EQ(tts_kx_utf8_Utf16ToUtf8(u"\xd800z", out).code, 0x8bc02105);
+  EXPECT_EQ(tts_kx_utf8_Utf16ToUtf8(u"\xd800", out).code, 0x8bc02007);
+}
+
+TEST(Utf8, OffsetsAreRecordedOnlyForOutputThatWasWritten) {
+  std::vector<u32> offsets(10, 99);
+  char16_t units[4];
+  const Conversion to16 = tts_kx_utf8_Utf8ToUtf16("é😀😀", units, offsets);
+  EXPECT_EQ(std::tuple(to16.code, to16.consumed, to16.produced), std::tuple(0x8bc02009, 6u, 3u));
+  EXPECT_EQ(offsets, (std::vector<u32>{0, 0, 2, 2, 2, 2, 99, 99, 99, 99}));
+
+  offsets.assign(8, 99);
+  char bytes[8];
+  const Conversion to8 = tts_kx_utf8_Utf16ToUtf8(u"a😀é€", bytes, offsets);
+  EXPECT_EQ(std::tuple(to8.code, to8.consumed, to8.produced), std::tuple(0x8bc02009, 8u, 7u));
+  EXPECT_EQ(offsets, (std::vector<u32>{0, 2, 2, 2, 2, 6, 6, 99}));
+}
+
+TEST(Utf8, DepesIsCodePage437AndDropsTheRest) {
+  std::string depes;
+  for (int code = 32; code < 176; ++code) depes += char(code);
+  test::TestHeap heap;
+  mrblstring utf8(heap), back(heap);
+  ASSERT_OK(AppendDepesAsUtf8(depes + "\xb0\x01\x15", utf8));
+  EXPECT_EQ(utf8, Iconv<char>("UTF-8", "CP437", depes) + "☺§");
+  ASSERT_OK(AppendUtf8AsDepes(std::string(utf8) + "€", back));
+  EXPECT_EQ(back, depes + "\x01\x15");
+}
+
+TEST(Utf8, WalkingStaysInsideDamagedText) {
+  EXPECT_EQ(tts_kx_Utf8_Utf8NbrOfSymbols("a\xf0\x9f\0bcdef"sv), 3u);
+  EXPECT_EQ(tts_kx_Utf8_LengthInBytes("é\xe2\x82", 5), 4u);
+  EXPECT_EQ(tts_kx_utf8_GetNextUtf8Offset("a€b", 1), 4u);
+  EXPECT_EQ(tts_kx_utf8_GetPreviousUtf8Offset("a€b", 4), 1u);
+  EXPECT_EQ(tts_kx_utf8_GetPreviousUtf8Offset("€b", 2), kNoOffset);
+  EXPECT_EQ(tts_kx_utf8_GetUtf8Symbol("a€b", 3), "€");
+  EXPECT_EQ(tts_kx_utf8_GetUtf8Symbol("\x82\xac", 1), "");
+  EXPECT_EQ(tts_kx_utf8_GetWCharFromUtf8("😀", 0), 0);
+  char32_t tolerated[4];
+  EXPECT_EQ(tts_kx_utf8_Utf8ToUtf32_Tolerant("\x80\xc1\xe2\x82", tolerated), 3u);
+  EXPECT_EQ(std::u32string_view(tolerated, 3), U"\x80\x01\x2080");
+}
+
+TEST(Utf8, ClassesAndLowerCase) {
+  EXPECT_TRUE(tts_kx_utf8_BelongsToSet(CharClass::kBlankOrEnd, "ab", 2));
+  EXPECT_TRUE(tts_kx_utf8_BelongsToSet(CharClass::kBlank, "a\u3000", 2));
+  EXPECT_FALSE(tts_kx_utf8_BelongsToSet(CharClass::kBlank, "\v", 0));
+  EXPECT_TRUE(tts_kx_utf8_BelongsToSet(CharClass::kBlankOrByteOrderMark, "\ufeff", 0));
+  EXPECT_TRUE(tts_kx_utf8_BelongsToSet(CharClass::kPunctuation, "\ufe70", 0));
+  EXPECT_TRUE(tts_kx_utf8_BelongsToSet(CharClass::kWordChar, "£", 0));
+  EXPECT_FALSE(tts_kx_utf8_BelongsToSet(CharClass(17), "A", 0));
+
+  const std::string_view capitals = "AÉ×ĀİĹŸŽΆΈΌΏΣЀЯѠӁa😀";
+  std::string lower;
+  for (size_t at = 0; at < capitals.size(); at = tts_kx_utf8_GetNextUtf8Offset(capitals, at)) {
+    Utf8Char ch;
+    tts_kx_utf8_ToLower(capitals, at, ch);
+    lower += ch;
+  }
+  EXPECT_EQ(lower, "aé×āiĺÿžάέόώσѐяѡӂa😀");
+}
+
+TEST(Utf8, PhonemeWordsAreCounted) {
+  const PhonWords words = tts_kx_utf8_countNbrOfPhonWords("  a_b#c  ");
+  EXPECT_EQ(std::tuple(words.count, words.start, words.end), std::tuple(3u, 2u, 7u));
+  EXPECT_EQ(tts_kx_utf8_countNbrOfPhonWords("a_").count, 1u);
+  EXPECT_EQ(tts_kx_utf8_countNbrOfPhonWords("#a\\T_#\\b _ #c").count, 2u);
+  EXPECT_EQ(tts_kx_utf8_countNbrOfPhonWords("  ").count, 0u);
+}
+
+}  // namespace
+}  // namespace kx
