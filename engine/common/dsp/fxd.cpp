@@ -18,7 +18,8 @@ constexpr auto s16LogTable = []() consteval {
     table[i] = Wrap16(const_math::Trunc(2560 * const_math::Log10(i / 128.0L)));
   }
   return table;
-}();
+}
+();
 
 // Ends in a zero, toward which the arguments just above 32768 are interpolated.
 constexpr auto u16PowTable = []() consteval {
@@ -27,7 +28,8 @@ constexpr auto u16PowTable = []() consteval {
     table[i] = static_cast<u16>(const_math::Trunc(4 * const_math::Pow10(i / 256.0L)));
   }
   return table;
-}();
+}
+();
 
 }  // namespace
 

@@ -196,7 +196,8 @@ void tts_kx_fxd_InterpolateVectors_32BIT(std::span<const i32> a, std::span<const
 }
 
 void tts_kx_fxd_LspToCosLsp(std::span<const i16> lsp, std::span<i16> cosines) {
-  for (size_t k = 0; k < cosines.size(); ++k) cosines[k] = LookUpCosine(tts_kx_CosTbl, lsp[k] << 14);
+  for (size_t k = 0; k < cosines.size(); ++k)
+    cosines[k] = LookUpCosine(tts_kx_CosTbl, lsp[k] << 14);
 }
 
 void tts_kx_fxd_LspToCosLsp__32BIT(std::span<const i16> lsp, std::span<i32> cosines) {

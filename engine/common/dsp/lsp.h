@@ -24,7 +24,7 @@ inline constexpr size_t kMaxLpcOrder = 32;
 
 struct LspStage {
   PackedArray<i16> codebook;  // entries of `order` values each
-  u32 shift = 0;                 // 0..8; the 32-bit decoding scales by 2^(8 - shift)
+  u32 shift = 0;              // 0..8; the 32-bit decoding scales by 2^(8 - shift)
 };
 
 // The entry of the first stage plus the scaled entries of the others. There is an index for every
