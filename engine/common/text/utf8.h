@@ -28,6 +28,13 @@ constexpr size_t tts_kx_utf8_determineUTF8CharLength(u8 lead) {
 
 // Whether the text, up to a NUL if it holds one, is well-formed.
 bool tts_kx_utf8_CheckValid(std::string_view text);
+// The same for all of the text, NULs and what follows them included.
+inline bool IsValidUtf8(std::string_view text) {
+  while (!text.empty()) {
+    if (!tts_kx_utf8_CheckValid(TakeField(text, '\0'))) return false;
+  }
+  return true;
+}
 
 // The counters step by lead bytes, and stop at the text's end or at a NUL.
 size_t tts_kx_Utf8_LengthInUtf8chars(std::string_view text);
