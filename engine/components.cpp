@@ -5,14 +5,17 @@
 #include "common/broker/builtin_components.h"
 
 // A row declares its entry point itself, so that a component has one line here and no include.
-#define KX_LINKED(name, x, library)                                        \
-  {                                                                        \
-    name, [](u32 version, const ObjectInterface*& table) {                 \
-      ErrorCode tts_kx_##x##_GetInterface(u32, const ObjectInterface*&);   \
-      return tts_kx_##x##_GetInterface(version, table);                    \
-    }, library, #x "_GetInterface"                                         \
+#define KX_LINKED(name, x, library)                                          \
+  {                                                                          \
+    name,                                                                    \
+        [](u32 version, const ObjectInterface*& table) {                     \
+          ErrorCode tts_kx_##x##_GetInterface(u32, const ObjectInterface*&); \
+          return tts_kx_##x##_GetInterface(version, table);                  \
+        },                                                                   \
+        library, #x "_GetInterface"                                          \
   }
-#define KX_LOADED(name, x, library) {name, nullptr, library, #x "_GetInterface"}
+#define KX_LOADED(name, x, library) \
+  { name, nullptr, library, #x "_GetInterface" }
 
 namespace kx {
 

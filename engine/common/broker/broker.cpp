@@ -74,8 +74,9 @@ ErrorCode Broker::InterfaceQueryEx(std::string_view name, u32 version, Report re
                                    SafeHandle* class_handle, const ObjectInterface*& table) const {
   KX_LOG(log(), kLogCalls, "brk_InterfaceQuery BrokerString=%.*s : Begin", KX_SV(name));
   const BrokerLoadedInterface* component = nullptr;
-  const ErrorCode result = class_.cache_lock_.Locked(
-      [&] { return class_.cache_.Get({name, version, report, log()}, component); });
+  const ErrorCode result = class_.cache_lock_.Locked([&] {
+    return class_.cache_.Get({name, version, report, log()}, component);
+  });
   table = result.ok() ? component->table : nullptr;
   if (class_handle != nullptr) *class_handle = result.ok() ? component->class_handle : kNullHandle;
   if (result.failed()) {

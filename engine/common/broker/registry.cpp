@@ -26,8 +26,9 @@ ErrorCode Registry::Register(std::string_view source, TagMap tags) {
   KX_LOG(log, kLogCalls, "brkhlp_AddNewAddOn: detect= %s", name->CStr());
 
   const std::string_view key = *name;
-  const ErrorCode result =
-      lock_.Locked([&] { return headers_.Insert(key, {std::move(tags), key}); });
+  const ErrorCode result = lock_.Locked([&] {
+    return headers_.Insert(key, {std::move(tags), key});
+  });
   if (result.Is(Reason::kAlreadyPresent)) return kOk;
   return log.Report(result, BrokerEvent::kRegistration, {"file", source});
 }

@@ -32,8 +32,9 @@ struct OsServiceTable {
   i64 (*Time)(void* context, i64* time);
   KX_ERROR (*CTime)(void* context, char* text, u16 size, i64 time);
   // The names of a search are allocated on the application's heap, and the engine frees them.
-  KX_ERROR (*FindOpen)(void* context, void* heap_context, const char* pattern, u32 attributes,
-                       char** name, void** search);
+  KX_ERROR(*FindOpen)
+  (void* context, void* heap_context, const char* pattern, u32 attributes, char** name,
+   void** search);
   KX_ERROR (*FindNext)(void* search, char** name);
   KX_ERROR (*FindClose)(void* search);
   KX_ERROR (*DynModOpen)(void* context, void* heap_context, const char* path, u32, void** module);
@@ -100,9 +101,7 @@ class OsHandle {
 
   // The handle is given up even when the platform reports a failure: a stream whose close has
   // failed must not be closed again.
-  ErrorCode Close() {
-    return is_open() ? std::exchange(os_, nullptr)->Call(kClose, handle_) : kOk;
-  }
+  ErrorCode Close() { return is_open() ? std::exchange(os_, nullptr)->Call(kClose, handle_) : kOk; }
 
   // Calls a slot that takes the handle first.
   template <class Slot, class... Args>

@@ -1,0 +1,54 @@
+// An application's platform services with nothing on disk: a counting heap, files in memory, and
+// locks that check their use. A file or lock that is still open at the end fails the test.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "datakit/byte_writer.h"
+#include "datakit/header_writer.h"
+#include "tests/support/test_heap.h"
+
+namespace kx::test {
+
+class MemoryPlatform {
+ public:
+  MemoryPlatform();
+  ~MemoryPlatform();
+
+  // Under a path, or a broker id in lower case. It replaces a file of that name; whoever has the
+  // old one open keeps it.
+  void AddFile(const std::string& name, ByteSpan content);
+  void AddFile(const std::string& name, std::string_view text) { AddFile(name, AsBytes(text)); }
+  void RemoveFile(const std::string& name) { files_.erase(name); }
+  bool HasFile(const std::string& name) const { return files_.contains(name); }
+  std::string FileText(const std::string& name) const;
+  std::vector<std::string> FileNames() const;
+
+  // Files that are open, as streams or as mappings.
+  int open_files() const { return open_files_; }
+
+  // It refers to this object, and to `broker_text` as that is now.
+  KX_INSTALL Install();
+
+  TestHeap heap;
+  // Starts with one header, since a broker refuses an empty text.
+  std::string broker_text;
+  // Whether the install record offers data mapping. Else the engine reads data into its heap.
+  bool offers_mapping = false;
+  // While set, every open, every read or every write fails.
+  bool fail_opens = false;
+  bool fail_reads = false;
+  bool fail_writes = false;
+
+ private:
+  struct OpenFile;
+  struct Lock;
+
+  std::map<std::string, std::shared_ptr<datakit::Bytes>> files_;
+  int open_files_ = 0;
+  int open_locks_ = 0;
+};
+
+}  // namespace kx::test
