@@ -13,12 +13,12 @@ inline constexpr Real kLn2 = 0.693147180559945309417232121458176568L;
 inline constexpr Real kLn10 = 2.302585092994045684017991454684364208L;
 
 // Rounds half away from zero.
-consteval i64 Round(Real x) { return static_cast<i64>(x < 0 ? x - 0.5L : x + 0.5L); }
+constexpr i64 Round(Real x) { return static_cast<i64>(x < 0 ? x - 0.5L : x + 0.5L); }
 
 // Rounds toward zero. A value that misses a whole number by a rounding error counts as that number.
-consteval i64 Trunc(Real x) { return static_cast<i64>(x * (1 + 1e-14L)); }
+constexpr i64 Trunc(Real x) { return static_cast<i64>(x * (1 + 1e-14L)); }
 
-consteval Real Exp(Real x) {
+constexpr Real Exp(Real x) {
   if (x < 0) return 1 / Exp(-x);
   Real sum = 0;
   Real term = 1;
@@ -27,7 +27,7 @@ consteval Real Exp(Real x) {
 }
 
 // The natural logarithm; x > 0.
-consteval Real Log(Real x) {
+constexpr Real Log(Real x) {
   int exponent = 0;
   for (; x > 1.5L; x /= 2) ++exponent;
   for (; x < 0.75L; x *= 2) --exponent;
@@ -38,17 +38,17 @@ consteval Real Log(Real x) {
   return 2 * sum + exponent * kLn2;
 }
 
-consteval Real Log10(Real x) { return Log(x) / kLn10; }
-consteval Real Pow10(Real x) { return Exp(x * kLn10); }
+constexpr Real Log10(Real x) { return Log(x) / kLn10; }
+constexpr Real Pow10(Real x) { return Exp(x * kLn10); }
 
 // For |x| up to a few pi.
-consteval Real Cos(Real x) {
+constexpr Real Cos(Real x) {
   Real sum = 0;
   Real term = 1;
   for (int n = 2; 1 + term != 1; term *= -x * x / (n * (n - 1)), n += 2) sum += term;
   return sum;
 }
 
-consteval Real Sin(Real x) { return Cos(x - kPi / 2); }
+constexpr Real Sin(Real x) { return Cos(x - kPi / 2); }
 
 }  // namespace kx::const_math
