@@ -12,7 +12,8 @@ using harmonic::Status;
 
 ErrorCode ToErrorCode(Status status) {
   if (status == Status::kOk) return kOk;
-  return tts_kx_SynthBet3Module.Error(status == Status::kNoMemory ? Reason::kOutOfMemory : Reason::kNullArgument);
+  return tts_kx_SynthBet3Module.Error(status == Status::kNoMemory ? Reason::kOutOfMemory
+                                                                  : Reason::kNullArgument);
 }
 
 }  // namespace

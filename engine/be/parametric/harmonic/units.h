@@ -25,14 +25,14 @@ inline constexpr i32 kMaxBinCount = kMaxFftSize / 2 + 1;
 inline constexpr i32 kMaxFrameSize = 220;  // the longest window there is
 
 // The stages' results. They never log, and the driver turns any failure into one result code.
-enum class [[nodiscard]] Status {
-  kOk = 0,
-  kUnsupported = 1,  // or inconsistent
-  kNoMemory = 2,
-  kWrongCoefficientCount = 5,
-  kNoCoefficients = 6,
-  kNoTable = 7,  // for this sample rate, window length or FFT size
-  kNoCepstrumSize = 8,
+enum class [[nodiscard]] Status{
+    kOk = 0,
+    kUnsupported = 1,  // or inconsistent
+    kNoMemory = 2,
+    kWrongCoefficientCount = 5,
+    kNoCoefficients = 6,
+    kNoTable = 7,  // for this sample rate, window length or FFT size
+    kNoCepstrumSize = 8,
 };
 
 // What a sample rate implies. All zero for the rate 0, which stands for "not known yet".
@@ -64,9 +64,9 @@ constexpr std::optional<RateDefaults> FindRateDefaults(i32 sample_rate) {
 }  // namespace kx::harmonic
 
 // Returns from the calling function when the expression gives a Status other than kOk.
-#define KX_TRY_STATUS(...)                                     \
-  do {                                                         \
+#define KX_TRY_STATUS(...)                                      \
+  do {                                                          \
     if (const ::kx::harmonic::Status kx_status = (__VA_ARGS__); \
-        kx_status != ::kx::harmonic::Status::kOk)              \
-      return kx_status;                                        \
+        kx_status != ::kx::harmonic::Status::kOk)               \
+      return kx_status;                                         \
   } while (false)

@@ -18,7 +18,8 @@ class MelTable {
   Status Init(i32 sample_rate);
 
   i32 Get_MelValue(i32 frequency) const {
-    return GetInterpolatedValue(values_, std::clamp(frequency, 0, kNyquist) * (kOneQ12 / kGridStep));
+    return GetInterpolatedValue(values_,
+                                std::clamp(frequency, 0, kNyquist) * (kOneQ12 / kGridStep));
   }
 
   void Get_MelValues(std::span<const i32> frequencies, std::span<i32> warped) const {

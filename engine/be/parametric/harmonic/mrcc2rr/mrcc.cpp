@@ -6,9 +6,9 @@
 namespace kx::harmonic {
 namespace {
 
-constexpr i32 kRampFrames = 5;         // over which a voiced run's edges rise to full gain
-constexpr i32 kCyclesPerLog2 = 3615;   // ln 2 / 2 pi, Q15
-constexpr int kTwiceQ15 = kQ15 - 1;    // the shift that doubles a Q15 product
+constexpr i32 kRampFrames = 5;        // over which a voiced run's edges rise to full gain
+constexpr i32 kCyclesPerLog2 = 3615;  // ln 2 / 2 pi, Q15
+constexpr int kTwiceQ15 = kQ15 - 1;   // the shift that doubles a Q15 product
 constexpr int kMaxFractionBits = 31;
 
 i32 EnergyTermCount(EnergyMode mode) {

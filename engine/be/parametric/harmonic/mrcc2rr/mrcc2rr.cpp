@@ -37,10 +37,10 @@ Status Mrcc2Rr::ProcessFrame(const MrccInput& in, RrInput& out) {
 
 i32 Mrcc2Rr::F0AsFractionOfRate(const MrccInput& in) const {
   if (in.pitch == 0) return 0;
-  const i64 hz_q15 = in.pitch_form == PitchForm::kFrequency
-                         ? i64{in.pitch} * (kOneQ15 / kPitchUnitsPerHz)
-                         : DivideRounded(i64{kPitchUnitsPerSecond} * kOneQ10, in.pitch) *
-                               (kOneQ15 / kOneQ10);
+  const i64 hz_q15 =
+      in.pitch_form == PitchForm::kFrequency
+          ? i64{in.pitch} * (kOneQ15 / kPitchUnitsPerHz)
+          : DivideRounded(i64{kPitchUnitsPerSecond} * kOneQ10, in.pitch) * (kOneQ15 / kOneQ10);
   return Saturate32(DivideRounded(hz_q15, props_.sample_rate));
 }
 

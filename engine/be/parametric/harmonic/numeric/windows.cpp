@@ -36,7 +36,8 @@ constexpr auto kWindow = MakeWindow<N>();
 
 constexpr auto kWindows = []<size_t... I>(std::index_sequence<I...>) {
   return std::array{std::span<const i16>(kWindow<kFrameSizes[I]>)...};
-}(std::make_index_sequence<kFrameSizes.size()>());
+}
+(std::make_index_sequence<kFrameSizes.size()>());
 
 // ---- Kernels ----
 
@@ -92,7 +93,7 @@ constexpr auto MakeKernel() {
     lobe[distance] = static_cast<i16>(Round(value * (1 << kShape.shift)));
   }
 
-  std::array<i16, kOneBin * (2 * kShape.half_width + 1)> taps{};
+  std::array<i16, kOneBin*(2 * kShape.half_width + 1)> taps{};
   auto tap = taps.begin();
   for (i32 offset = -kOneBin / 2; offset < kOneBin / 2; ++offset) {
     for (i32 bin = -kShape.half_width; bin <= kShape.half_width; ++bin) {
@@ -107,7 +108,8 @@ constexpr auto kKernel = MakeKernel<Index>();
 
 constexpr auto kKernels = []<size_t... I>(std::index_sequence<I...>) {
   return std::array{std::span<const i16>(kKernel<I>)...};
-}(std::make_index_sequence<kKernelShapes.size()>());
+}
+(std::make_index_sequence<kKernelShapes.size()>());
 
 }  // namespace
 

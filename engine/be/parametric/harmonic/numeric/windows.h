@@ -22,7 +22,8 @@ struct Kernel {
   std::span<const i16> taps;
 };
 
-// The rising half of the window over two frames, in Q15: frame_size + 1 samples, ending at the peak.
+// The rising half of the window over two frames, in Q15: frame_size + 1 samples, ending at the
+// peak.
 Status Window_Create_Base(i32 frame_size, std::span<const i16>& window);
 
 Status WindowTrans_Create_Base(i32 half_width, i32 fft_size, i32 window_length, Kernel& kernel);

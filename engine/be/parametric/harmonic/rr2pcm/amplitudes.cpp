@@ -108,7 +108,8 @@ void ScaleHarmEnergy(const Frame& frame, NoiseGain noise, LineSet& set) {
   i32 largest = 0;
   for (Line& line : lines) {
     const i64 scaled = Saturate32(Shift(Saturate32(line.amplitude * gain), -dropped_bits));
-    line.amplitude = Saturate32(i64{Saturate32(scaled * noise.factor)} << std::max(0, -fraction_bits));
+    line.amplitude =
+        Saturate32(i64{Saturate32(scaled * noise.factor)} << std::max(0, -fraction_bits));
     largest = std::max(largest, line.amplitude);
   }
   set.fraction_bits = std::max(0, fraction_bits);

@@ -19,7 +19,8 @@ u16 ComparePitches(i32 previous_f0, i32 f0, RationalFactor factor, i32 max_f0_cy
 }
 
 i32 AlignmentCutoffBin(const Rr2PcmProps& props, const Geometry& geometry) {
-  const i64 bin = DivideRounded(i64{props.syn_align_cutoff_freq} * props.fft_size, props.sample_rate);
+  const i64 bin =
+      DivideRounded(i64{props.syn_align_cutoff_freq} * props.fft_size, props.sample_rate);
   const auto nominal = static_cast<i32>(std::min<i64>(props.fft_size / 2, bin));
   return nominal * geometry.fft_size / props.fft_size;
 }

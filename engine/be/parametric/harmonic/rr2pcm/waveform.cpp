@@ -5,8 +5,8 @@
 namespace kx::harmonic {
 namespace {
 
-constexpr int kSpreadShift = 14;         // taken off the products of amplitudes and taps
-constexpr i32 kSampleLimit = 1 << 28;    // far beyond clipping, and sums of a few still fit
+constexpr int kSpreadShift = 14;       // taken off the products of amplitudes and taps
+constexpr i32 kSampleLimit = 1 << 28;  // far beyond clipping, and sums of a few still fit
 constexpr int kLargestShift = 31;
 constexpr i32 kNegligibleEdge = 5;
 

@@ -1,4 +1,5 @@
-// From lines to samples: a frame's spectrum, its inverse FFT, and the overlap with the frame before.
+// From lines to samples: a frame's spectrum, its inverse FFT, and the overlap with the frame
+// before.
 #pragma once
 
 #include <array>
