@@ -190,10 +190,10 @@ struct MarkerT {
 };
 static_assert(sizeof(MarkerT) == 32 && offsetof(MarkerT, arg) == 24);
 
-// A stretch of one kind of characters within a type-of-input region.
-struct InputPiece {
-  TypeOfInput kind;
-  u32 length;  // bytes
+// Input text that was taken out of a type-of-input region.
+struct RemovedSpan {
+  u32 offset;  // from the reference position of the sentence
+  u32 length;
 };
 
 enum class MarkerOrigin : u32 {
@@ -207,7 +207,7 @@ enum class PhoneticAlphabet : u32 { kNone = 0, kEngine = 1, kXts = 2, kIpa = 3 }
 struct IntMarkerT {
   MarkerOrigin origin = MarkerOrigin::kText;
   u32 reserved1 = 0;
-  InputPiece* pieces = nullptr;  // the holder's own: a stream copies only the pointer
+  RemovedSpan* pieces = nullptr;  // the holder's own: a stream copies only the pointer
   u16 piece_count = 0;
   u16 reserved2 = 0;
   MarkerType type = MARKER_UNDEF;
@@ -220,6 +220,8 @@ struct IntMarkerT {
   PhoneticAlphabet extension_alphabet = PhoneticAlphabet::kNone;
   u32 reserved3 = 0;
 
+  constexpr u32 ref_end() const { return ref_pos + ref_len; }
+  constexpr u32 cur_end() const { return cur_pos + cur_len; }
   constexpr u32 value() const { return arg.value(); }
   const char* CStr() const { return arg.TextFor(type); }
   std::string_view text() const { return CStr(); }
