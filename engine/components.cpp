@@ -71,7 +71,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Token normalisation
     KX_LOADED("fe/tokentn", tokentn, "kx_fe.so"),
     // URI fetch
-    KX_LOADED("inetspi", inetspi, "kx_common.so"),
+    KX_LINKED("inetspi", inetspi, "kx_common.so"),
     // Linguistic database
     KX_LOADED("lingdb", lingdb, "kx_fe.so"),
     // Phoneme alphabets

@@ -14,7 +14,8 @@ using datakit::ToBytes;
 constexpr ModuleInfo kReader{"READER", "5.0", 0x97};
 
 Bytes SampleFile(PartFileKind kind) {
-  return WritePartFile(kind, {{"abc", ToBytes("1")}, {"none", {}}, {"Long name", ToBytes("23456")}});
+  return WritePartFile(kind,
+                       {{"abc", ToBytes("1")}, {"none", {}}, {"Long name", ToBytes("23456")}});
 }
 
 class PartFileTest : public testing::Test {

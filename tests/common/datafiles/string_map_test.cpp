@@ -80,7 +80,8 @@ TEST_F(StringMap, ReverseTableIsOptional) {
 }
 
 TEST_F(StringMap, WideMapWorksAtAnOddAddress) {
-  const datakit::WideStringMap::Pairs pairs{{u"\u0100", u"hi"}, {u"\u00FF", u"h"}, {u"\uF000", u""}};
+  const datakit::WideStringMap::Pairs pairs{
+      {u"\u0100", u"hi"}, {u"\u00FF", u"h"}, {u"\uF000", u""}};
   Bytes shifted = MapFile(datakit::WideStringMap{pairs, pairs});
   shifted.insert(shifted.begin(), 0);
   mrblriff_reader riff(install_.rsrc());
