@@ -144,7 +144,7 @@ void Mrcc::SolveHarmonics(bool with_phases, RrInput& out) {
 void Mrcc::SolveBins(RrInput& out) {
   std::array<i32, kMaxFftSize> buffer{};
   std::copy_n(cepstrum_.begin(), cepstrum_size_, buffer.begin() + 1);
-  CallCfsv fft(std::span(buffer).first(props_.fft_size), fraction_bits_);
+  CallCfsv fft({buffer.begin(), buffer.begin() + props_.fft_size}, fraction_bits_);
   fft.rfft();
 
   const int bin_shift = kQ15 - PositiveShortLog2(static_cast<i16>(props_.fft_size));

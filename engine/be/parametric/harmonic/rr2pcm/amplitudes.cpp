@@ -74,15 +74,23 @@ struct NoiseGain {
   int bits = 0;
 };
 
+// Multiplies the amplitudes by factor * 2^shift, and returns the largest result.
+i32 Multiply(std::span<Line> lines, i64 factor, int shift) {
+  const i64 bounded_factor = Saturate32(factor);
+  i32 largest = 0;
+  for (Line& line : lines) {
+    line.amplitude = Saturate32(Shift(line.amplitude * bounded_factor, shift));
+    largest = std::max(largest, line.amplitude);
+  }
+  return largest;
+}
+
 // For an input without an energy: the amplitudes count as they came.
 void KeepAbsoluteLevel(const Frame& frame, NoiseGain noise, LineSet& set) {
   set.fraction_bits =
       frame.amplitude_shift - noise.bits +
       ScaleTo16BitSignedRangeWithSkip(set.lines(), &Line::amplitude, frame.strongest);
-  if (noise.bits == 0) return;
-  for (Line& line : set.lines()) {
-    line.amplitude = Saturate32((i64{line.amplitude} * noise.factor) >> noise.bits);
-  }
+  Multiply(set.lines(), noise.factor, -noise.bits);
 }
 
 // Makes the root of the sum of the squared amplitudes equal to the frame's energy.
@@ -100,19 +108,14 @@ void ScaleHarmEnergy(const Frame& frame, NoiseGain noise, LineSet& set) {
   if (exponent == 0) {
     for (; norm < energy / 2; norm *= 2) --exponent;
   }
-  const i64 gain = Saturate32(energy * kOneQ10 / norm);
-
-  constexpr int kNoiseGainHeadroom = 5;
-  const int dropped_bits = noise.bits > 0 ? noise.bits - kNoiseGainHeadroom : 0;
-  const int fraction_bits = exponent + kQ10 - dropped_bits;
-  i32 largest = 0;
-  for (Line& line : lines) {
-    const i64 scaled = Saturate32(Shift(Saturate32(line.amplitude * gain), -dropped_bits));
-    line.amplitude =
-        Saturate32(i64{Saturate32(scaled * noise.factor)} << std::max(0, -fraction_bits));
-    largest = std::max(largest, line.amplitude);
+  i32 largest = Multiply(lines, energy * kOneQ10 / norm, 0);
+  set.fraction_bits = exponent + kQ10;
+  if (noise.factor != 1) {
+    constexpr int kBitsGained = 5;
+    const int dropped_bits = noise.bits - kBitsGained;
+    largest = Multiply(lines, noise.factor, -dropped_bits);
+    set.fraction_bits -= dropped_bits;
   }
-  set.fraction_bits = std::max(0, fraction_bits);
   if (!frame.voiced() || ShiftTo16BitRange(largest) > 0) {
     set.fraction_bits += ScaleTo16BitSignedRangeWithSkip(lines, &Line::amplitude, largest);
   }

@@ -51,7 +51,7 @@ void WindowedFrame::Render(const Rr2PcmProps& props, const Geometry& geometry, b
       (voiced ? SpreadLines(geometry.kernel, props.syn_skip_weak_harm_ratio, set.lines())
               : PackLines(set.lines()));
 
-  CallCfsv fft(std::span(samples_).first(fft_size_), fraction_bits);
+  CallCfsv fft({samples_.data(), fft_size_}, fraction_bits);
   fft.changeInputSampleOrder();
   fft.rifft();
   if (!voiced) ApplyWindow(geometry.window);  // a kernel has done that already
