@@ -109,8 +109,8 @@ struct ModuleInfo {
 }  // namespace kx
 
 // Returns from the calling function when the expression gives a failure.
-#define KX_TRY(...)                                                                           \
-  do {                                                                                        \
-    if (const ::kx::ErrorCode kx_try_code = (__VA_ARGS__); kx_try_code.failed()) [[unlikely]] \
-      return kx_try_code;                                                                     \
+#define KX_TRY(...)                                                                \
+  do {                                                                             \
+    if (const auto kx_try_code = (__VA_ARGS__); kx_try_code.failed()) [[unlikely]] \
+      return kx_try_code;                                                          \
   } while (false)

@@ -43,16 +43,6 @@ constexpr auto UNICODE_TO_DEPES = [] {
 // The value bits of a lead byte that announces `length` bytes.
 char32_t LeadBits(u8 lead, size_t length) { return lead & (0x7f >> length); }
 
-DecodedChar DecodeUtf16(std::u16string_view text) {
-  const char32_t first = text[0];
-  if (!InRange(first, kHighSurrogate, kLastSurrogate)) return {kOk, first, 1};
-  if (first >= kLowSurrogate) return {kMalformed};
-  if (text.size() < 2) return {kCut};
-  if (!InRange(text[1], kLowSurrogate, kLastSurrogate)) return {kMalformed};
-  const char32_t offset = (first - kHighSurrogate) << kSurrogateBits | (text[1] - kLowSurrogate);
-  return {kOk, kFirstSupplementary + offset, 2};
-}
-
 DecodedChar DecodeUtf32(std::u32string_view text) {
   return text[0] <= kMaxCodePoint ? DecodedChar{kOk, text[0], 1} : DecodedChar{kMalformed};
 }
@@ -72,17 +62,6 @@ size_t EncodeUtf8(char32_t value, char* out) {
     out[i] = char(0x80 | (value & kTrailMask));
   out[0] = char(kLeadMark[length] | value);
   return length;
-}
-
-size_t EncodeUtf16(char32_t value, char16_t* out) {
-  if (value < kFirstSupplementary) {
-    out[0] = char16_t(value);
-    return 1;
-  }
-  const char32_t offset = value - kFirstSupplementary;
-  out[0] = char16_t(kHighSurrogate + (offset >> kSurrogateBits));
-  out[1] = char16_t(kLowSurrogate + offset % (1 << kSurrogateBits));
-  return 2;
 }
 
 size_t EncodeUtf32(char32_t value, char32_t* out) {
@@ -161,6 +140,27 @@ DecodedChar DecodeUtf8(std::string_view text) {
   const bool valid = InRange(value, kSmallestOfLength[length], kMaxCodePoint) &&
                      !InRange(value, kHighSurrogate, kLastSurrogate);
   return valid ? DecodedChar{kOk, value, u32(length)} : DecodedChar{kMalformed};
+}
+
+DecodedChar DecodeUtf16(std::u16string_view text) {
+  const char32_t first = text[0];
+  if (!InRange(first, kHighSurrogate, kLastSurrogate)) return {kOk, first, 1};
+  if (first >= kLowSurrogate) return {kMalformed};
+  if (text.size() < 2) return {kCut};
+  if (!InRange(text[1], kLowSurrogate, kLastSurrogate)) return {kMalformed};
+  const char32_t offset = (first - kHighSurrogate) << kSurrogateBits | (text[1] - kLowSurrogate);
+  return {kOk, kFirstSupplementary + offset, 2};
+}
+
+size_t EncodeUtf16(char32_t value, char16_t* out) {
+  if (value < kFirstSupplementary) {
+    out[0] = char16_t(value);
+    return 1;
+  }
+  const char32_t offset = value - kFirstSupplementary;
+  out[0] = char16_t(kHighSurrogate + (offset >> kSurrogateBits));
+  out[1] = char16_t(kLowSurrogate + offset % (1 << kSurrogateBits));
+  return 2;
 }
 
 Conversion tts_kx_utf8_Utf8ToUtf16(std::string_view source, std::span<char16_t> out,

@@ -40,6 +40,13 @@ struct DecodedChar {
 
 // Strict: overlong forms, surrogates and values above U+10FFFF are malformed.
 DecodedChar DecodeUtf8(std::string_view text);
+// `text` is not empty.
+DecodedChar DecodeUtf16(std::u16string_view text);
+// Stores one or two units and returns their number.
+size_t EncodeUtf16(char32_t value, char16_t* out);
+
+constexpr bool IsHighSurrogate(char32_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
+constexpr bool IsLowSurrogate(char32_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
 
 // How far a conversion came. It stops before the first character that is malformed or cut (codes as
 // above; a NUL is then stored behind the output if there is room) or that does not fit (kNoRoom).
