@@ -85,7 +85,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Word splitting
     KX_LOADED("pp/word_parser", pp_word_parser, "kx_fe.so"),
     // Data streams
-    KX_LOADED("synthstream", synthstream, "kx_engine.so"),
+    KX_LINKED("synthstream", synthstream, "kx_engine.so"),
     // Engine object
     KX_LOADED("tts/eng", ttseg, "kx_engine.so"),
     // Japanese word segmentation
