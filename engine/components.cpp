@@ -73,7 +73,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // URI fetch
     KX_LINKED("inetspi", inetspi, "kx_common.so"),
     // Linguistic database
-    KX_LOADED("lingdb", lingdb, "kx_fe.so"),
+    KX_LINKED("lingdb", lingdb, "kx_fe.so"),
     // Phoneme alphabets
     KX_LOADED("phonmap", phonmap, "kx_fe.so"),
     // Phoneme alphabets in markers
