@@ -137,6 +137,17 @@ class OwnedObject : public ObjectRef<I> {
     return kOk;
   }
 
+  // For a table with an opening operation of its own, whose last argument takes the handle:
+  // `decoder.OpenWith(table, &dec_I::GenDecOpen, rsrc.handle(), coder_data)`.
+  template <class Slot, class... Args>
+  ErrorCode OpenWith(const I* table, Slot open, Args&&... args) {
+    Close().Ignore();
+    SafeHandle object;
+    KX_TRY((table->*open)(std::forward<Args>(args)..., object));
+    ObjectRef<I>::operator=({table, object});
+    return kOk;
+  }
+
   ErrorCode Close() {
     const ObjectRef<I> object = Release();
     return object && object.table()->ObjClose != nullptr ? object.Call(&I::ObjClose) : kOk;
