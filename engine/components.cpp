@@ -117,9 +117,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Coded-polyphone synthesis
     KX_LOADED("synth/bet1b", synth_bet1b, "kx_bet1b.so"),
     // Speech decoder 155mrf22
-    KX_LOADED("decoder/155mrf22", qsmc_155mrf22, "kx_bet1.so"),
+    KX_LINKED("decoder/155mrf22", qsmc_155mrf22, "kx_bet1.so"),
     // Speech decoder vssq5
-    KX_LOADED("decoder/vssq5", qsmc_vssq5, "kx_bet1.so"),
+    KX_LINKED("decoder/vssq5", qsmc_vssq5, "kx_bet1.so"),
     // Dictionary manager
     KX_LOADED("dcteg", dcteg, "kx_fe.so"),
     // Language identification
@@ -139,9 +139,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Prompts by original orthography
     KX_LOADED("fe/fe_promptoriorth", fe_promptoriorth, "kx_fe.so"),
     // Unit speech reader
-    KX_LOADED("synth_lkp", lookup, "kx_bet1.so"),
+    KX_LINKED("synth_lkp", lookup, "kx_bet1.so"),
     // Pitch-mark reader
-    KX_LOADED("synth_pmk_lkp", pmk_lookup, "kx_bet1.so"),
+    KX_LINKED("synth_pmk_lkp", pmk_lookup, "kx_bet1.so"),
     // Coded-polyphone reader
     KX_LOADED("synth_rhelp2_lkp", rhelp2_lookup, "kx_bet1.so"),
     // Text rewriting by regular expressions

@@ -29,7 +29,8 @@ void PackFrame(BitWriter& out, const LspCodebookSet& codebooks, const Layout& la
                const CelpFrame& frame) {
   // With no bits for it, this checks that every sub-frame has just the mode's sets.
   for (size_t s = 0; s < kSubframes; ++s) {
-    const i64 sets = s < frame.subframes.size() ? std::ssize(frame.subframes[s].sets) : layout.min_sets;
+    const i64 sets =
+        s < frame.subframes.size() ? std::ssize(frame.subframes[s].sets) : layout.min_sets;
     out.PackU32(sets - layout.min_sets, layout.extra_sets_bits);
   }
   for (size_t stage = 0; stage < codebooks.size(); ++stage) {
@@ -122,7 +123,8 @@ Bytes Pack1175mrf22Frame(const std::vector<LspCodebookSet>& sets, Mode1175 mode,
 
 Bytes Pack1175mrf22FirstFrame(const std::vector<CelpPulseSet>& sets) {
   BitWriter out(BitOrder::kLeastSignificantFirst);
-  for (const CelpPulseSet& set : sets) PackPulseSet(out, set, /*is_short=*/false, /*with_gain=*/true);
+  for (const CelpPulseSet& set : sets)
+    PackPulseSet(out, set, /*is_short=*/false, /*with_gain=*/true);
   return out.bytes();
 }
 

@@ -146,7 +146,8 @@ void Synthesis::DecodeExcitation(LsbBitReader& fields, u32 subframe, const Subfr
       const i32 energy = lag < kSubframeSamples ? VectorEnergy(code) : PulseEnergy(pulses);
       gain = first_gain = gain_predictors_[0].DecodeCodeGain(fields.GetBits(kCodeGainBits), energy);
     } else if (layout.gain_per_set) {
-      gain = gain_predictors_[set].DecodeCodeGain(fields.GetBits(kCodeGainBits), PulseEnergy(pulses));
+      gain =
+          gain_predictors_[set].DecodeCodeGain(fields.GetBits(kCodeGainBits), PulseEnergy(pulses));
     } else {
       gain = DerivedGain(first_gain, set);
     }

@@ -23,7 +23,8 @@ constexpr std::array<Mode, 5> kModes{{
     {.layout = {.pulse_sets = 2}},
     {.layout = {.pulse_sets = 3}},
     {.layout = {.pulse_sets = 1}, .extra_sets_bits = 2},
-    {.layout = {.pulse_sets = 4, .relative_lag_bits = 7, .gain_per_set = true}, .extra_sets_bits = 3},
+    {.layout = {.pulse_sets = 4, .relative_lag_bits = 7, .gain_per_set = true},
+     .extra_sets_bits = 3},
 }};
 
 ErrorCode CheckLength(ByteSpan coded, size_t needed) {

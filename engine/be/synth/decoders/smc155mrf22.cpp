@@ -16,7 +16,8 @@ struct Rate {
 constexpr Rate kLowRate{15500, 28, {.pulse_sets = 1}};
 constexpr Rate kMiddleRate{20400, 37, {.pulse_sets = 2, .first_set_pulses = 4}};
 constexpr Rate kHighRate{27000, 49, {.pulse_sets = 3}};
-constexpr Rate kRateOfMode[Smc155mrf22::kMaxMode + 1] = {kMiddleRate, kLowRate, kMiddleRate, kHighRate};
+constexpr Rate kRateOfMode[Smc155mrf22::kMaxMode + 1] = {kMiddleRate, kLowRate, kMiddleRate,
+                                                         kHighRate};
 
 }  // namespace
 
@@ -98,7 +99,8 @@ celp::Lpc Smc155mrf22::SubframeLpc(u32 subframe, const celp::Lsp& current) const
   constexpr std::array<i16, 3> s16InterpolationFactorTable{8192, 16384, 24576};
   celp::Lsp lsp = current;
   if (subframe < s16InterpolationFactorTable.size()) {
-    tts_kx_fxd_InterpolateVectors(previous_lsp_, current, lsp, s16InterpolationFactorTable[subframe]);
+    tts_kx_fxd_InterpolateVectors(previous_lsp_, current, lsp,
+                                  s16InterpolationFactorTable[subframe]);
   }
   std::array<i16, celp::kOrder> cosines{};
   tts_kx_fxd_LspToCosLsp(lsp, cosines);

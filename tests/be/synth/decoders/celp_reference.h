@@ -32,7 +32,8 @@ class CelpReference {
   }
 
   void Excite(const datakit::CelpSubframe& fields, size_t subframe, Layout layout) {
-    lag_ = subframe % 2 == 0 ? fields.lag + 54 : lag_ + fields.lag - (layout.gain_per_set ? 63 : 15);
+    lag_ =
+        subframe % 2 == 0 ? fields.lag + 54 : lag_ + fields.lag - (layout.gain_per_set ? 63 : 15);
     const double pitch_gain = tts_kx_smc155mrf22_fxd_qgp[fields.pitch_gain] / 16384.0;
     for (int i = 0; i < 80; ++i) excitation_.push_back(excitation_[excitation_.size() - lag_]);
     for (double& value : Current()) value *= pitch_gain;
@@ -44,7 +45,8 @@ class CelpReference {
       for (size_t i = lag_; i < 80; ++i) code[i] += pitch_gain_ * code[i - lag_];
       if (k == 0) first_gain = Gain(0, fields.sets[0].gain, Energy(code));
       const bool own_gain = k > 0 && layout.gain_per_set;
-      Add(code, own_gain ? Gain(k, fields.sets[k].gain, pulses) : first_gain * 2 / (std::min<size_t>(k, 4) + 2));
+      Add(code, own_gain ? Gain(k, fields.sets[k].gain, pulses)
+                         : first_gain * 2 / (std::min<size_t>(k, 4) + 2));
     }
     pitch_gain_ = pitch_gain;
   }
@@ -84,7 +86,8 @@ class CelpReference {
  private:
   static Reals Pulses(const datakit::CelpPulseSet& set, u32 pulses) {
     Reals code(80);
-    u32 position = pulses == 5 ? set.positions % 16 * 5 : set.positions % 32 / 2 * 5 + set.positions % 2;
+    u32 position =
+        pulses == 5 ? set.positions % 16 * 5 : set.positions % 32 / 2 * 5 + set.positions % 2;
     u32 spacings = set.positions >> (pulses == 5 ? 4 : 5);
     for (u32 k = 0; k < pulses; ++k, spacings /= 16) {
       code[position] = set.signs >> k & 1 ? 1 : -1;
@@ -123,7 +126,8 @@ class RandomCelp {
       datakit::LspCodebook stage{.index_bits = bits, .shift = shift};
       stage.entries.resize(kEntries);
       for (auto& entry : stage.entries) {
-        for (u32 k = 0; k < 16; ++k) entry[k] = static_cast<i16>(Below(600) - 300 + (set.empty() ? 1513 * (k + 1) : 0));
+        for (u32 k = 0; k < 16; ++k)
+          entry[k] = static_cast<i16>(Below(600) - 300 + (set.empty() ? 1513 * (k + 1) : 0));
       }
       set.push_back(stage);
     }

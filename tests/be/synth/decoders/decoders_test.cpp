@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "be/synth/decoders/smc155mrf22.h"
+#include "common/runtime/shared_object.h"
 #include "datakit/speech/vssq5_encoder.h"
 #include "tests/be/synth/decoders/celp_reference.h"
 #include "tests/support/signals.h"
 #include "tests/support/test_runtime.h"
-#include "common/runtime/shared_object.h"
 
 namespace kx {
 namespace {
@@ -23,8 +23,10 @@ class DecoderTest : public testing::Test {
     decoder_ = {};
     speech_ = std::move(speech);
     const ObjectInterface* found = nullptr;
-    KX_TRY((speech_.coder == "vssq5" ? tts_kx_qsmc_vssq5_GetInterface : tts_kx_qsmc_155mrf22_GetInterface)(1, found));
-    return decoder_.OpenWith(InterfaceCast<dec_I>(found), &dec_I::GenDecOpen, runtime_.rsrc.handle(), speech_.coder_data);
+    KX_TRY((speech_.coder == "vssq5" ? tts_kx_qsmc_vssq5_GetInterface
+                                     : tts_kx_qsmc_155mrf22_GetInterface)(1, found));
+    return decoder_.OpenWith(InterfaceCast<dec_I>(found), &dec_I::GenDecOpen,
+                             runtime_.rsrc.handle(), speech_.coder_data);
   }
 
   // Offers the decoder at most `bytes` and `room` at a time, until it makes no more progress.
@@ -34,7 +36,8 @@ class DecoderTest : public testing::Test {
     coded = coded.first(std::min<size_t>(coded.size(), range_.length));
     Pcm pcm, buffer(room);
     for (u32 consumed = 1, produced = 0; consumed + produced > 0; coded = coded.subspan(consumed)) {
-      result_ = decoder_.Call(&dec_I::GenDecProcess, coded.first(std::min(bytes, coded.size())), consumed, buffer, produced);
+      result_ = decoder_.Call(&dec_I::GenDecProcess, coded.first(std::min(bytes, coded.size())),
+                              consumed, buffer, produced);
       pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + produced);
     }
     return pcm;
@@ -75,8 +78,10 @@ class DecoderTest : public testing::Test {
 
 TEST_F(DecoderTest, Vssq5DecodesAWorkedFrame) {
   // Steps 16, 88, 80, 97, 209, 658, 3660, 3327; then a damaged step index, and saturation.
-  ASSERT_OK(Open({"vssq5", {0x10, 0x27, 8, 0},
-                  {8, 100, 0, 0x05, 0xf0, 0x8b, 0xdf, 0x70, 200, 0, 0, 0xfe, 0xff, 0xff, 0xff, 0xff}}));
+  ASSERT_OK(
+      Open({"vssq5",
+            {0x10, 0x27, 8, 0},
+            {8, 100, 0, 0x05, 0xf0, 0x8b, 0xdf, 0x70, 200, 0, 0, 0xfe, 0xff, 0xff, 0xff, 0xff}}));
   Pcm expected{40, 45, -45, 136, 710, 3177, 6607, 6814, 8191};
   expected.resize(16, -8192);
   for (i16& sample : expected) sample *= 4;
@@ -123,7 +128,8 @@ TEST(CelpGain, EveryIndexGivesItsGainAndLeavesItsTraceInThePrediction) {
     CelpReference reference;
     for (const u32 field : {index, 0u, 5u}) {
       const double expected = 4 * reference.Gain(0, field, 5);
-      ASSERT_NEAR(predictor.DecodeCodeGain(field, kFivePulses), expected, 1 + expected / 40) << index;
+      ASSERT_NEAR(predictor.DecodeCodeGain(field, kFivePulses), expected, 1 + expected / 40)
+          << index;
     }
   }
 }
@@ -134,20 +140,29 @@ TEST_F(DecoderTest, CelpRangeStartsWithOverheadFramesOfWhichTheEarlyOnesOnlyPrim
   Pcm pcm = Decode(1000, 100);
   EXPECT_EQ(range_.offset, 28u);
   EXPECT_EQ(range_.length, 3 * 28u);
-  EXPECT_GT(test::SnrDb(std::span<const double>(Reference(std::span(frames).subspan(1))).subspan(720, 100), pcm), 40);
+  EXPECT_GT(
+      test::SnrDb(
+          std::span<const double>(Reference(std::span(frames).subspan(1))).subspan(720, 100), pcm),
+      40);
 
   ASSERT_OK(Open(datakit::Pack155mrf22(codebooks_, frames, {.overhead_frames = 6})));
   pcm = Decode(7 * 320, 500);
-  EXPECT_GT(test::SnrDb(std::span<const double>(Reference(std::span(frames).subspan(1), 4)).subspan(680, 500), pcm), 40);
+  EXPECT_GT(
+      test::SnrDb(
+          std::span<const double>(Reference(std::span(frames).subspan(1), 4)).subspan(680, 500),
+          pcm),
+      40);
 }
 
 TEST_F(DecoderTest, CelpSurvivesAnyBitsAndRefusesAMissingCodebookEntry) {
   for (datakit::LspCodebook& stage : codebooks_) {
     stage.entries.resize(256);
-    for (auto& entry : stage.entries) std::ranges::generate(entry, [&] { return random_.Below(65536); });
+    for (auto& entry : stage.entries)
+      std::ranges::generate(entry, [&] { return random_.Below(65536); });
   }
   CodedSpeech noise = datakit::Pack155mrf22(codebooks_, {}, {.mode = 3});
-  for (int i = 0; i < 100 * 49; ++i) noise.frames.push_back(i > 80 * 49 ? 0xff : random_.Below(256));
+  for (int i = 0; i < 100 * 49; ++i)
+    noise.frames.push_back(i > 80 * 49 ? 0xff : random_.Below(256));
   ASSERT_OK(Open(noise));
   EXPECT_EQ(Decode(0, 31000).size(), 31000u);
 

@@ -1,0 +1,117 @@
+#include "be/synth/font/voice_font.h"
+
+#include "common/base/numbers.h"
+#include "common/base/strings.h"
+#include "interfaces/speech_decoder.h"
+
+namespace kx {
+namespace {
+
+constexpr u64 kUnitRecordSize = 8;
+constexpr u32 kJoinBreakBit = 0x80000000;
+constexpr u16 kWideDurationBits = 32;
+
+ErrorCode CopyWhole(std::string_view text, std::span<char> field) {
+  CopyCut(text, field);
+  return text.size() < field.size() ? kOk : kLookupModule.Error(Reason::kNotSupported);
+}
+
+}  // namespace
+
+ErrorCode MakeFontFingerprint(std::string_view name, u32 unit_count, std::span<char> text) {
+  std::array<char, std::numeric_limits<u32>::digits10 + 1> digits{};
+  size_t count = 0;
+  for (; unit_count != 0; unit_count /= 10)
+    digits[count++] = static_cast<char>('0' + unit_count % 10);
+  KX_TRY(CopyWhole(name, text));
+  return CopyWhole({digits.data(), count}, text.subspan(name.size()));
+}
+
+ErrorCode VoiceFont::Load(const ResourceBundle& rsrc, std::string_view name) {
+  KX_TRY(name_.Assign(name));
+  const Log log(rsrc, kLookupModule);
+  mrblriff_reader riff(rsrc);
+  KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, kVoiceFontForm, kVersion));
+  KX_TRY(riff.ForEachChunk([&](const RiffChunk& chunk) { return ReadChunk(riff, chunk, log); }));
+  if (unit_count_ * kUnitRecordSize > units_.size()) {
+    return kLookupModule.Error(Reason::kIncompatibleData);
+  }
+  return riff.ObjClose();
+}
+
+ErrorCode VoiceFont::ReadChunk(mrblriff_reader& riff, const RiffChunk& chunk, const Log& log) {
+  ByteReader in;
+  switch (chunk.id) {
+    case FourCC("VINF"):
+      return ReadAttributes(riff, log);
+    case FourCC("VFFP"):
+      KX_TRY(riff.GetChunkData(in));
+      return riff.ReadStringZ(in, fingerprint_.emplace(name_.heap()));
+    case FourCC("CODR"):
+      KX_TRY(riff.GetChunkData(in));
+      return coder_data_.Assign(in.rest());
+    case FourCC("CTUN"):
+      KX_TRY(riff.GetChunkData(in));
+      unit_count_ = in.U32();
+      return in.ok() ? kOk : kLookupModule.Error(Reason::kIncompatibleData);
+    case FourCC("UNIT"):
+      return riff.DetachChunkData(units_);
+    case FourCC("SPCH"):
+      speech_ = {riff.GetPosition(), chunk.size};
+      return kOk;
+    default:
+      KX_LOG(log, kLogNotice, "Unknown data: %s for %s", FourCCText(chunk.id).CStr(), name_.CStr());
+      return kOk;
+  }
+}
+
+ErrorCode VoiceFont::ReadAttributes(mrblriff_reader& riff, const Log& log) {
+  ByteReader in;
+  KX_TRY(riff.GetChunkData(in));
+  mrblstring key(name_.heap()), value(name_.heap());
+  while (!in.at_end()) {
+    KX_TRY(riff.ReadStringZ(in, key));
+    if (in.at_end()) break;  // padding, or a key without a value
+    KX_TRY(riff.ReadStringZ(in, value));
+    KX_TRY(SetAttribute(key, value, log));
+    KX_LOG(log, kLogNotice, "VF attribute %s=%s", key.CStr(), value.CStr());
+  }
+  return kOk;
+}
+
+ErrorCode VoiceFont::SetAttribute(const mrblstring& key, const mrblstring& value, const Log& log) {
+  const auto number = static_cast<u16>(tts_kx_cstdlib_atoi(value));
+  if (key == "Freq") sample_rate_ = number;
+  if (key == "AvgSpeed") words_per_minute_ = number;
+  if (key == "DurSizeBits") has_wide_durations_ = number == kWideDurationBits;
+  if (key != "Coder") return kOk;
+  if (value.empty()) {
+    KX_LOG(log, kLogWarning, "undefined coder for (Quorix) synth data %s: %s", name_.CStr(),
+           key.CStr());
+    return kLookupModule.Error(Reason::kIncompatibleData);
+  }
+  return decoder_name_.AssignAll({kDecoderComponentPrefix, value});
+}
+
+ErrorCode VoiceFont::GetUnitData(u32 unit, UnitDataRecord& record) const {
+  record = {};
+  if (unit >= unit_count_) return kLookupModule.Error(Reason::kBadArgument);
+  ByteReader in = units_.reader().At(unit * kUnitRecordSize);
+  const u32 start = in.U32();
+  record = {
+      .unit = unit, .start = start & ~kJoinBreakBit, .join_break = (start & kJoinBreakBit) != 0};
+  if (has_wide_durations_) {
+    record.duration = in.U32();
+  } else {
+    const u32 high_byte = in.U8();
+    record.duration = high_byte << 4 | in.U8() >> 4;
+  }
+  return kOk;
+}
+
+ErrorCode VoiceFont::Fingerprint(std::span<char> text) const {
+  return fingerprint_ ? CopyWhole(*fingerprint_, text)
+                      : MakeFontFingerprint(name_, unit_count_, text);
+}
+
+}  // namespace kx
