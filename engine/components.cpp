@@ -29,7 +29,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Abbreviation expansion
     KX_LOADED("fe/fe_abbrtn", fe_abbrtn, "kx_fe.so"),
     // Dictionary service
-    KX_LOADED("fe/fe_dctlkp", fe_dctlkp, "kx_fe.so"),
+    KX_LINKED("fe/fe_dctlkp", fe_dctlkp, "kx_fe.so"),
     // From the linguistic database back to streams
     KX_LOADED("fe/fe_deinitlingdb", fe_deinitlingdb, "kx_fe.so"),
     // Rewrite-rule engine
