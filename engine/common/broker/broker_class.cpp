@@ -31,6 +31,7 @@ ErrorCode BrokerClass::Open(const BrokerConfig& config) {
     KX_TRY(kBrokerModule.Relabel(directories_.back().Assign(directory)));
   }
   KX_TRY(cache_lock_.ObjOpen(rsrc_.critsec));
+  KX_TRY(archives_.Open());
   KX_TRY(registry_.Open());
   return config.mode == BrokerMode::kScanDirectories ? ScanDirectories()
                                                      : AddSystemInfo(config.broker_text);

@@ -2,6 +2,7 @@
 // cache of opened components.
 #pragma once
 
+#include "common/broker/archive_cache.h"
 #include "common/broker/interface_cache.h"
 
 namespace kx {
@@ -24,7 +25,11 @@ class BrokerClass {
                              Owned<BrokerClass>& out);
 
   explicit BrokerClass(const ResourceBundle& rsrc)
-      : rsrc_(rsrc), directories_(rsrc.heap), registry_(rsrc), cache_(*this, rsrc.heap) {}
+      : rsrc_(rsrc),
+        directories_(rsrc.heap),
+        registry_(rsrc),
+        archives_(rsrc),
+        cache_(*this, rsrc.heap) {}
 
   // Scans the directories again; known headers stay as they are.
   ErrorCode ClassUpdate();
@@ -36,6 +41,8 @@ class BrokerClass {
 
   const ResourceBundle& rsrc() const { return rsrc_; }
   const Registry& registry() const { return registry_; }
+  Registry& registry() { return registry_; }
+  ArchiveCache& archives() { return archives_; }
   const BuiltinComponent* components() const { return components_; }
 
  private:
@@ -48,6 +55,7 @@ class BrokerClass {
   const BuiltinComponent* components_ = nullptr;
   Vector<mrblstring> directories_;
   Registry registry_;
+  ArchiveCache archives_;
   CritSec cache_lock_;
   InterfaceCache cache_;
 };

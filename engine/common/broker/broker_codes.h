@@ -15,6 +15,7 @@ enum class Report { kPublicly, kQuietly };
 
 enum class BrokerEvent : u32 {
   kOutOfMemory = 200,
+  kUnknownMember = 257,
   kQueryFailedBefore = 259,
   kHeaderNamesNoModule = 260,
   kUnknownComponent = 261,

@@ -1,6 +1,7 @@
 // From a broker string to an open data file, and the operations on that file.
 #include "common/broker/broker.h"
 #include "common/broker/broker_class.h"
+#include "common/broker/surrogate.h"
 
 namespace kx {
 namespace {
@@ -10,13 +11,6 @@ constexpr ErrorCode kNotOpen = kBrokerModule.Error(Reason::kBadArgument);
 // Data under the first name are installed under the second.
 constexpr std::string_view kShortAlias = "zolmarml";
 constexpr std::string_view kAliasMeaning = "zolmartarml";
-
-// The form of a broker string that can be a file's name.
-void MakeSurrogate(std::span<char> name) {
-  for (char& ch : name) {
-    if (!tts_kx_cstdlib_isalnum(ch)) ch = ch == '/' || ch == '_' ? '_' : '-';
-  }
-}
 
 // Finds the header of data under its name, its alias or the surrogate of either. `header` stays
 // null when there is none.
@@ -76,6 +70,45 @@ ErrorCode OpenDataFile(const Broker& broker, std::string_view name, Report repor
   return result;
 }
 
+// An archive that no header names gets one, with just its broker string.
+ErrorCode RegisterArchive(const Broker& broker, std::string_view name, const BrokerAddOn*& header) {
+  KX_TRY(FindDataHeader(broker, name, header));
+  if (header != nullptr) return kOk;
+  Registry& registry = broker.ObjGetClass().registry();
+  TagMap tags = MakeTagMap(broker.ObjGetClass().rsrc().heap);
+  KX_TRY(AddTextTag(tags, kTagBrokerString, name));
+  KX_TRY(registry.Register(name, std::move(tags)));
+  return registry.Find(name, header);
+}
+
+// Opens "archive:member". A string that begins with the colon is the archive's name as a whole.
+ErrorCode OpenArchiveMember(const Broker& broker, std::string_view broker_string, Report report,
+                            ArchiveMember& member) {
+  constexpr size_t kMaxMemberName = 127;
+  const size_t colon = broker_string.find(':');
+  const std::string_view archive = colon > 0 ? broker_string.substr(0, colon) : broker_string;
+  const std::string_view name = broker_string.substr(colon + 1);
+  char surrogate[kMaxMemberName + 1];
+  const std::string_view stored_name =
+      CopyCut(name.size() <= kMaxMemberName ? name : "", surrogate);
+  MakeSurrogate({surrogate, stored_name.size()});
+
+  const BrokerAddOn* header = nullptr;
+  KX_TRY(kBrokerModule.Relabel(RegisterArchive(broker, archive, header)));
+  ArchiveCache& archives = broker.ObjGetClass().archives();
+  const ErrorCode result = archives.OpenMember(
+      header, archive, stored_name, member,
+      [&](OsData& file) { return OpenDataFile(broker, archive, report, file); });
+  if (result != kUnknownBrokerString) return result;
+  if (report == Report::kQuietly) {
+    KX_LOG(broker.log(), kLogNotice, "brk_DataOpen : SearchClcArchive failed: %.*s:%.*s",
+           KX_SV(archive), KX_SV(name));
+  } else {
+    broker.log().OutPublic(BrokerEvent::kUnknownMember, {"archive", archive, "data", name});
+  }
+  return result;
+}
+
 ErrorCode ReplaceDataFile(const Broker& broker, std::string_view name, const char* new_path,
                           u32 flags) {
   const Log log = broker.log();
@@ -98,7 +131,9 @@ Hex Address(const void* pointer) { return {reinterpret_cast<std::uintptr_t>(poin
 ErrorCode Broker::DataOpen(std::string_view broker_string, BrokerData& data, Report report) const {
   KX_TRY(data.DataClose());
   KX_LOG(log(), kLogCalls, "brk_DataOpen : BrokerString=%.*s : Begin", KX_SV(broker_string));
-  const ErrorCode result = OpenDataFile(*this, broker_string, report, data.file_);
+  const ErrorCode result = Contains(broker_string, ':')
+                               ? OpenArchiveMember(*this, broker_string, report, data.member_)
+                               : OpenDataFile(*this, broker_string, report, data.file_);
   if (result.ok()) data.broker_ = this;
   KX_LOG(log(), kLogCalls, "brk_DataOpen : End %x", result.value());
   return result;
@@ -142,7 +177,8 @@ ErrorCode BrokerData::DataMapEx(u32 offset, u32 size, ByteSpan& bytes) {
   const Log log = broker_->log();
   KX_LOG(log, kLogCalls, "brk_DataMap : hData=%p Map Offset=%u Size=%u Data=%p : Begin",
          static_cast<void*>(this), offset, size, static_cast<void*>(&bytes));
-  const ErrorCode result = file_.DataMap(offset, size, bytes);
+  const ErrorCode result =
+      member_.is_open() ? member_.DataMap(offset, size, bytes) : file_.DataMap(offset, size, bytes);
   if (result.failed()) {
     log.OutPublic(BrokerEvent::kDataMap,
                   {"hData", Address(this), "offset", offset, "size", size, "qzError", result});
@@ -158,7 +194,7 @@ ErrorCode BrokerData::DataUnmap() {
   const void* bytes = mapped().data();
   KX_LOG(log, kLogCalls, "brk_DataUnmap : hData=%p pData=%p : Begin", static_cast<void*>(this),
          bytes);
-  const ErrorCode result = file_.DataUnmap();
+  const ErrorCode result = member_.is_open() ? member_.DataUnmap() : file_.DataUnmap();
   if (result.failed()) {
     log.OutPublic(BrokerEvent::kDataUnmap,
                   {"hData", Address(this), "pData", Address(bytes), "qzError", result});
@@ -171,7 +207,7 @@ ErrorCode BrokerData::DataFreeze() {
   if (!is_open()) return kNotOpen;
   const Log log = broker_->log();
   KX_LOG(log, kLogCalls, "brk_DataFreeze : hData=%p : Begin", static_cast<void*>(this));
-  const ErrorCode result = file_.DataFreeze();
+  const ErrorCode result = member_.is_open() ? kOk : file_.DataFreeze();
   if (result.failed() && !result.Is(Reason::kNotSupported)) {
     log.OutPublic(BrokerEvent::kDataFreeze, {"hData", Address(this), "qzError", result});
   }
@@ -183,6 +219,7 @@ ErrorCode BrokerData::DataClose() {
   if (!is_open()) return kOk;
   const Log log = std::exchange(broker_, nullptr)->log();
   KX_LOG(log, kLogCalls, "brk_DataClose : hData=%p : Begin", static_cast<void*>(this));
+  member_.DataClose();
   const ErrorCode result = file_.DataClose();
   if (result.failed()) {
     log.OutPublic(BrokerEvent::kDataClose, {"hData", Address(this), "qzError", result});

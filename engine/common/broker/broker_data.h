@@ -2,7 +2,7 @@
 // at a time. It can be moved without moving the mapped bytes, and closes when it is destroyed.
 #pragma once
 
-#include "common/os/os_data.h"
+#include "common/broker/archive_cache.h"
 
 namespace kx {
 
@@ -19,8 +19,8 @@ class BrokerData {
   ~BrokerData() { DataClose().Ignore(); }
 
   bool is_open() const { return broker_ != nullptr; }
-  bool is_mapped() const { return file_.is_mapped(); }
-  ByteSpan mapped() const { return file_.mapped(); }
+  bool is_mapped() const { return file_.is_mapped() || member_.is_mapped(); }
+  ByteSpan mapped() const { return member_.is_open() ? member_.mapped() : file_.mapped(); }
 
   // Maps exactly `size` bytes, or with kToEnd the rest; kBadData when there are not that many.
   // A second range before DataUnmap gives kWrongState. The bytes may be unaligned.
@@ -50,10 +50,13 @@ class BrokerData {
   void Swap(BrokerData& other) {
     std::swap(broker_, other.broker_);
     std::swap(file_, other.file_);
+    member_.Swap(other.member_);
   }
 
   const Broker* broker_ = nullptr;
+  // One of these two is open.
   OsData file_;
+  ArchiveMember member_;
 };
 
 }  // namespace kx

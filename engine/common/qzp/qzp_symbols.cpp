@@ -59,6 +59,13 @@ size_t QzpSymbolLength(std::string_view text) {
   return length;
 }
 
+std::string_view tts_kx_str2qzps(std::string_view& rest) {
+  rest = TrimLeft(rest, kGaps);
+  const std::string_view symbol = rest.substr(0, QzpSymbolLength(rest));
+  rest = Slice(rest, std::max<size_t>(symbol.size(), 1));
+  return symbol;
+}
+
 QzpStatus tts_kx_QzplGetSymbol(std::string_view text, Qzpu& unit, size_t& first, size_t& last) {
   const std::string_view rest = TrimLeft(text, kGaps);
   first = last = text.size() - rest.size();

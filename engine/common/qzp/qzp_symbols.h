@@ -22,6 +22,10 @@ enum class QzpStatus { kMalformed = -1, kSymbol = 0, kEnd = 1 };
 // For kMalformed, both are the offset of the offending byte.
 QzpStatus tts_kx_QzplGetSymbol(std::string_view text, Qzpu& unit, size_t& first, size_t& last);
 
+// Takes the next symbol off the front of `rest`. The result is empty at the end, and at a byte that
+// starts no symbol; that byte is then taken off too.
+std::string_view tts_kx_str2qzps(std::string_view& rest);
+
 // The length of the symbol that starts at the first byte of `text`; 0 when none does.
 size_t QzpSymbolLength(std::string_view text);
 
