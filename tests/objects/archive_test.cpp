@@ -13,14 +13,19 @@ class ArchiveTest : public testing::TestWithParam<bool> {
   ArchiveTest() {
     install.offers_mapping = GetParam();
     for (size_t i = 0; i < large.size(); ++i) large[i] = u8(i * 7 + i / 256);
-    install.AddData("clc/enu", datakit::WriteArchive({{"cfg/first", ToBytes("text")}, {"dct/Large.x", large}, {"empty", {}}}));
+    install.AddData("clc/enu",
+                    datakit::WriteArchive(
+                        {{"cfg/first", ToBytes("text")}, {"dct/Large.x", large}, {"empty", {}}}));
   }
 
   // An archive of one member, "m", with four bytes and one record.
-  ErrorCode OpenHandMade(const std::string& name, u32 version, std::string_view head, u32 record_start) {
+  ErrorCode OpenHandMade(const std::string& name, u32 version, std::string_view head,
+                         u32 record_start) {
     datakit::ByteWriter out;
     out.Text(head).U32(1).StringW("m").U32(4).Text("data").U8(1).U32(record_start).U32(2).Zeros(9);
-    install.AddData(name, datakit::WriteBlockStream(1, 1, [&](auto& writer) { return writer.AddSection(0x1fe6ad1f, version, out.bytes()); }));
+    install.AddData(name, datakit::WriteBlockStream(1, 1, [&](auto& writer) {
+                      return writer.AddSection(0x1fe6ad1f, version, out.bytes());
+                    }));
     BrokerData data;
     return install.broker().DataOpen(name + ":m", data);
   }

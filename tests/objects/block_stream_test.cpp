@@ -24,7 +24,8 @@ Bytes Noise(size_t size) {
 Bytes Nested(const Bytes& outer, const Bytes& inner, Checksums checksums = Checksums::kOn) {
   const auto fill = [&](Writer& writer) {
     KX_TRY(writer.AddSection(1, kVersion1, outer));
-    return writer.AddNestedStream(2, 1, [&](Writer& nested) { return nested.AddSection(3, kVersion1, inner); });
+    return writer.AddNestedStream(
+        2, 1, [&](Writer& nested) { return nested.AddSection(3, kVersion1, inner); });
   };
   return WriteBlockStream(7, 2, fill, checksums);
 }
@@ -70,9 +71,16 @@ TEST_F(BlockStreamTest, WritesTheBytesOfAStreamAssembledByHand) {
   expected.U32(7).U32(0x10000).U32(79).U16(4).U16(1).U16(16384).U16(20).U32(0);
   expected.U32(7 + 0x10000 + 79 + 4 + 1 + 16384 + 20).U32(0x10181018).U32(20).U32(0x10000);
   // Adler-32 by hand: 1 + the bytes, and 16 + each byte times its distance from the end.
-  expected.U32(1).U32(9).U32(7).U32(60).U16(1 + 1 + 9 + 7 + 60).U16(16 + 16 * 1 + 12 * 9 + 8 * 7 + 4 * 60);
+  expected.U32(1)
+      .U32(9)
+      .U32(7)
+      .U32(60)
+      .U16(1 + 1 + 9 + 7 + 60)
+      .U16(16 + 16 * 1 + 12 * 9 + 8 * 7 + 4 * 60);
   expected.U32(9).U32(7).U32(0x10203).Text("abc").U32(0x024d0127);
-  EXPECT_EQ(WriteBlockStream(7, 1, [](Writer& writer) { return writer.AddSection(9, 0x10203, AsBytes("abc")); }), expected.bytes());
+  EXPECT_EQ(WriteBlockStream(
+                7, 1, [](Writer& writer) { return writer.AddSection(9, 0x10203, AsBytes("abc")); }),
+            expected.bytes());
   EXPECT_EQ(Writer::CalculateExpectedBinBlockSize(std::array{3u}, Checksums::kOn), 79u);
 }
 
@@ -80,9 +88,11 @@ TEST_F(BlockStreamTest, NestedPayloadsComeBackAtTheBlockEdges) {
   for (Checksums checksums : {Checksums::kOn, Checksums::kOff}) {
     for (size_t size : {0, 16384, 16385}) {
       Bytes outer, inner;
-      ASSERT_TRUE(ReadNested(Nested(Noise(size), Noise(size + 16384), checksums), outer, inner).ok());
+      ASSERT_TRUE(
+          ReadNested(Nested(Noise(size), Noise(size + 16384), checksums), outer, inner).ok());
       EXPECT_TRUE(outer == Noise(size) && inner == Noise(size + 16384)) << size;
-      EXPECT_EQ(Check(), checksums == Checksums::kOn ? ChecksumResult::kVerified : ChecksumResult::kNoChecksums);
+      EXPECT_EQ(Check(), checksums == Checksums::kOn ? ChecksumResult::kVerified
+                                                     : ChecksumResult::kNoChecksums);
     }
   }
 }
@@ -127,14 +137,17 @@ TEST_F(BlockStreamTest, DependenciesAndTheInterruptibleStatusAreReadBack) {
               })).ok());
   EXPECT_TRUE(reader->IsInterruptible());
   EXPECT_TRUE(reader->CheckDependency(6, "abcd").ok() && reader->CheckDependency(7, "").ok());
-  EXPECT_EQ(reader->CheckDependency(6, "abc").text(), "Buffer not compatible (dependency do not match)");
+  EXPECT_EQ(reader->CheckDependency(6, "abc").text(),
+            "Buffer not compatible (dependency do not match)");
   EXPECT_EQ(reader->CheckDependency(8, "").text(), "Buffer not compatible (dependency not found)");
 
   const Bytes whole = stream.bytes;
   for (size_t arrived : {size_t{50}, whole.size()}) {
     bool not_enough_data = false;
     stream.bytes.assign(whole.begin(), whole.begin() + arrived);
-    ASSERT_TRUE(BinBlockStreamReader::CreateForInterruptibleStream(heap.heap(), stream, true, reader, not_enough_data).ok());
+    ASSERT_TRUE(BinBlockStreamReader::CreateForInterruptibleStream(heap.heap(), stream, true,
+                                                                   reader, not_enough_data)
+                    .ok());
     EXPECT_EQ(std::pair(not_enough_data, bool(reader)), std::pair(arrived == 50, arrived != 50));
   }
 }
@@ -146,15 +159,18 @@ TEST_F(BlockStreamTest, RandomSeeksAgreeWithAVector) {
   for (u32 block_size : {0, 1024, 16384}) {
     SCOPED_TRACE(block_size);
     DataSectionWriter writer(heap.heap());
-    ASSERT_TRUE(writer.Con(stream, 5, {block_size}).ok() && writer.LendData(payload).ok() && writer.Close().ok());
+    ASSERT_TRUE(writer.Con(stream, 5, {block_size}).ok() && writer.LendData(payload).ok() &&
+                writer.Close().ok());
     DataSectionRandomReader section(heap.heap());
-    ASSERT_TRUE(section.Con({&stream, 5, u32(writer.GetNbrBytesWritten()), {block_size}}, nullptr).ok());
+    ASSERT_TRUE(
+        section.Con({&stream, 5, u32(writer.GetNbrBytesWritten()), {block_size}}, nullptr).ok());
     for (int step = 0; step < 300; ++step) {
       const size_t at = random() % (payload.size() + 1);
       Bytes got(random() % 3000);
       ASSERT_TRUE(section.Seek(at).ok());
       ASSERT_EQ(section.Read(got).ok(), at + got.size() <= payload.size());
-      ASSERT_TRUE(section.position() == at || std::equal(got.begin(), got.end(), payload.begin() + at));
+      ASSERT_TRUE(section.position() == at ||
+                  std::equal(got.begin(), got.end(), payload.begin() + at));
     }
     EXPECT_EQ(section.Seek(payload.size() + 1).code(), Code::kData);
 

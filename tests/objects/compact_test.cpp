@@ -30,7 +30,11 @@ class CompactTest : public testing::Test {
   }
 
   test::TestHeap heap;
-  const datakit::CompactStore words{{{u"a", "eI"}, {u"and", "{nd\t@nd"}, {u"ant", ""}, {u"band", "{nd\t@nd"}, {u"東京", "\xe6\x9d\xb1"}}};
+  const datakit::CompactStore words{{{u"a", "eI"},
+                                     {u"and", "{nd\t@nd"},
+                                     {u"ant", ""},
+                                     {u"band", "{nd\t@nd"},
+                                     {u"東京", "\xe6\x9d\xb1"}}};
 };
 
 TEST(BitMap, ReadsInBothNumberings) {
@@ -44,34 +48,53 @@ TEST(BitMap, ReadsInBothNumberings) {
   EXPECT_FALSE(bits.ok());
 }
 
-// The keys {1,0}, {1,2,3,0} and {4,1,0}, with one code for all fields: "1" is 0, "01" is 2, "001" is 1,
-// "0001" is 3 and "0000" is 5.
+// The keys {1,0}, {1,2,3,0} and {4,1,0}, with one code for all fields: "1" is 0, "01" is 2, "001"
+// is 1, "0001" is 3 and "0000" is 5.
 TEST_F(CompactTest, ReadsATableAssembledByHand) {
   using datakit::ByteWriter;
   using Writer = BinBlockStreamWriter;
   const Bytes tree = {9, 0, 8, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255, 0, 3, 4, 2, 5, 1, 6, 0, 7};
   const Bytes leaves = {4, 0, 0x20, 0x31, 0x05, 0, 0};
-  // Branch: type 2, END, offset 2, link 2 records ahead, count 1. Two chains (base 3): 1, END; 3, END.
-  const std::string records = "01" "1" "01" "01" "001" "0000" "001" "1" "0000" "0001" "1";
+  // Branch: type 2, END, offset 2, link 2 records ahead, count 1. Two chains (base 3): 1, END; 3,
+  // END.
+  const std::string records =
+      "01"
+      "1"
+      "01"
+      "01"
+      "001"
+      "0000"
+      "001"
+      "1"
+      "0000"
+      "0001"
+      "1";
   Bytes states(4);
   for (size_t i = 0; i < records.size(); ++i) states[i / 8] |= (records[i] == '1') << i % 8;
 
   EHashTableFSM table(heap.heap());
-  ASSERT_TRUE(Load(table, datakit::WriteBlockStream(1, 8, [&](Writer& writer) {
-    KX_TRY(writer.AddNestedStream(FourCC("FSFN"), 3, [](Writer& first) {
-      KX_TRY(first.AddSection(FourCC("FNEN"), kVersion1, ByteWriter().U16(1).U16(4).bytes()));
-      KX_TRY(first.AddSection(FourCC("FNST"), kVersion1, ByteWriter().U32(1).U32(2).bytes()));
-      return first.AddSection(FourCC("FNHA"), kVersion1, ByteWriter().U32(2).U32(1).bytes());
-    }));
-    KX_TRY(writer.AddSection(FourCC("FSBM"), kVersion1, states));
-    for (u32 id : EHashTableFSM::kDecoderSections) {
-      KX_TRY(writer.AddNestedStream(id, 2, [&](Writer& code) {
-        KX_TRY(code.AddSection(FourCC("HUTR"), kVersion1, tree));
-        return code.AddSection(FourCC("HULE"), kVersion1, leaves);
-      }));
-    }
-    return writer.AddSection(FourCC("FSCO"), kVersion1, Bytes{0, 3, 0, 0, 0, 0, 2, 0, 0, 0, 0});
-  })).ok());
+  ASSERT_TRUE(Load(table, datakit::WriteBlockStream(
+                              1, 8,
+                              [&](Writer& writer) {
+                                KX_TRY(writer.AddNestedStream(FourCC("FSFN"), 3, [](Writer& first) {
+                                  KX_TRY(first.AddSection(FourCC("FNEN"), kVersion1,
+                                                          ByteWriter().U16(1).U16(4).bytes()));
+                                  KX_TRY(first.AddSection(FourCC("FNST"), kVersion1,
+                                                          ByteWriter().U32(1).U32(2).bytes()));
+                                  return first.AddSection(FourCC("FNHA"), kVersion1,
+                                                          ByteWriter().U32(2).U32(1).bytes());
+                                }));
+                                KX_TRY(writer.AddSection(FourCC("FSBM"), kVersion1, states));
+                                for (u32 id : EHashTableFSM::kDecoderSections) {
+                                  KX_TRY(writer.AddNestedStream(id, 2, [&](Writer& code) {
+                                    KX_TRY(code.AddSection(FourCC("HUTR"), kVersion1, tree));
+                                    return code.AddSection(FourCC("HULE"), kVersion1, leaves);
+                                  }));
+                                }
+                                return writer.AddSection(FourCC("FSCO"), kVersion1,
+                                                         Bytes{0, 3, 0, 0, 0, 0, 2, 0, 0, 0, 0});
+                              }))
+                  .ok());
   EXPECT_EQ(table.Hash(SymbolKey{1, 0}), 0u);
   EXPECT_EQ(table.Hash(SymbolKey{1, 2, 3, 0}), 1u);
   EXPECT_EQ(table.Hash(SymbolKey{4, 1, 0}), 2u);
@@ -88,11 +111,14 @@ TEST_F(CompactTest, HashUnhashAndLongestMatchAgreeWithASortedList) {
   while (key_set.size() < 900) key_set.insert(random_key());
   const std::vector<SymbolKey> keys(key_set.begin(), key_set.end());
 
-  for (datakit::AutomatonLayout layout : {datakit::AutomatonLayout{0, 0, 0}, {3, 1, 5}, {1, 9, 1000}}) {
-    const Bytes bytes = datakit::WriteBlockStream(1, 8, [&](auto& writer) { return AddHashTable(writer, key_set, layout); });
+  for (datakit::AutomatonLayout layout :
+       {datakit::AutomatonLayout{0, 0, 0}, {3, 1, 5}, {1, 9, 1000}}) {
+    const Bytes bytes = datakit::WriteBlockStream(
+        1, 8, [&](auto& writer) { return AddHashTable(writer, key_set, layout); });
     EHashTableFSM table(heap.heap());
     ASSERT_TRUE(Load(table, bytes).ok());
-    EXPECT_TRUE(bytes == datakit::WriteBlockStream(1, 8, [&](auto& writer) { return table.Archive(writer); }));
+    EXPECT_TRUE(bytes == datakit::WriteBlockStream(
+                             1, 8, [&](auto& writer) { return table.Archive(writer); }));
 
     Vector<u16> unhashed(heap);
     EXPECT_EQ(table.Unhash(keys.size(), unhashed).code(), Code::kData);
@@ -106,7 +132,8 @@ TEST_F(CompactTest, HashUnhashAndLongestMatchAgreeWithASortedList) {
         const size_t expected = std::lower_bound(keys.begin(), keys.end(), prefix) - keys.begin();
         asked.push_back(0);
         const auto match = table.HashLongestMatch(asked);
-        ASSERT_EQ(std::tuple(match.whole, match.ordinal, match.length), std::tuple(whole, expected, prefix.size()));
+        ASSERT_EQ(std::tuple(match.whole, match.ordinal, match.length),
+                  std::tuple(whole, expected, prefix.size()));
       }
     }
   }
@@ -115,7 +142,8 @@ TEST_F(CompactTest, HashUnhashAndLongestMatchAgreeWithASortedList) {
 TEST_F(CompactTest, TheStoreGivesValuesForWholeKeysAndPrefixes) {
   CDSBase store(heap.heap());
   ASSERT_TRUE(Load(store, WriteCompactStore(words)).ok());
-  EXPECT_EQ(std::tuple(store.GetNbrKeyEntries(), store.GetNbrValueEntries(), store.language()), std::tuple(5u, 4u, "ENU"));
+  EXPECT_EQ(std::tuple(store.GetNbrKeyEntries(), store.GetNbrValueEntries(), store.language()),
+            std::tuple(5u, 4u, "ENU"));
   u32 ordinal = 0;
   for (const auto& [key, value] : words.entries) {
     EXPECT_EQ(Find(store, key, Lookup::kWholeKey), std::pair(value, u32(key.size())));
@@ -129,7 +157,8 @@ TEST_F(CompactTest, TheStoreGivesValuesForWholeKeysAndPrefixes) {
   EXPECT_EQ(Find(store, u"xa", Lookup::kLongestPrefix).second, 0u);
 
   CDSHash keys_only(heap.heap());
-  const Bytes archived = datakit::WriteBlockStream(CDSHash::kStreamType, 6, [&](auto& writer) { return store.Archive(writer); });
+  const Bytes archived = datakit::WriteBlockStream(
+      CDSHash::kStreamType, 6, [&](auto& writer) { return store.Archive(writer); });
   ASSERT_TRUE(Load(keys_only, archived).ok());
   EXPECT_EQ(keys_only.GetNbrKeyEntries(), 5u);
   EXPECT_EQ(Load(keys_only, datakit::WriteArchive({})), DataError("Wrong Buffer Type"));
@@ -150,15 +179,19 @@ TEST_F(CompactTest, DamagedAndUnfinishedStoresAreSurvived) {
   BinBlockStreamReader reader(heap.heap());
   Owned<CDSBase> store;
   bool interrupted = false;
-  ASSERT_TRUE(reader.Con(half).ok() && CreateFromStreamInterruptible(reader, store, interrupted).ok());
+  ASSERT_TRUE(reader.Con(half).ok() &&
+              CreateFromStreamInterruptible(reader, store, interrupted).ok());
   EXPECT_TRUE(interrupted && !store);
 }
 
 TEST_F(CompactTest, TranscriptionSpecsAreComparedAndTranscriptionsLogged) {
   const TranscriptionSpec engine{"ENU|GED", "1", "5.2"};
   const std::pair<TranscriptionSpec, std::string_view> cases[] = {
-      {{"ged"}, ""}, {{"ENU|FRF"}, "Invalid language"}, {{}, "Invalid language"},
-      {{"ENU", "2"}, "Invalid language version"}, {{"ENU", "1", "5.3"}, "Invalid engine version"},
+      {{"ged"}, ""},
+      {{"ENU|FRF"}, "Invalid language"},
+      {{}, "Invalid language"},
+      {{"ENU", "2"}, "Invalid language version"},
+      {{"ENU", "1", "5.3"}, "Invalid engine version"},
       {{"ENUGED"}, "languages must be 3 letter codes separated with a pipe symbol |"}};
   for (const auto& [dictionary, text] : cases) {
     EXPECT_EQ(tts_kx_qzi_TranscriptionSpecCheckCompatibility(engine, dictionary).text(), text);
@@ -168,7 +201,9 @@ TEST_F(CompactTest, TranscriptionSpecsAreComparedAndTranscriptionsLogged) {
     explicit Recorder(Heap heap) : IObjectLogger(heap), text(heap) {}
     bool IsEnabled(u32) const override { return true; }
     Status LogBinaryData(u32, ByteSpan) override { return kOk; }
-    Status LogTextArgVar(u32, const char* format, std::va_list args) override { return text.AppendVFormat(format, args); }
+    Status LogTextArgVar(u32, const char* format, std::va_list args) override {
+      return text.AppendVFormat(format, args);
+    }
     mrblstring text;
   } logger(heap);
   const Transcription found[] = {{1, "eI"}, {2, "x"}};

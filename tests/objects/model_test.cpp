@@ -66,7 +66,8 @@ TEST(QzSort, AgreesWithTheStandardLibrary) {
     tts_kx_qzstdlib_qsort(std::span(values), std::minus<>());
     ASSERT_EQ(values, expected);
     for (int absent : {-1, 5, 99999}) {
-      const auto [found, index] = tts_kx_qzstdlib_bsearch(values, [&](int value) { return absent - value; });
+      const auto [found, index] =
+          tts_kx_qzstdlib_bsearch(values, [&](int value) { return absent - value; });
       EXPECT_FALSE(found);
       EXPECT_EQ(values.begin() + index, std::lower_bound(values.begin(), values.end(), absent));
     }
@@ -108,7 +109,8 @@ TEST_F(ModelTest, TreeStaysBalanced) {
   const auto order_of = [](u32 key) { return [key](u32 stored) { return i64{key} - stored; }; };
   u32 replaced = 0;
   for (u32 key = 1; key <= 500; ++key) ASSERT_TRUE(tree.Add(key, order_of(key), replaced).ok());
-  for (u32 key = 1; key <= 500; key += 1 + key % 3) ASSERT_TRUE(tree.Remove(order_of(key)) && tree.CheckTree());
+  for (u32 key = 1; key <= 500; key += 1 + key % 3)
+    ASSERT_TRUE(tree.Remove(order_of(key)) && tree.CheckTree());
   tree.Flush();
   EXPECT_EQ(tree.Level(), 0);
 }
@@ -125,7 +127,9 @@ TEST_F(ModelTest, ParametersTravelInTheirBuffer) {
   EXPECT_TRUE(source.IsParamValueValid(1, outside) && !source.IsParamValueValid(1, 6));
   Vector<u8> buffer(allocator);
   ASSERT_TRUE(source.FetchBinaryBuffer(buffer).ok());
-  EXPECT_EQ(datakit::Bytes(buffer.begin(), buffer.end()), datakit::ByteWriter().U16(2).U16(2).Array<u32>(std::array{1, 5, 2, 20, 1, 5, 2, 0}).bytes());
+  EXPECT_EQ(
+      datakit::Bytes(buffer.begin(), buffer.end()),
+      datakit::ByteWriter().U16(2).U16(2).Array<u32>(std::array{1, 5, 2, 20, 1, 5, 2, 0}).bytes());
 
   ParamDB copy(allocator);
   ASSERT_TRUE(copy.LoadBinaryBuffer(buffer).ok());

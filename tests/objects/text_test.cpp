@@ -48,7 +48,8 @@ TEST(Encodings, AgreeWithIconv) {
   std::string fixed(utf8.size() + 1, '?');
   ASSERT_TRUE(tts_kx_utf16_str_to_utf8(Plane::kFull, utf16, std::span(fixed)).ok());
   EXPECT_TRUE(fixed.c_str() == utf8);
-  EXPECT_EQ(tts_kx_utf16_str_to_utf8(Plane::kFull, utf16, std::span(fixed).subspan(1)).code(), Code::kLimit);
+  EXPECT_EQ(tts_kx_utf16_str_to_utf8(Plane::kFull, utf16, std::span(fixed).subspan(1)).code(),
+            Code::kLimit);
 
   std::string_view counted = utf8;
   EXPECT_EQ(tts_kx_utf8_utf16_byte_count(counted), 2 * utf16.size());
@@ -57,9 +58,12 @@ TEST(Encodings, AgreeWithIconv) {
 
 TEST(Encodings, StopAtTheOffendingPlace) {
   const std::tuple<Plane, std::string_view, Converted, size_t> cases[] = {
-      {Plane::kBasic, "a😀", Converted::kIllegal, 4}, {Plane::kFull, "a\xed\xa0\x80", Converted::kIllegal, 3},
-      {Plane::kBasic, "\xe2\x82z", Converted::kIllegal, 3}, {Plane::kFull, "\xe2\x82z", Converted::kIllegal, 1},
-      {Plane::kFull, "a\xe2\x82", Converted::kSourceCut, 2}, {Plane::kFull, "a😀", Converted::kTargetFull, 4},
+      {Plane::kBasic, "a😀", Converted::kIllegal, 4},
+      {Plane::kFull, "a\xed\xa0\x80", Converted::kIllegal, 3},
+      {Plane::kBasic, "\xe2\x82z", Converted::kIllegal, 3},
+      {Plane::kFull, "\xe2\x82z", Converted::kIllegal, 1},
+      {Plane::kFull, "a\xe2\x82", Converted::kSourceCut, 2},
+      {Plane::kFull, "a😀", Converted::kTargetFull, 4},
       {Plane::kFull, "\xc1\x81", Converted::kDone, 0}};
   for (auto [plane, text, result, left] : cases) {
     char16_t units[2];

@@ -1,29 +1,15 @@
-#include <iconv.h>
-
 #include <string>
 #include <vector>
 
 #include "common/text/char_class.h"
+#include "tests/support/iconv_reference.h"
 #include "tests/support/test_heap.h"
 
 namespace kx {
 namespace {
 
 using namespace std::string_view_literals;
-
-template <class To, class From>
-std::basic_string<To> Iconv(const char* to, const char* from, std::basic_string<From> text) {
-  std::basic_string<To> result(text.size() * 4, 0);
-  char* in = reinterpret_cast<char*>(text.data());
-  char* out = reinterpret_cast<char*>(result.data());
-  size_t in_left = text.size() * sizeof(From);
-  size_t out_left = result.size() * sizeof(To);
-  iconv_t converter = iconv_open(to, from);
-  EXPECT_EQ(iconv(converter, &in, &in_left, &out, &out_left), 0u);
-  iconv_close(converter);
-  result.resize(result.size() - out_left / sizeof(To));
-  return result;
-}
+using test::Iconv;
 
 TEST(Utf8, EveryScalarConvertsAsIconvHasIt) {
   std::u32string utf32;
