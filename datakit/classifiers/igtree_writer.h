@@ -1,7 +1,8 @@
 // Writes IGTree models: RIFF files of form "IGTR".
 //
 //   IgTree tree{.feature_names = {"word", "next", "class"},
-//               .root = {"none", {{"well", {"weak", {{",", {"strong"}}, {kAnyValue, {"weak"}}}}}}}};
+//               .root = {"none", {{"well", {"weak", {{",", {"strong"}}, {kAnyValue,
+//               {"weak"}}}}}}}};
 #pragma once
 
 #include <optional>

@@ -23,7 +23,9 @@ class PatternCompiler {
 
  private:
   bool InFocus() const { return section_ == Section::kFocus; }
-  static bool IsCapture(const Pattern& p) { return p.kind == Pattern::kTest && p.code[0] == kCapture; }
+  static bool IsCapture(const Pattern& p) {
+    return p.kind == Pattern::kTest && p.code[0] == kCapture;
+  }
   static bool IsOneCharacter(const Pattern& p) {
     return p.kind == Pattern::kLiteral || p.kind == Pattern::kTest || p.kind == Pattern::kList;
   }
@@ -94,7 +96,8 @@ class PatternCompiler {
   }
 
   void Repeated(const Pattern& pattern, Pattern::Repeat repeat) {
-    if (!InFocus() && !repeat.possessive) return BoundedList(kList, pattern, repeat.min, repeat.max);
+    if (!InFocus() && !repeat.possessive)
+      return BoundedList(kList, pattern, repeat.min, repeat.max);
     if (pattern.kind == Pattern::kList || IsCapture(pattern)) {
       return BoundedList(kRepeatList, pattern, repeat.min, repeat.max);
     }

@@ -60,7 +60,8 @@ class PatternReader {
 
   Pattern Named(bool negated) {
     const Symbol symbol = symbols_.Find(line_.Name());
-    if (symbol.kind == Symbol::kClass) return Test(negated ? kNotInClass : kInClass, {symbol.number});
+    if (symbol.kind == Symbol::kClass)
+      return Test(negated ? kNotInClass : kInClass, {symbol.number});
     if (symbol.kind == Symbol::kPaired) {
       return Test(negated ? kNotInPaired : kInPaired, {symbol.number});
     }

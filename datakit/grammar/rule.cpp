@@ -148,7 +148,8 @@ void ReadRule(Line& line, const Symbols& symbols, const GramReader& read_gram,
     line.Expect("_");
     right = ReadPattern(line, symbols);
   }
-  if (matches_first_layer && rule.needed_bytes.empty()) CollectNeededBytes(focus, rule.needed_bytes);
+  if (matches_first_layer && rule.needed_bytes.empty())
+    CollectNeededBytes(focus, rule.needed_bytes);
   rule.code = ByteWriter()
                   .Append(rule.code)
                   .Append(CompilePattern(focus, Section::kFocus))

@@ -1,6 +1,6 @@
 // Classifies a vector of symbolic features with a decision tree that tests one feature on each
-// level. A branch is labelled with a value or stands for any value, so several paths are followed at
-// once; the first that reaches a leaf wins.
+// level. A branch is labelled with a value or stands for any value, so several paths are followed
+// at once; the first that reaches a leaf wins.
 //
 //   KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, IgTreeModel::kForm, IgTreeModel::kVersion));
 //   KX_TRY(model_.Init(riff));
@@ -64,7 +64,7 @@ class IgTreeModel {
   RiffDetachedData table_data_;
   Vector<ByteSpan> tables_{heap_};  // one for each level, then the leaves
   Vector<u16> feature_order_{heap_};
-  mrblstring values_{heap_};         // each with its terminator
+  mrblstring values_{heap_};          // each with its terminator
   Vector<u32> value_offsets_{heap_};  // and that of their end
   Vector<mrblstring> feature_names_{heap_};
   Vector<Parameter> parameters_{heap_};

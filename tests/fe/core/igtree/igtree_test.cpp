@@ -50,8 +50,11 @@ struct Reference {
   std::string Class() const {
     if (first_nodes.size() > values.size()) return first_nodes.back()->label;
     for (size_t level = 0;; ++level) {
-      const auto is_exact = [&](const IgTreeBranch& branch) { return branch.value == values[level]; };
-      if (std::ranges::none_of(first_nodes[level]->branches, is_exact)) return first_nodes[level]->label;
+      const auto is_exact = [&](const IgTreeBranch& branch) {
+        return branch.value == values[level];
+      };
+      if (std::ranges::none_of(first_nodes[level]->branches, is_exact))
+        return first_nodes[level]->label;
     }
   }
 
@@ -82,7 +85,8 @@ TEST_F(IgTreeTest, AgreesWithARecursiveSearchOnRandomTrees) {
     }
     ASSERT_OK(Load(WriteIgTree(tree, {.scrambled = round % 2 == 1})));
     for (size_t code = 0; code < 256; ++code) {
-      const Values values{kValues[code % 4], kValues[code / 4 % 4], kValues[code / 16 % 4], kValues[code / 64]};
+      const Values values{kValues[code % 4], kValues[code / 4 % 4], kValues[code / 16 % 4],
+                          kValues[code / 64]};
       ASSERT_EQ(Classify(values), Reference(tree, values).Class()) << round << " " << code;
     }
   }
@@ -119,14 +123,16 @@ TEST_F(IgTreeTest, OffersItsNamesAndTestsFeaturesInTheStoredOrder) {
 }
 
 TEST_F(IgTreeTest, FollowsMoreThanAHundredPathsAndSharedNodesOnlyOnce) {
-  IgTree wide{{"a", "b", "class"}, {"none", std::vector(150, IgTreeBranch{kAnyValue, {"x", {{"y", {"x"}}}}})}};
+  IgTree wide{{"a", "b", "class"},
+              {"none", std::vector(150, IgTreeBranch{kAnyValue, {"x", {{"y", {"x"}}}}})}};
   wide.root.branches.push_back({kAnyValue, {"x", {{"z", {"found"}}}}});
   ASSERT_OK(Load(WriteIgTree(wide)));
   EXPECT_EQ(Classify({"", "z"}), "found");
 
   // 2^127 paths: each level's one node has two wildcard branches to the next.
   std::vector<int> words;
-  for (int level = 0; level < 127; ++level) words.insert(words.end(), {6, 2, 65535, 0, 65535, 0, 0});
+  for (int level = 0; level < 127; ++level)
+    words.insert(words.end(), {6, 2, 65535, 0, 65535, 0, 0});
   words.insert(words.end(), {1, 2});
   ASSERT_OK(Load(WithTables(words)));
   EXPECT_EQ(Classify({}), "two");
