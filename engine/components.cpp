@@ -79,7 +79,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Phoneme alphabets in markers
     KX_LOADED("phonmap/mrk", phonmapmrk, "kx_fe.so"),
     // Escape sequences and markers in the text
-    KX_LOADED("pp/text_parser", pp_text_parser, "kx_fe.so"),
+    KX_LINKED("pp/text_parser", pp_text_parser, "kx_fe.so"),
     // Sentence splitting
     KX_LOADED("pp/sent_parser", pp_sent_parser, "kx_fe.so"),
     // Word splitting
@@ -147,9 +147,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Text rewriting by regular expressions
     KX_LOADED("ttt/re", ttteg, "kx_fe.so"),
     // Input transcoder
-    KX_LOADED("xcoder", xcoder, "kx_fe.so"),
+    KX_LINKED("xcoder", xcoder, "kx_fe.so"),
     // Marker positions back to the caller's text
-    KX_LOADED("xcoder/mrksync", xcoder_mrksync, "kx_fe.so"),
+    KX_LINKED("xcoder/mrksync", xcoder_mrksync, "kx_fe.so"),
     // Log-file writer
     KX_LINKED("logfile", logsub_logfile, "kx_common.so"),
     // The end of the table

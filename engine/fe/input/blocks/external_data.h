@@ -21,10 +21,12 @@ class ExternalData {
   // member `void ()`. Of two readers for one chunk, the first gets it.
   template <auto Load, auto Free, class Reader>
   ErrorCode RegisterData(u32 chunk_id, Reader& reader) {
-    return module_.Relabel(registrations_.Add(
-        {chunk_id, &reader,
-         [](void* self, mrblriff_reader& riff) { return (static_cast<Reader*>(self)->*Load)(riff); },
-         [](void* self) { (static_cast<Reader*>(self)->*Free)(); }}));
+    return module_.Relabel(
+        registrations_.Add({chunk_id, &reader,
+                            [](void* self, mrblriff_reader& riff) {
+                              return (static_cast<Reader*>(self)->*Load)(riff);
+                            },
+                            [](void* self) { (static_cast<Reader*>(self)->*Free)(); }}));
   }
   // The index of the last registration, with which a reader that goes away first unregisters.
   ErrorCode GetIndex(size_t& index) const;

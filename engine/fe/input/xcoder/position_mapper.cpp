@@ -7,15 +7,16 @@ namespace kx {
 namespace {
 
 constexpr MarkerType kMappedTypes[] = {
-    MARKER_WORD,          MARKER_PARAGRAPH_BOUNDARY, MARKER_INSERT_PAUSE,    MARKER_SET_PITCH_100,
-    MARKER_SET_RATE_100,  MARKER_SET_RATE_WPM,       MARKER_SET_READ_MODE,   MARKER_SET_VOICE,
-    MARKER_SET_VOLUME_100, MARKER_INSERT_BOOKMARK,   MARKER_SYNC};
+    MARKER_WORD,           MARKER_PARAGRAPH_BOUNDARY, MARKER_INSERT_PAUSE,  MARKER_SET_PITCH_100,
+    MARKER_SET_RATE_100,   MARKER_SET_RATE_WPM,       MARKER_SET_READ_MODE, MARKER_SET_VOICE,
+    MARKER_SET_VOLUME_100, MARKER_INSERT_BOOKMARK,    MARKER_SYNC};
 
 bool IsMapped(MarkerType type) {
   return std::count(std::begin(kMappedTypes), std::end(kMappedTypes), type) > 0;
 }
 
-// The part of the sync stream that is still held: the offsets of the converted bytes from `base` on.
+// The part of the sync stream that is still held: the offsets of the converted bytes from `base`
+// on.
 class SyncWindow {
  public:
   SyncWindow(const Log& log, u32 base, std::span<const u32> offsets)

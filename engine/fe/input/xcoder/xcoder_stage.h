@@ -33,11 +33,13 @@ class XcoderStage : public Component {
 
   template <class T>
   ErrorCode Open(StreamReader<T>& reader, SafeHandle streams, std::string_view type) const {
-    return log().Report(reader.Open(Site(streams), type), Event::kCannotRead, {"contentType", type});
+    return log().Report(reader.Open(Site(streams), type), Event::kCannotRead,
+                        {"contentType", type});
   }
   template <class T>
   ErrorCode Open(StreamWriter<T>& writer, SafeHandle streams, std::string_view type) const {
-    return log().Report(writer.Open(Site(streams), type), Event::kCannotWrite, {"contentType", type});
+    return log().Report(writer.Open(Site(streams), type), Event::kCannotWrite,
+                        {"contentType", type});
   }
 
   template <class T>

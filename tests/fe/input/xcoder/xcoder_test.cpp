@@ -91,11 +91,10 @@ TEST_F(XcoderTest, PositionsOutsideTheHeldTextAreClamped) {
 }
 
 TEST_F(XcoderTest, BadInputFailsTheStepAndWritesNothing) {
-  const std::tuple<std::string_view, u32, u32> cases[] = {
-      {"\xfe\xff\0a"sv, 0x88102001, 15004},
-      {"a\0b"sv, 0x88102105, 15016},
-      {"a\0\x34\xd8"sv, 0x88102105, 15016},
-      {"\x34\xd8z\0"sv, 0x8bc02105, 15016}};
+  const std::tuple<std::string_view, u32, u32> cases[] = {{"\xfe\xff\0a"sv, 0x88102001, 15004},
+                                                          {"a\0b"sv, 0x88102105, 15016},
+                                                          {"a\0\x34\xd8"sv, 0x88102105, 15016},
+                                                          {"\x34\xd8z\0"sv, 0x8bc02105, 15016}};
   for (const auto& [bytes, code, event] : cases) {
     harness.log.Clear();
     ASSERT_OK(Start());

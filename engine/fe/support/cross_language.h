@@ -1,0 +1,15 @@
+// A nested pipeline runs the front end for a stretch of text in another language. Its stages take
+// one whole text at each call and leave their streams open.
+#pragma once
+
+#include "common/runtime/param_container.h"
+
+namespace kx {
+
+inline constexpr std::string_view kCrossLanguageParameter = "clcpppipelinemode";
+
+inline bool IsCrossLanguagePipeline(const ParamContainer& params) {
+  return !params.TextOr(kCrossLanguageParameter).empty();
+}
+
+}  // namespace kx
