@@ -33,7 +33,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // From the linguistic database back to streams
     KX_LOADED("fe/fe_deinitlingdb", fe_deinitlingdb, "kx_fe.so"),
     // Rewrite-rule engine
-    KX_LOADED("fe/fe_depes", fe_depes, "kx_fe.so"),
+    KX_LINKED("fe/fe_depes", fe_depes, "kx_fe.so"),
     // Cross-language phoneme mapping
     KX_LOADED("fe_clm", CLM, "kx_fe.so"),
     // Sentence-level rule pass

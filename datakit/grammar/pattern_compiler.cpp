@@ -109,6 +109,9 @@ class PatternCompiler {
     Emit(op, {min, max});
     const std::size_t start = code_.size();
     Tests(pattern);
+    // Behind a capture the closing op would pass for an operand; a test that holds anyway parts
+    // them.
+    if (op == kRepeatList && LooksLikeOperand(code_, code_.size())) Emit(kIsNot, {kBoundary});
     const bool holds_own_op = std::find(code_.begin() + start, code_.end(), op) != code_.end();
     Emit(op);
     if (op == kRepeatList) CheckSearchable(op, start);
