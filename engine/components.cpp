@@ -25,7 +25,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Voice-switch comparator
     KX_LOADED("voice_switch", voice_switch, "kx_engine.so"),
     // Languages, voices and pipelines that are installed
-    KX_LOADED("compquery", compquery, "kx_engine.so"),
+    KX_LINKED("compquery", compquery, "kx_engine.so"),
     // Abbreviation expansion
     KX_LOADED("fe/fe_abbrtn", fe_abbrtn, "kx_fe.so"),
     // Dictionary service
@@ -87,7 +87,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Data streams
     KX_LINKED("synthstream", synthstream, "kx_engine.so"),
     // Engine object
-    KX_LOADED("tts/eng", ttseg, "kx_engine.so"),
+    KX_LINKED("tts/eng", ttseg, "kx_engine.so"),
     // Japanese word segmentation
     KX_LOADED("pp/wparser_jparser", wparserJparser, "kx_fe.so"),
     // Word segmentation by dictionary

@@ -58,7 +58,8 @@ struct AnalysisBatch {
   const KX_TAINFO* records = nullptr;
 };
 
-// Reasons with which GetInput tells that there is no more, as a failure or as a notice.
+// Reasons with which GetInput tells that there is no more. A failure with the second one also fails
+// the request, but sends no event.
 inline constexpr Reason kEndOfInput = Reason(0x003);
 inline constexpr Reason kInputClosed = Reason(0x005);
 

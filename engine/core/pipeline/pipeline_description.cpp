@@ -1,0 +1,29 @@
+#include "core/pipeline/pipeline_description.h"
+
+namespace kx {
+namespace {
+
+template <class FindTag>
+PipelineDescription Describe(std::string_view name, FindTag find) {
+  using Section = PipelineDescription::Section;
+  return {name, Section(find("COMPONENTS")), Section(find("PARAMETERS")), Section(find("OBJECTS")),
+          Section(find("RESOURCES"))};
+}
+
+}  // namespace
+
+PipelineDescription PipelineDescription::FromHeader(std::string_view name, const TagMap& header) {
+  return Describe(name, [&](std::string_view section) { return header.Find(section); });
+}
+
+PipelineDescription PipelineDescription::FromBroker(std::string_view name, const Broker& broker) {
+  return Describe(name, [&](std::string_view section) {
+    TagIterator tags;
+    BrokerTag tag;
+    const bool found =
+        broker.TagIteratorOpen(name, section, tags, Report::kQuietly).ok() && tags.Next(tag).ok();
+    return found ? tag.element : nullptr;
+  });
+}
+
+}  // namespace kx
