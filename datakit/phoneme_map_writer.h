@@ -23,8 +23,8 @@ using CrossLanguageRules = std::map<std::string, StringMap::Pairs>;
 // The rules into one language, as the data "clm/<langcode>" hold them.
 Bytes WriteCrossLanguageRules(const CrossLanguageRules& rules);
 
-// The form "CLMP" of the data "clm": rules for each list of languages, such as "enu,eng". The `info`
-// lines, if any, make the last chunk, "clmcfg".
+// The form "CLMP" of the data "clm": rules for each list of languages, such as "enu,eng". The
+// `info` lines, if any, make the last chunk, "clmcfg".
 Bytes WriteCrossLanguageFile(const std::map<std::string, CrossLanguageRules>& rules_by_target,
                              const std::vector<std::string>& info = {});
 

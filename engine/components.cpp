@@ -31,17 +31,17 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Dictionary service
     KX_LINKED("fe/fe_dctlkp", fe_dctlkp, "kx_fe.so"),
     // From the linguistic database back to streams
-    KX_LOADED("fe/fe_deinitlingdb", fe_deinitlingdb, "kx_fe.so"),
+    KX_LINKED("fe/fe_deinitlingdb", fe_deinitlingdb, "kx_fe.so"),
     // Rewrite-rule engine
     KX_LINKED("fe/fe_depes", fe_depes, "kx_fe.so"),
     // Cross-language phoneme mapping
-    KX_LOADED("fe_clm", CLM, "kx_fe.so"),
+    KX_LINKED("fe_clm", CLM, "kx_fe.so"),
     // Sentence-level rule pass
     KX_LOADED("fe/fe_global", fe_global, "kx_fe.so"),
     // Homograph disambiguation
     KX_LOADED("fe/fe_hmogrph", fe_hmogrph, "kx_fe.so"),
     // From streams into the linguistic database
-    KX_LOADED("fe/fe_initlingdb", fe_initlingdb, "kx_fe.so"),
+    KX_LINKED("fe/fe_initlingdb", fe_initlingdb, "kx_fe.so"),
     // Output normalisation
     KX_LOADED("fe/fe_normout", fe_normout, "kx_fe.so"),
     // Word transcription
@@ -75,7 +75,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Linguistic database
     KX_LINKED("lingdb", lingdb, "kx_fe.so"),
     // Phoneme alphabets
-    KX_LOADED("phonmap", phonmap, "kx_fe.so"),
+    KX_LINKED("phonmap", phonmap, "kx_fe.so"),
     // Phoneme alphabets in markers
     KX_LOADED("phonmap/mrk", phonmapmrk, "kx_fe.so"),
     // Escape sequences and markers in the text

@@ -187,6 +187,10 @@ struct MarkerT {
   std::string_view text() const { return CStr(); }
 
   constexpr bool IsTextUnit() const { return type == MARKER_SYNC && ref_len != 0; }
+  // Whether the text from here on has another normalisation type, language or pronunciation.
+  constexpr bool StartsRegion() const {
+    return type == MARKER_SET_TN || type == MARKER_SET_LANG || type == MARKER_SET_PHON;
+  }
 };
 static_assert(sizeof(MarkerT) == 32 && offsetof(MarkerT, arg) == 24);
 

@@ -17,6 +17,8 @@ inline constexpr std::string_view kSynthStreamComponentName = "synthstream";
 inline constexpr char kUtf8TextContentType[] = "text/plain;charset=utf-8";
 inline constexpr char kUtf16TextContentType[] = "text/plain;charset=utf-16";
 inline constexpr char kSsmlContentType[] = "application/synthesis+ssml";
+inline constexpr char kDepesTextContentType[] = "text/plain;charset=depes";
+inline constexpr char kPhonemeContentType[] = "text/x-brevatone-phonemes;charset=tts";
 inline constexpr char kMarkerContentType[] = "application/x-brevatone-markers-pp;version=4.0";
 inline constexpr char kIntMarkerContentType[] =
     "application/x-brevatone-int-markers-pp;version=4.0";

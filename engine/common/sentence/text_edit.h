@@ -67,13 +67,19 @@ constexpr void MoveMarkerPositions(Markers&& markers, u32 base, TextEdit edit,
   for (auto& marker : markers) marker.cur_pos = u32(edit.Map(marker.cur_pos, rule));
 }
 
+// Of all the markers of a text, the first takes a change of its length.
+template <class Markers>
+constexpr void GrowFirstMarker(Markers&& markers, i64 growth) {
+  if (!markers.empty()) markers[0].cur_len = u32(std::max<i64>(markers[0].cur_len + growth, 0));
+}
+
 // For all the markers of a text: the first takes the change of length and the others move.
 template <class Markers>
 constexpr void MoveMarkers(Markers&& markers, TextEdit edit,
                            AtInsertion rule = AtInsertion::kMoves) {
   const std::span all(markers.data(), markers.size());
   if (all.empty()) return;
-  all.front().cur_len = u32(std::max<i64>(all.front().cur_len + edit.growth(), 0));
+  GrowFirstMarker(all, edit.growth());
   MoveMarkerPositions(all.subspan(1), all.front().cur_pos, edit, rule);
 }
 

@@ -49,11 +49,6 @@ size_t RunEnd(std::string_view text, size_t from, size_t limit, std::string_view
   return end;
 }
 
-bool StartsRegion(const MarkerT& marker) {
-  return marker.type == MARKER_SET_TN || marker.type == MARKER_SET_LANG ||
-         marker.type == MARKER_SET_PHON;
-}
-
 char32_t CanonicalOf(char32_t ch, PackedArray<u32> map) {
   for (size_t low = 0, high = map.size() / 2; low < high;) {
     const size_t middle = (low + high) / 2;
@@ -81,7 +76,7 @@ ErrorCode CreateBasicTokens(const Sentence& sentence, std::span<const MarkerT> m
   Token token;
   for (size_t from = 0; from < text.size(); from = token.To()) {
     region = std::find_if(region, markers.end(), [&](const MarkerT& marker) {
-      return StartsRegion(marker) && marker.cur_pos > base + from;
+      return marker.StartsRegion() && marker.cur_pos > base + from;
     });
     const size_t limit =
         region != markers.end() ? std::min(region->cur_pos - base, text.size()) : text.size();

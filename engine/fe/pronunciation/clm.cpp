@@ -18,7 +18,9 @@ struct Rule {
 };
 
 // A byte that starts no symbol is passed on by itself.
-size_t StepLength(std::string_view symbols) { return std::max<size_t>(QzpSymbolLength(symbols), 1); }
+size_t StepLength(std::string_view symbols) {
+  return std::max<size_t>(QzpSymbolLength(symbols), 1);
+}
 
 // The longest rule that covers whole symbols at the front of the text, or else the rule that leaves
 // the first symbol as it is. `rules` are sorted by their sources.

@@ -6,8 +6,15 @@
 namespace kx::test {
 namespace {
 
-const datakit::PhonemeMap kEnglish{"enu", {{"t", "t"}, {"S", "S"}, {"C", "t&S"}, {"\x85", "a&U"},
-    {"\x85", "a&u"}, {"-", "."}, {"'", "'"}, {"'2", "'2"}}};
+const datakit::PhonemeMap kEnglish{"enu",
+                                   {{"t", "t"},
+                                    {"S", "S"},
+                                    {"C", "t&S"},
+                                    {"\x85", "a&U"},
+                                    {"\x85", "a&u"},
+                                    {"-", "."},
+                                    {"'", "'"},
+                                    {"'2", "'2"}}};
 
 struct PhonemeMaps : testing::Test {
   PhonemeMaps() {
@@ -74,8 +81,9 @@ TEST_F(PhonemeMaps, CrossLanguageRulesTakeTheLongestRunOfWholeSymbols) {
   ASSERT_OK(clm.Call(&ICLM::LoadSettings, rules));
 
   const std::tuple<const char*, const char*, u32, const char*> cases[] = {
-      {"GED", "'?axt", 0, "'akd"},  {"GED", "tsx", 0, "sk"},           {"GED", "t&Sts:", 0, "t&Sds:"},
-      {"FRF", "x(t", 0, "h(t"},     {"ENU", "xt", 0, "xt"},            {"SPE", "x", 0x8bf02014, ""},
+      {"GED", "'?axt", 0, "'akd"},      {"GED", "tsx", 0, "sk"},
+      {"GED", "t&Sts:", 0, "t&Sds:"},   {"FRF", "x(t", 0, "h(t"},
+      {"ENU", "xt", 0, "xt"},           {"SPE", "x", 0x8bf02014, ""},
       {"GED", "y:y:y:x", 0, "jujujuk"}, {"GED", "y:y:y:y:", 0x8bf02009, "jujuju"}};
   char out[8];
   for (const auto& [language, symbols, code, expected] : cases) {
