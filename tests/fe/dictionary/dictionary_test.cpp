@@ -137,6 +137,25 @@ TEST(Dictionaries, EntriesAreCopiesThatCostNoAllocationAndMayBeTheNextKey) {
   EXPECT_EQ(view.Lookup("a", "key", entries, DctSource::kCommon), 0x89802007);
 }
 
+// Random words share less than those of a language, so a real dictionary of this size is smaller.
+TEST(Dictionaries, AFullLexiconTakesUnderThreeMegabytes) {
+  std::mt19937 random(130);
+  DictionaryWriter language;
+  datakit::SubDictionaryWriter& lexicon = language["g2p"];
+  std::string word(8, ' ');
+  for (int i = 0; i < 130'000; ++i) {
+    for (char& letter : word) letter = char('a' + random() % 26);
+    lexicon.Add(word, "'" + word.substr(0, 4) + "-" + word.substr(5) + "\tN\t");
+  }
+  TestInstall install;
+  const TestDictionaries dictionaries(install, language);
+  DctEntries entries;
+  ASSERT_OK(dictionaries.view().Lookup("g2p", word, entries));
+  EXPECT_EQ(entries[0].Field(1), "N");
+  EXPECT_LT(install.heap.peak_bytes(), 3'000'000u);
+  EXPECT_LT(language.Finish().size(), 3'000'000u);
+}
+
 TEST(Dictionaries, CanonicalFormsKeepTheCharacterCount) {
   DictionaryWriter language;
   language.CanonicalMap("normal", {{U'’', U'\''}, {U'X', 0xd800}})
