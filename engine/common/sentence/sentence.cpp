@@ -82,6 +82,11 @@ Word Word::PrevSpoken() const {
   return word;
 }
 
+SpeechInputToken Word::FirstSpeechInputToken() const {
+  const Word layer(FirstChild(LD_SI_LAYER_REC));
+  return SpeechInputToken(layer.FirstChild(LD_SI_TOKEN_REC));
+}
+
 RecordRange<Word, &Word::NextSpoken> Sentence::SpokenWords() const {
   const Word first = FirstWord();
   return RecordRange<Word, &Word::NextSpoken>(first.IsSpoken() ? first : first.NextSpoken());

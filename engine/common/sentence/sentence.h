@@ -181,6 +181,16 @@ class SpanRecord : public Record<kRecord> {
   }
 };
 
+// One symbol of a word that came as speech input.
+class SpeechInputToken : public Record<LD_SI_TOKEN_REC> {
+ public:
+  using Record::Record;
+
+  SpeechInputToken Next() const {
+    return SpeechInputToken(Neighbour(&iLingDB::findNextCommonParent));
+  }
+};
+
 class Word : public SpanRecord<Word, WordType, LD_WORD_REC> {
  public:
   using SpanRecord::SpanRecord;
@@ -189,6 +199,8 @@ class Word : public SpanRecord<Word, WordType, LD_WORD_REC> {
   // The nearest spoken word behind or before this record.
   Word NextSpoken() const;
   Word PrevSpoken() const;
+  // Of the word's first speech-input layer.
+  SpeechInputToken FirstSpeechInputToken() const;
 };
 
 class Token : public SpanRecord<Token, TokenType, LD_TOKEN_REC> {
