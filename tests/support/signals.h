@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -50,5 +51,47 @@ inline size_t PeriodOf(std::span<const i16> pcm, size_t shortest, size_t longest
   return shortest +
          static_cast<size_t>(std::ranges::min_element(differences) - differences.begin());
 }
+
+// The sum of x[t] e^(-2 pi i t cycles_per_sample).
+template <class Samples>
+std::complex<double> Dft(const Samples& x, double cycles_per_sample) {
+  double re = 0, im = 0, angle = 0;
+  for (const double sample : x) {
+    re += sample * std::cos(angle);
+    im -= sample * std::sin(angle);
+    angle += 2 * std::numbers::pi * cycles_per_sample;
+  }
+  return {re, im};
+}
+
+inline double Db(double amplitude_ratio) { return 20 * std::log10(amplitude_ratio); }
+
+inline double Rms(std::span<const i16> pcm) {
+  double sum = 0;
+  for (const double sample : pcm) sum += sample * sample;
+  return std::sqrt(sum / pcm.size());
+}
+
+// Measures sinusoids in a signal, through a Hann window over all of it.
+class Analyser {
+ public:
+  Analyser(std::span<const i16> pcm, double rate) : rate_(rate) {
+    for (size_t t = 0; t < pcm.size(); ++t) {
+      windowed_.push_back(pcm[t] * (1 - std::cos(2 * std::numbers::pi * t / pcm.size())) * 2 / pcm.size());
+    }
+  }
+
+  double Amplitude(double hz) const { return std::abs(Dft(windowed_, hz / rate_)); }
+
+  double RmsAmplitude(double from, double to, double step) const {
+    double sum = 0, count = 0;
+    for (double hz = from; hz < to; hz += step, ++count) sum += std::pow(Amplitude(hz), 2);
+    return std::sqrt(sum / count);
+  }
+
+ private:
+  std::vector<double> windowed_;
+  double rate_;
+};
 
 }  // namespace kx::test

@@ -7,23 +7,14 @@
 #include <vector>
 
 #include "be/parametric/harmonic/frames.h"
+#include "tests/support/signals.h"
 
 namespace kx::harmonic::model {
 
 inline constexpr double kTwoPi = 2 * std::numbers::pi;
 inline constexpr int kRate = 22000;
 
-// The sum of x[t] e^(-2 pi i t cycles_per_sample).
-template <class Samples>
-std::complex<double> Dft(const Samples& x, double cycles_per_sample) {
-  double re = 0, im = 0, angle = 0;
-  for (const double sample : x) {
-    re += sample * std::cos(angle);
-    im -= sample * std::sin(angle);
-    angle += kTwoPi * cycles_per_sample;
-  }
-  return {re, im};
-}
+using test::Dft;
 
 struct Cepstrum {
   // The base-2 logarithm of the minimum-phase filter's response.

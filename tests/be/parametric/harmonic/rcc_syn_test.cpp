@@ -17,39 +17,12 @@ namespace {
 using enum MrccKey;
 using model::Input;
 using model::kRate;
+using test::Analyser;
+using test::Db;
 using test::Pcm;
+using test::Rms;
 
 constexpr double kEnergy = 1500;
-
-double Db(double amplitude_ratio) { return 20 * std::log10(amplitude_ratio); }
-
-double Rms(std::span<const i16> pcm) {
-  double sum = 0;
-  for (const double sample : pcm) sum += sample * sample;
-  return std::sqrt(sum / pcm.size());
-}
-
-// Measures sinusoids in a signal, through a Hann window over all of it.
-class Analyser {
- public:
-  explicit Analyser(std::span<const i16> pcm, double rate = kRate) : rate_(rate) {
-    for (size_t t = 0; t < pcm.size(); ++t) {
-      windowed_.push_back(pcm[t] * (1 - std::cos(model::kTwoPi * t / pcm.size())) * 2 / pcm.size());
-    }
-  }
-
-  double Amplitude(double hz) const { return std::abs(model::Dft(windowed_, hz / rate_)); }
-
-  double RmsAmplitude(double from, double to, double step) const {
-    double sum = 0, count = 0;
-    for (double hz = from; hz < to; hz += step, ++count) sum += std::pow(Amplitude(hz), 2);
-    return std::sqrt(sum / count);
-  }
-
- private:
-  std::vector<double> windowed_;
-  double rate_;
-};
 
 class RccSynTest : public testing::Test {
  protected:
@@ -93,7 +66,7 @@ TEST_F(RccSynTest, ASteadyVowelIsItsHarmonicsOnTheEnvelopeAndNothingElse) {
     EXPECT_GT(test::SnrDb(model::SteadyWave(vowel, f0, kEnergy, 330), std::span(pcm).first(330)),
               18);
 
-    const Analyser analyser(pcm);
+    const Analyser analyser(pcm, kRate);
     const std::vector<double> amplitudes = model::HarmonicAmplitudes(vowel, f0, kEnergy);
     const double strongest = std::ranges::max(amplitudes);
     for (int h = 1; h * f0 < 4000; ++h) {
@@ -132,7 +105,7 @@ TEST_F(RccSynTest, SpeaksAtEveryRateWithoutAWindowSet) {
 TEST_F(RccSynTest, NoiseAppearsOnlyAboveTheVoicedBand) {
   for (const i32 mvf : {1600, 4000}) {
     SCOPED_TRACE(mvf);
-    const Analyser analyser(Hold(40, Input(values, 250, mvf)));
+    const Analyser analyser(Hold(40, Input(values, 250, mvf)), kRate);
     const auto between_harmonics_db = [&](double from, double to) {
       return Db(analyser.RmsAmplitude(from + 125, to, 250) / analyser.RmsAmplitude(from, to, 250));
     };
@@ -142,7 +115,7 @@ TEST_F(RccSynTest, NoiseAppearsOnlyAboveTheVoicedBand) {
 }
 
 TEST_F(RccSynTest, UnvoicedFramesAreNoiseUnderTheEnvelope) {
-  const Analyser analyser(Hold(60, Input(values, 0)));
+  const Analyser analyser(Hold(60, Input(values, 0)), kRate);
   const auto excess_db = [&](double hz) {
     double power = 0;
     for (double f = hz; f < hz + 400; f += 10) power += std::pow(vowel.Amplitude(f), 2);
@@ -207,13 +180,13 @@ TEST_F(RccSynTest, AVowelRunsOnAcrossChangesOfFftSize) {
   };
   const Pcm pcm = alternating(190);
   ASSERT_EQ(pcm.size(), 20u * (110 + 143));
-  const Analyser analyser(pcm);
+  const Analyser analyser(pcm, kRate);
   const std::vector<double> amplitudes = model::HarmonicAmplitudes(vowel, 190, kEnergy);
   for (int h = 1; h < 20; ++h) {
     EXPECT_NEAR(Db(analyser.Amplitude(h * 190) / amplitudes[h - 1]), 0, 0.7) << h;
   }
-  const Analyser noise(alternating(0));
-  const Analyser steady(Hold(46, Input(values, 0)));
+  const Analyser noise(alternating(0), kRate);
+  const Analyser steady(Hold(46, Input(values, 0)), kRate);
   for (const double hz : {500, 4000}) {
     EXPECT_NEAR(
         Db(noise.RmsAmplitude(hz, 2 * hz, hz / 50) / steady.RmsAmplitude(hz, 2 * hz, hz / 50)), 0,
@@ -239,10 +212,10 @@ TEST_F(RccSynTest, TheLevelFollowsTheEnergyFromSilenceToClipping) {
 TEST_F(RccSynTest, DeemphasisAndSkippingShapeTheSpectrum) {
   TurnNoiseOff();
   values = vowel.Coefficients(200);
-  const Analyser plain(Hold(40, Input(values, 250)));
+  const Analyser plain(Hold(40, Input(values, 250)), kRate);
   param[SYN_APPLY_DEEMP] = 1;
   param[SYN_SKIP_WEAK_HARM_RATIO] = 3277;
-  const Analyser shaped(Hold(40, Input(values, 250)));
+  const Analyser shaped(Hold(40, Input(values, 250)), kRate);
   for (const double hz : {250, 750, 1500}) {
     const double gain = 1 / std::abs(model::Dft(std::array{1.0, -0.97}, hz / kRate));
     EXPECT_NEAR(Db(shaped.Amplitude(hz) / plain.Amplitude(hz)), Db(gain), 0.2) << hz;
