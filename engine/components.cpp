@@ -107,7 +107,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Parametric back end: parameter generation
     KX_LOADED("select/bet3", select_bet3, "kx_bet3.so"),
     // Parametric back end: vocoder
-    KX_LOADED("synth/bet3", synth_bet3, "kx_bet3.so"),
+    KX_LINKED("synth/bet3", synth_bet3, "kx_bet3.so"),
     // Feature extraction
     KX_LOADED("be/featextract", featextract, "kx_bet1.so"),
     // Unit selection

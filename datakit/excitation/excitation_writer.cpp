@@ -21,7 +21,8 @@ long WriteShape(ByteWriter& out, const std::vector<double>& values, double scale
   double peak = 0;
   for (const double value : values) peak = std::max(peak, std::abs(value) * scale);
   if (peak > 2.0 * (kFullScale + 1)) throw std::out_of_range("excitation value too large");
-  const long gain = std::min(std::lround(std::max(peak / kFullScale, 1.0) * kGainScale), kFullScale);
+  const long gain =
+      std::min(std::lround(std::max(peak / kFullScale, 1.0) * kGainScale), kFullScale);
 
   long running = 0;
   for (const double value : values) {

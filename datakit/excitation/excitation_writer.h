@@ -20,7 +20,8 @@ struct ExcitationBand {
 };
 
 // Bands of equal width up to half the sample rate, each a pair of linear-phase filters of `length`
-// taps (odd) that sum to one: the pulse is the low pass at the band's edge, the noise gets the rest.
+// taps (odd) that sum to one: the pulse is the low pass at the band's edge, the noise gets the
+// rest.
 std::vector<ExcitationBand> DesignExcitation(int band_count, int length);
 
 // The bands are in rising order. Throws std::invalid_argument unless there is one, all pulses have

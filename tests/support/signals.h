@@ -77,7 +77,8 @@ class Analyser {
  public:
   Analyser(std::span<const i16> pcm, double rate) : rate_(rate) {
     for (size_t t = 0; t < pcm.size(); ++t) {
-      windowed_.push_back(pcm[t] * (1 - std::cos(2 * std::numbers::pi * t / pcm.size())) * 2 / pcm.size());
+      windowed_.push_back(pcm[t] * (1 - std::cos(2 * std::numbers::pi * t / pcm.size())) * 2 /
+                          pcm.size());
     }
   }
 

@@ -19,7 +19,8 @@ std::vector<PadeChoice> AllChoices() {
   return choices;
 }
 
-// The filter at 16 kHz as the textbook has it, one section after the other, with the same roundings.
+// The filter at 16 kHz as the textbook has it, one section after the other, with the same
+// roundings.
 class PlainFilter {
  public:
   PlainFilter(int order, FilterConfig config)
@@ -127,10 +128,10 @@ TEST(MlsaFilter, LimitsGainAndTilt) {
 }
 
 TEST(MlsaFilter, CompressesLoudSamples) {
-  const std::pair<i32, i16> cases[] = {
-      {-3, -2},        {62258, 31129},     {62259, 30638},      {70000, 31731},
-      {200000, 32767}, {-62258, -31129},   {-62259, -30639},    {-70000, -31732},
-      {-200000, -32768}, {INT32_MAX, 32767}, {INT32_MIN, -32768}};
+  const std::pair<i32, i16> cases[] = {{-3, -2},           {62258, 31129},     {62259, 30638},
+                                       {70000, 31731},     {200000, 32767},    {-62258, -31129},
+                                       {-62259, -30639},   {-70000, -31732},   {-200000, -32768},
+                                       {INT32_MAX, 32767}, {INT32_MIN, -32768}};
   for (const auto& [value, sample] : cases) EXPECT_EQ(SoftClip(value), sample) << value;
 }
 
@@ -146,8 +147,12 @@ TEST(PadeTables, ApproximateTheExponentialOnTheImaginaryAxis) {
     const double tolerance = choice.order >= 5 ? 0.001 : choice.order >= 3 ? 0.07 : 0.25;
     EXPECT_NEAR(std::arg(sum), 0.5, tolerance) << +choice.order << " " << +choice.range;
   }
-  for (const PadeChoice choice : {PadeChoice{2, 4, kPlain}, {6, 4, kPlain}, {1, 4, kChebyshev},
-                                  {8, 4, kChebyshev}, {3, 7, kChebyshev}, {3, 4, PadeKind(2)}}) {
+  for (const PadeChoice choice : {PadeChoice{2, 4, kPlain},
+                                  {6, 4, kPlain},
+                                  {1, 4, kChebyshev},
+                                  {8, 4, kChebyshev},
+                                  {3, 7, kChebyshev},
+                                  {3, 4, PadeKind(2)}}) {
     EXPECT_EQ(mlsa_pickPadeApproximation(choice), nullptr);
   }
 }

@@ -64,8 +64,8 @@ TEST_F(MfvSynTest, HarmonicsLieOnTheSpectrumOfTheCepstrum) {
   const struct {
     u32 rate, level;
     double alpha, depth, tolerance_db;
-  } cases[] = {{16000, 4, 0.42, 1, 1},   {22050, 4, 0.44, 1, 1},   {11025, 4, 0.36, 1, 1},
-               {8000, 4, 0.31, 1, 1},    {16000, 3, 0.42, 1, 1},   {16000, 2, 0.42, 1, 1},
+  } cases[] = {{16000, 4, 0.42, 1, 1},   {22050, 4, 0.44, 1, 1},    {11025, 4, 0.36, 1, 1},
+               {8000, 4, 0.31, 1, 1},    {16000, 3, 0.42, 1, 1},    {16000, 2, 0.42, 1, 1},
                {16000, 1, 0.42, 1, 1.5}, {16000, 0, 0.42, 0.5, 2.5}};
   for (const auto& [rate, level, alpha, depth, tolerance_db] : cases) {
     SCOPED_TRACE(testing::Message() << rate << " Hz, level " << level);
@@ -199,9 +199,15 @@ TEST_F(MfvSynTest, BearsAnyFrameAndForgetsItOnReset) {
 TEST_F(MfvSynTest, RefusesWhatItCannotRender) {
   const std::string no_such_order =
       "X:{3,4,1,2,5,1};L:{3,4,1,8,5,1};M:{3,4,1,3,5,1};H:{3,4,1,4,5,1};U:{3,4,1,7,5,1};";
-  const MlsaSetup refused[] = {{12000, 5, 24},    {16000, 0, 24},           {16000, 64, 24},
-                               {16000, ~0u, 24},  {16000, 5, 3},            {16000, 5, 256},
-                               {16000, 5, 24, 5}, {16000, 5, 24, 1, "L:3"}, {16000, 5, 24, 1, no_such_order}};
+  const MlsaSetup refused[] = {{12000, 5, 24},
+                               {16000, 0, 24},
+                               {16000, 64, 24},
+                               {16000, ~0u, 24},
+                               {16000, 5, 3},
+                               {16000, 5, 256},
+                               {16000, 5, 24, 5},
+                               {16000, 5, 24, 1, "L:3"},
+                               {16000, 5, 24, 1, no_such_order}};
   for (const MlsaSetup& bad : refused) {
     setup = bad;
     EXPECT_EQ(Init(), 0xffffffff) << &bad - refused;
