@@ -1,6 +1,7 @@
 #include "core/compquery/language_info.h"
 
 #include "common/datafiles/riff_reader.h"
+#include "common/dctrom/dct_rom.h"
 #include "core/compquery/installed_pipelines.h"
 
 namespace kx {
@@ -41,8 +42,20 @@ bool ReadClmChunk(const mrblriff_reader& riff, ByteReader in, std::string_view l
 
 }  // namespace
 
-ErrorCode ReadXtsInfo(const ResourceBundle&, std::string_view, std::span<char>) {
-  return kCompQueryModule.Error(Reason::kNotSupported);
+ErrorCode ReadXtsInfo(const ResourceBundle& rsrc, std::string_view langcode, std::span<char> text) {
+  DctRom dictionary(rsrc);
+  KX_TRY(dictionary.open_DctRom("sysdct"));
+  KX_TRY(dictionary.init_DctRom("xtscfg"));
+  if (dictionary.GetMaxOutLen() == 0) return kCompQueryModule.Error(Reason::kBadArgument);
+  mrblstring key(rsrc.heap);
+  KX_TRY(key.AssignAll({"xts_", langcode}));
+
+  const DctRom::Outcome outcome = dictionary.DctLookup(key, DctRom::Case::kFolded);
+  if (outcome == DctRom::kNotFound) return kNoXtsEntry;
+  if (outcome == DctRom::kUnreadable) return kCompQueryModule.Error(Reason::kOutOfMemory);
+  if (dictionary.entry().size() >= text.size()) return kCompQueryModule.Error(Reason::kNoRoom);
+  CopyCut(dictionary.entry(), text);
+  return kOk;
 }
 
 ErrorCode ReadClmInfo(const ResourceBundle& rsrc, std::string_view langcode,
