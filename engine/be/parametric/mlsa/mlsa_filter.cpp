@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kQ12 = 12;
 constexpr int kQ13 = 13;
-constexpr int kQ22 = 22;
 constexpr int kQ24 = 24;
 
 // Higher coefficients are smaller, so they get more fraction bits: Q12 first, then from these on.
@@ -68,7 +67,7 @@ struct TapWalk {
   template <int kBits>
   void Advance(size_t end) {
     for (; tap < end; ++tap, delays += kSections) {
-      const i64 coefficient = b[tap];
+      const i64 coefficient = b[tap].Next(kBits);
 #pragma GCC unroll 8
       for (size_t k = 0; k < kSections; ++k) {
         const i64 change = (delays[kSections + k] - last[k]) * alpha;
@@ -82,7 +81,7 @@ struct TapWalk {
 
   size_t tap;
   i32* delays;  // of that tap
-  const i16* b;
+  GlidingCoefficient* b;
   i64 alpha;
   i64 last[kSections]{};  // the outputs of the tap before
   i64 sums[kSections]{};
@@ -151,35 +150,19 @@ void MlsaFilter::mlsa_filter(std::span<const i32> cepstrum, std::span<const i16>
 }
 
 void MlsaFilter::StartGlide(std::span<const i32> cepstrum, size_t length) {
-  std::copy_n(target_.begin(), order_ + 1, gliding_.begin());
+  for (size_t m = 0; m <= order_; ++m) b_[m].value = target_[m];
   mc2mlsa(cepstrum, target_);
   const i64 per_sample = kOneQ16 / length;
   for (size_t m = 0; m <= order_; ++m) {
-    step_[m] = Wrap32(ShiftRound((i64{target_[m]} - gliding_[m]) * per_sample, kQ16));
+    b_[m].step = Wrap32(ShiftRound((i64{target_[m]} - b_[m].value) * per_sample, kQ16));
   }
-  NarrowCoefficients();
-}
-
-inline void MlsaFilter::StepGlide() {
-  for (size_t m = 0; m <= order_; ++m) gliding_[m] = WrapAdd(gliding_[m], step_[m]);
-  NarrowCoefficients();
-}
-
-inline void MlsaFilter::NarrowCoefficients() {
-  const auto narrow = [this](size_t from, size_t to, int bits) {
-    for (size_t m = from; m < to; ++m) b_[m] = Wrap16(gliding_[m] >> (kQ22 - bits));
-  };
-  narrow(0, kFirstQ13, kQ12);
-  narrow(kFirstQ13, kFirstQ14, kQ13);
-  narrow(kFirstQ14, order_ + 1, kQ14);
-  b_[0] = std::max<i16>(b_[0], 0);
 }
 
 template <size_t kSections>
 void MlsaFilter::FilterSamples(std::span<const i16> excitation, std::span<i16> out) {
   for (size_t i = 0; i < out.size(); ++i) {
-    out[i] = SoftClip(mlsadf_fxd<kSections>(ApplyGain(excitation[i], b_[0])));
-    StepGlide();
+    const i16 log_gain = std::max<i16>(b_[0].Next(kQ12), 0);
+    out[i] = SoftClip(mlsadf_fxd<kSections>(ApplyGain(excitation[i], log_gain)));
   }
 }
 
@@ -195,10 +178,11 @@ inline i32 MlsaFilter::WarpedDelay(i32 input, i32 state) const {
 }
 
 inline i32 MlsaFilter::FirstStage(i32 input) {
+  const i16 tilt = b_[1].Next(kQ12);
   PadeSum sum(input);
   for (size_t k = first_.order; k-- > 0;) {
     first_delays_[k] = WarpedDelay(first_.outputs[k], first_delays_[k]);
-    const i32 output = Wrap32((i64{first_delays_[k]} * b_[1]) >> kQ12);
+    const i32 output = Wrap32((i64{first_delays_[k]} * tilt) >> kQ12);
     first_.outputs[k + 1] = output;
     sum.Add(k, ShiftDown(i64{output} * first_.pade[k], kPadeBits[k], !IsLateSection(k)));
   }

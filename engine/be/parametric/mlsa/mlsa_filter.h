@@ -5,16 +5,27 @@
 // equal sections. The coefficients glide from frame to frame, a step for each sample.
 #pragma once
 
+#include <utility>
+
 #include "be/parametric/mlsa/filter_config.h"
 #include "be/parametric/mlsa/units.h"
 
 namespace kx::mlsa {
 
+inline constexpr int kQ22 = 22;
 inline constexpr size_t kMinOrder = 4;
 inline constexpr size_t kMaxOrder = 255;
 
 // A filter output, which has twice a sample's scale, to a sample. Loud ones are compressed.
 i16 SoftClip(i32 value);
+
+struct GlidingCoefficient {
+  // Its value for this sample, cut to 16 bits with so many fraction bits. Asked once a sample.
+  i16 Next(int bits) { return Wrap16(std::exchange(value, WrapAdd(value, step)) >> (kQ22 - bits)); }
+
+  i32 value;  // both Q22
+  i32 step;
+};
 
 class MlsaFilter {
  public:
@@ -36,9 +47,6 @@ class MlsaFilter {
                    std::span<i16> out);
 
  private:
-  template <class T>
-  using PerCoefficient = std::array<T, kMaxOrder + 1>;
-
   struct Stage {
     PadeRow pade{};
     size_t order = 0;
@@ -46,8 +54,6 @@ class MlsaFilter {
   };
 
   void StartGlide(std::span<const i32> cepstrum, size_t length);
-  void StepGlide();
-  void NarrowCoefficients();
 
   template <size_t kSections>
   void FilterSamples(std::span<const i16> excitation, std::span<i16> out);
@@ -63,10 +69,8 @@ class MlsaFilter {
   i16 alpha_ = 0;  // Q14
   i16 beta_ = 0;   // 1 - alpha^2, Q14
 
-  PerCoefficient<i32> target_{};  // these three are Q22
-  PerCoefficient<i32> gliding_{};
-  PerCoefficient<i32> step_{};
-  PerCoefficient<i16> b_{};  // `gliding_` as the filter multiplies by it
+  std::array<i32, kMaxOrder + 1> target_{};  // Q22
+  std::array<GlidingCoefficient, kMaxOrder + 1> b_{};
 
   Stage first_;
   Stage second_;
