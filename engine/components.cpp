@@ -49,7 +49,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Nested front end for another language
     KX_LOADED("fe/fe_clcml", fe_clcml, "kx_fe.so"),
     // Phrase boundaries and pauses
-    KX_LOADED("fe/fe_phrasing", fe_phrasing, "kx_fe.so"),
+    KX_LINKED("fe/fe_phrasing", fe_phrasing, "kx_fe.so"),
     // Part-of-speech tagging
     KX_LOADED("fe/fe_pos", fe_pos, "kx_fe.so"),
     // Punctuation and spacing
