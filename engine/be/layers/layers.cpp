@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "interfaces/unit_layers.h"
+
 namespace kx {
 namespace {
 
@@ -230,15 +232,15 @@ void UsextractLayers::LogPhonemeLayers(const Log& log, bool with_marker_counts) 
   const auto log_layer = [&](const char* type, auto layer) {
     LogValues(log, kPhonemeLayerLevel, type, layer.Range(0, phoneme_count));
   };
-  constexpr char kPhonemesType[] = "text/x-brevatone-usphonemes;charset=tts";
-  constexpr u8 kOpening[] = {5}, kClosing[] = {0};
-  log.OutBinary(kPhonemeLayerLevel, kLogLabel, kPhonemesType, kOpening);
-  log_layer(kPhonemesType, (*this)[Layer::kPhoneme]);
-  log.OutBinary(kPhonemeLayerLevel, kLogLabel, kPhonemesType, kClosing);
-  log_layer("application/x-brevatone-usdurs;version=4.0", Words(Layer::kDuration));
-  log_layer("application/x-brevatone-usplosives;version=4.0", (*this)[Layer::kPlosiveClass]);
+  constexpr u8 kOpening[] = {BlockState::kStartsSentence | BlockState::kEndsSentence},
+               kClosing[] = {0};
+  log.OutBinary(kPhonemeLayerLevel, kLogLabel, kUsPhonemesContentType, kOpening);
+  log_layer(kUsPhonemesContentType, (*this)[Layer::kPhoneme]);
+  log.OutBinary(kPhonemeLayerLevel, kLogLabel, kUsPhonemesContentType, kClosing);
+  log_layer(kUsDursContentType, Words(Layer::kDuration));
+  log_layer(kUsPlosivesContentType, (*this)[Layer::kPlosiveClass]);
   if (with_marker_counts) {
-    log_layer("application/x-brevatone-usmarkers-u8;version=4.0", (*this)[Layer::kMarkerCount]);
+    log_layer(kUsMarkersContentType, (*this)[Layer::kMarkerCount]);
   }
 }
 

@@ -19,6 +19,10 @@ inline constexpr ModuleInfo kUselectModule{"USELECT", "5.0", 78};
 
 // The features that a voice can weigh when it looks for units. Most are named after their layer.
 enum class PreselKind : u8 {
+  kPreviousPhoneme = 1,  // this and the next three: by the voice's context distances
+  kNextPhoneme = 2,
+  kSecondPreviousPhoneme = 3,
+  kSecondNextPhoneme = 4,
   kPitch = 5,
   kDuration = 6,
   kSyllableRole = 7,
@@ -31,11 +35,19 @@ enum class PreselKind : u8 {
   kMarkAfter = 14,
   kMarkBefore = 15,
   kStressDistance = 16,
+  kUnitBias = 17,  // a bit that makes a unit dearer
   kTone = 18,
+  kFixedSyllableInGroup = 19,  // this and the next two: with fixed penalties in their tables
+  kFixedStress = 20,
+  kFixedZero = 21,  // its target is always 0
   kStressZoneInWord = 22,
   kStressZoneInSentence = 23,
   kSyllablesLeft = 24,
   kWordSyllables = 25,
+  kPreviousSymbol = 26,  // this and the next three: compared like any other feature
+  kNextSymbol = 27,
+  kSecondPreviousSymbol = 28,
+  kSecondNextSymbol = 29,
   kProminence = 30,
   kSyllableEdge = 31,
   kAccentCode = 32,
@@ -55,19 +67,66 @@ inline constexpr size_t kPreselKinds = 44;
 
 // The features that it can weigh when it joins two units.
 enum class TransKind : u8 {
-  kThresholdsByMark = 4,
+  kAdjacent = 1,  // paid by any two units that were not recorded together
+  kPitchHisto = 2,
+  kCepstrum = 3,
+  kThresholdsByMark = 4,  // this and the next: the pitch step from syllable to syllable
   kThresholdsByAccent = 5,
+  kEnergy = 6,
+  kPitchGradient = 7,
 };
 inline constexpr size_t kTransKinds = 8;
 inline constexpr size_t kTransSlots = 8;
 
-// The voice's numeric settings.
+// The voice's numeric settings. A cost counts tenfold beyond a "knee"; a join is ruled out beyond a
+// "limit".
 enum class VbParam : u8 {
-  kSpeechInput = 4,           // not 0: Layer::kExclude; no default weights and no plosive classes
+  kSpeechInput = 4,    // not 0: Layer::kExclude; no default weights and no plosive classes
+  kTriphoneCache = 8,  // 1: candidates come from the cache
+  // 1: in such a syllable the cache is asked without a voiced half's far neighbour.
+  kLoosenBeforePause = 9,
+  kLoosenWholeGroup = 10,
+  kLoosenSentenceFinal = 11,
+  kLoosenQuestion = 12,
+  kMaxCandidates = 13,
+  kPrefilterMode = 14,
   kProsodicContextMode = 15,  // not 0: Layer::kSyllableContext
+  kSharedContextTables = 16,  // 1: all phonemes use the context distances of the first
+  kBeam = 17,                 // kVbParamOff for none
+  kHistogramSlope = 18,       // likewise
+  kPitchKnee = 19,
+  kDurationKnee = 20,
+  kDurationSpreadPercent = 21,  // of its spread, added to a predicted duration
+  kJoinShifts = 22,             // 1: a unit's edges may double the cost of a join
+  kKeepLowEndPitch = 23,        // 0: a unit that ends without pitch inherits one
+  kPitchJoinKnee = 24,
+  kSpectrumKnee = 25,
   kUnitLayout = 26,
+  kCodebookSize = 27,
+  kJoinAnyPitch = 28,          // 1: also one that is unknown or old
+  kEarlyEmission = 29,         // 1: on by default, and the halves of a safe phoneme join freely
+  kDiscontinuityPenalty = 30,  // for a unit that follows no candidate of the position before
+  kCodebookByHalf = 31,
+  kToolSetting = 32,           // not used by the engine
+  kExtensionJoinPercent = 33,  // 100 or more: no extension lists
+  kExtensionPenaltyPercent = 34,
+  kKeyMismatchPenalty = 35,
+  kHasGradients = 36,
+  kGradientKnee = 37,
+  kGradientLimit = 38,
+  kHasEnergies = 39,
+  kEnergyKnee = 40,
+  kEnergyLimit = 41,
+  kSortCandidates = 42,
+  kPitchJoinLimit = 43,
+  kSpectrumLimit = 44,
+  kPitchBounds = 45,
+  kRangesByContext = 46,  // not 0: units are grouped by their outer neighbour too
+  kSecondPass = 47,
   kKeepPromptEdges = 48,  // not 0: the outer halves of a prompt keep their units
+  kJoinFlags = 49,        // not 0: two flags share the word that names a unit's successor
 };
+inline constexpr u32 kVbParamOff = 0xFFFFFFFF;
 inline constexpr size_t kVbParams = 50;
 // The value of VbParam::kUnitLayout for a voice that tells no plosives apart.
 inline constexpr u32 kUnitLayoutWithoutPlosives = 2;
