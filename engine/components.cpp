@@ -23,7 +23,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Word prominence
     KX_LOADED("fe/fe_prmfx", fe_prmfx, "kx_fe.so"),
     // Voice-switch comparator
-    KX_LOADED("voice_switch", voice_switch, "kx_engine.so"),
+    KX_LINKED("voice_switch", voice_switch, "kx_engine.so"),
     // Languages, voices and pipelines that are installed
     KX_LINKED("compquery", compquery, "kx_engine.so"),
     // Abbreviation expansion
