@@ -1,0 +1,78 @@
+// The table of mouth positions, and the search in it.
+#include "core/lipsync/lipsync.h"
+
+#include "common/base/strings.h"
+
+namespace kx {
+namespace {
+
+constexpr char kModifierSign = '&';
+
+struct Row {
+  MouthPosition position;
+  std::string_view symbols;  // separated by blanks
+};
+
+constexpr Row kMouthPositions[] = {
+    {{0, 0, 0, 0, 0, 0, 0, 0}, "#"},
+    {{100, 16, 48, 100, 80, 128, 32, 16}, "$"},
+    {{64, 20, 80, 60, 128, 128, 100, 30}, "X x"},
+    {{0, 128, 32, 48, 128, 128, 256, 0}, "t d t&s t&c"},
+    {{200, 128, 156, 200, 161, 128, 98, 48}, "?"},
+    {{230, 112, 128, 230, 128, 128, 98, 32}, "@"},
+    {{100, 64, 128, 100, 160, 160, 0, 80}, "A A&u"},
+    {{16, 0, 0, 4, 128, 32, 0, 20}, "B"},
+    {{16, 16, 16, 32, 128, 128, 24, 0}, "C c s"},
+    {{32, 32, 16, 32, 128, 128, 256, 0}, "D T"},
+    {{170, 128, 156, 190, 128, 128, 120, 32}, "E E&$ E&i E&u"},
+    {{0, 0, 0, 0, 128, 144, 0, 128}, "G b p P L"},
+    {{60, 156, 128, 60, 200, 176, 200, 208}, "I I&$ l"},
+    {{140, 128, 128, 140, 177, 128, 128, 80}, "J"},
+    {{200, 16, 16, 128, 56, 128, 16, 16}, "O O&I O&i O&u O&y"},
+    {{64, 10, 128, 64, 128, 128, 0, 0}, "R"},
+    {{32, 32, 32, 32, 112, 128, 192, 0}, "S t&S"},
+    {{120, 0, 16, 80, 64, 128, 16, 144}, "U U&$"},
+    {{16, 32, 0, 16, 112, 128, 0, 32}, "V f p&f M"},
+    {{230, 128, 128, 230, 144, 128, 98, 16}, "Y"},
+    {{32, 32, 32, 32, 128, 128, 192, 0}, "Z"},
+    {{150, 48, 128, 150, 80, 128, 48, 16}, "^ ^&y"},
+    {{230, 96, 96, 230, 128, 128, 16, 16}, "a a&I a&U a&i a&u"},
+    {{16, 112, 112, 48, 144, 128, 48, 0}, "d&Z j"},
+    {{16, 16, 16, 32, 128, 128, 224, 0}, "d&z z"},
+    {{120, 16, 48, 120, 80, 128, 48, 16}, "e e&I e&i e&u"},
+    {{0, 16, 16, 48, 128, 128, 0, 0}, "g k k&s q Q"},
+    {{48, 32, 16, 64, 128, 128, 60, 0}, "h"},
+    {{50, 156, 128, 50, 224, 192, 220, 224}, "i i&i i&u i&a"},
+    {{0, 0, 0, 0, 128, 128, 0, 192}, "m"},
+    {{16, 98, 48, 32, 128, 128, 256, 16}, "n"},
+    {{170, 16, 16, 64, 64, 128, 48, 32}, "o o&U o&i o&u"},
+    {{16, 16, 16, 48, 64, 128, 48, 0}, "r"},
+    {{100, 0, 16, 64, 32, 128, 32, 144}, "u u&I u&u u&i v u&a"},
+    {{32, 0, 0, 16, 16, 128, 48, 128}, "w W"},
+    {{200, 16, 16, 64, 64, 128, 32, 32}, "y"},
+    {{32, 32, 16, 32, 112, 128, 192, 0}, "H"},
+    {{16, 64, 16, 48, 128, 128, 80, 16}, "N"},
+};
+
+const Row* FindRow(std::string_view wanted) {
+  for (const Row& row : kMouthPositions) {
+    for (std::string_view symbol : Tokens(row.symbols, " ")) {
+      if (symbol == wanted) return &row;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ErrorCode tts_kx_lipsync_GetSyncInfo(std::string_view symbol, MouthPosition& position) {
+  const std::string_view modifier = Slice(symbol, symbol.find(kModifierSign, 1));
+  const char modified[] = {CharAt(symbol, 0), kModifierSign, CharAt(modifier, 1)};
+  const Row* row = FindRow({modified, std::size(modified)});
+  if (row == nullptr) row = FindRow(Slice(symbol, 0, 1));
+  if (row == nullptr) return kLipSyncModule.Error(Reason::kValueRefused);
+  position = row->position;
+  return kOk;
+}
+
+}  // namespace kx
