@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/regex/regex.h"
-#include "common/runtime/param_container.h"
+#include "common/runtime/component.h"
 
 namespace kx {
 
@@ -21,6 +21,14 @@ inline ErrorCode OpenParserRegex(const ParamContainer& params, RegexInstance& re
   KX_TRY(regex.ObjOpen());
   return regex.Init(u16(params.UIntOr("ppmaxpcreframeblocks", kDefaultRegexBlocks)),
                     u16(params.UIntOr("ppnumframesinblock", kDefaultRegexFramesPerBlock)));
+}
+
+// The parsers' ProcessEnd goes by another name in the log.
+template <class Parser>
+constexpr ComponentInterface MakeParserInterface() {
+  ComponentInterface table = MakeStageInterface<Parser>();
+  table.ProcessEnd = kSlot<Parser, &Parser::ProcessEnd, "ProcessStop">;
+  return table;
 }
 
 }  // namespace kx

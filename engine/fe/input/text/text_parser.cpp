@@ -110,7 +110,7 @@ class TextParser : public Component {
   ErrorCode OpenStreams(const StreamSite& site) {
     if (const ErrorCode code = text_in_.Open(site); code.failed()) {
       const std::string_view declared = params().TextOr("inputmimetype");
-      if (declared.empty()) return log().Report(code, Event::kNoInputStream);
+      if (declared.empty() || code.Is(Reason::kOutOfMemory)) return log().Report(code, Event::kNoInputStream);
       return log().Fail(Event::kUnsupportedContentType, kUnsupportedContentType,
                         {"mimeContentType", declared});
     }
@@ -290,11 +290,7 @@ class TextParser : public Component {
   bool has_language_ = false;
 };
 
-constexpr ComponentInterface IPPTextParser = [] {
-  ComponentInterface table = MakeStageInterface<TextParser>();
-  table.ProcessEnd = kSlot<TextParser, &TextParser::ProcessEnd, "ProcessStop">;
-  return table;
-}();
+constexpr ComponentInterface IPPTextParser = MakeParserInterface<TextParser>();
 
 }  // namespace
 

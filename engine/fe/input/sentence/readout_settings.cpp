@@ -1,0 +1,49 @@
+#include "fe/input/sentence/readout_settings.h"
+
+#include "fe/input/blocks/marked_text.h"
+
+namespace kx {
+
+ErrorCode ReadoutSettings::Save(DataContainer& data, u32 default_spell_pause) const {
+  const MarkedText out = OutputText(data);
+  for (const auto& [type, name] : table) {
+    const size_t first =
+        out.Find(1, [wanted = type](const IntMarkerT& marker) { return marker.type == wanted; });
+    const u32 value = tts_kx_marker_GetArgOfLastOfType(out.markers, first).value();
+    if (first == out.markers.size() ||
+        tts_kx_marker_IsReadoutControlDefaultArg(type, value, &data.strings, default_spell_pause)) {
+      KX_TRY(RemoveParamIfSet(params, name));
+      continue;
+    }
+    const NumberText number = tts_kx_QZ_utoa(value);
+    const std::string_view text = IsStringMarkerType(type) ? ViewOf(data.strings.At(value)) : number;
+    KX_LOG(log, kLogDetail, "%sSET PARAM marker:%d param=%s val=%.*s", log_prefix, type, name,
+           KX_SV(text));
+    KX_TRY(params.ParamSetStr(name, text));
+  }
+  return kOk;
+}
+
+ErrorCode ReadoutSettings::Restore(DataContainer& data) const {
+  size_t index = 1;
+  for (const auto& [type, name] : table) {
+    if (!params.Has(name)) continue;
+    const std::string_view text = params.TextOr(name);
+    KX_LOG(log, kLogDetail, "GET PARAM marker:%d param=%s val=%.*s", type, name, KX_SV(text));
+    u32 value = params.UIntOr(name, 0);
+    if (IsStringMarkerType(type)) KX_TRY(data.strings.AddString(text, value));
+    KX_TRY(data.markers.AddElemAt(index++, {.origin = MarkerOrigin::kSystem,
+                                            .type = type,
+                                            .ref_pos = data.markers[0].ref_pos,
+                                            .cur_pos = data.markers[0].cur_pos,
+                                            .arg = value}));
+  }
+  return kOk;
+}
+
+ErrorCode ReadoutSettings::Clear() const {
+  for (const ReadoutParam& row : table) KX_TRY(RemoveParamIfSet(params, row.name));
+  return kOk;
+}
+
+}  // namespace kx
