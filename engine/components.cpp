@@ -81,9 +81,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Escape sequences and markers in the text
     KX_LINKED("pp/text_parser", pp_text_parser, "kx_fe.so"),
     // Sentence splitting
-    KX_LOADED("pp/sent_parser", pp_sent_parser, "kx_fe.so"),
+    KX_LINKED("pp/sent_parser", pp_sent_parser, "kx_fe.so"),
     // Word splitting
-    KX_LOADED("pp/word_parser", pp_word_parser, "kx_fe.so"),
+    KX_LINKED("pp/word_parser", pp_word_parser, "kx_fe.so"),
     // Data streams
     KX_LINKED("synthstream", synthstream, "kx_engine.so"),
     // Engine object

@@ -128,6 +128,14 @@ bool tts_kx_utf8_BelongsToSet(CharClass set, std::string_view text, size_t posit
   return ch != 0 && IsInClass(set, ch);
 }
 
+std::string_view TrimClass(std::string_view text, CharClass set) {
+  while (!text.empty() && tts_kx_utf8_BelongsToSet(set, text, 0))
+    text.remove_prefix(tts_kx_utf8_GetNextUtf8Offset(text, 0));
+  while (!text.empty() && tts_kx_utf8_BelongsToSet(set, text, text.size() - 1))
+    text = text.substr(0, tts_kx_utf8_GetPreviousValidUtf8Offset(text, text.size() - 1));
+  return text;
+}
+
 char16_t tts_kx_mrbl_towlower(char16_t ch) { return char16_t(ch + DistanceToLower(ch)); }
 
 bool tts_kx_utf8_ToLower(std::string_view text, size_t position, Utf8Char& out) {

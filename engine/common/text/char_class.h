@@ -37,6 +37,9 @@ bool IsInClass(CharClass set, char16_t ch);
 // Whether the character that holds `position` is in the class. The text's size is its end.
 bool tts_kx_utf8_BelongsToSet(CharClass set, std::string_view text, size_t position);
 
+// The text without the characters of the class at its two ends.
+std::string_view TrimClass(std::string_view text, CharClass set);
+
 inline bool tts_kx_utf8_IsChineseLetter(std::string_view text) {
   return tts_kx_utf8_BelongsToSet(CharClass::kChineseLetter, text, 0);
 }

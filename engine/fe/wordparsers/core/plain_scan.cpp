@@ -1,0 +1,84 @@
+#include "fe/wordparsers/core/plain_scan.h"
+
+#include "common/text/char_class.h"
+#include "fe/input/blocks/block_editor.h"
+#include "fe/input/blocks/marked_text.h"
+
+namespace kx {
+namespace {
+
+// The end of the run of blanks, or of other characters, that begins at `position`.
+size_t EndOfRun(std::string_view text, size_t position, bool blanks) {
+  while (position < text.size() &&
+         tts_kx_utf8_BelongsToSet(CharClass::kBlankByteOrderMarkOrEnd, text, position) == blanks) {
+    position += std::max<size_t>(tts_kx_utf8_determineUTF8CharLength(u8(text[position])), 1);
+  }
+  return std::min(position, text.size());
+}
+
+// The markers from `index` on that lie at or before `offset`.
+std::span<const IntMarkerT> MarkersFrom(const MarkedText& sentence, size_t index, size_t offset) {
+  const size_t end = sentence.Find(
+      index, [&](const IntMarkerT& marker) { return sentence.OffsetOf(marker) > offset; });
+  return sentence.markers.first(end).subspan(index);
+}
+
+// Written text that follows phonetic text without a blank is a word of its own.
+size_t CutBehindPhoneticText(const MarkedText& sentence, size_t index, size_t start, size_t end) {
+  bool phonetic = false;
+  size_t written_again = start;
+  for (const IntMarkerT& marker : MarkersFrom(sentence, index, end)) {
+    if (sentence.OffsetOf(marker) < start) continue;
+    phonetic = phonetic || IsTypeOfInput(marker, UTOI_PHON_QZP);
+    if (IsTypeOfInput(marker, UTOI_ORTH)) written_again = sentence.OffsetOf(marker);
+  }
+  return phonetic && written_again > start ? written_again : end;
+}
+
+// The bytes of the caller's text that these markers stand for. Those at the sentence's start are
+// part of its reference offset.
+u32 EscapeLength(const MarkedText& sentence, std::span<const IntMarkerT> markers) {
+  u32 length = 0;
+  for (const IntMarkerT& marker : markers) {
+    if (marker.type != MARKER_WORD && sentence.OffsetOf(marker) > 0) length += marker.ref_len;
+  }
+  return length;
+}
+
+}  // namespace
+
+ErrorCode tts_kx_wparser_ScanWords(DataContainer& data, const ReferenceFrame& reference) {
+  const std::string_view text = data.out_text.view();
+  if (text.empty() || data.out_markers.empty()) return kOk;
+  const IntMarkerT sync = data.out_markers[0];
+  MarkerEditor editor(data.out_markers);
+  editor.Next();
+
+  u32 shift = sync.ref_pos + reference.offset;  // from an offset to its reference position
+  size_t counted = 1;                           // the markers that `shift` accounts for
+  for (size_t start = EndOfRun(text, 0, true); start < text.size();) {
+    const MarkedText sentence = OutputText(data);
+    const size_t end = CutBehindPhoneticText(sentence, counted, start, EndOfRun(text, start, false));
+    const std::span<const IntMarkerT> before = MarkersFrom(sentence, counted, start);
+    shift += EscapeLength(sentence, before);
+    counted += before.size();
+
+    IntMarkerT word{.origin = MarkerOrigin::kSystem,
+                    .type = MARKER_WORD,
+                    .ref_pos = u32(start) + shift,
+                    .cur_pos = sentence.PositionOf(start),
+                    .cur_len = u32(end - start)};
+    word.ref_len = word.cur_len + EscapeLength(sentence, MarkersFrom(sentence, counted, end - 1));
+    if (word.ref_pos <= sync.ref_end())
+      word.ref_len = std::min(word.ref_len, sync.ref_end() - word.ref_pos);
+    KX_TRY(editor.InjectFixedRefMarker(word));
+    if (editor.cursor() <= counted) ++counted;
+    start = EndOfRun(text, end, true);
+  }
+
+  data.out_markers[0].ref_pos -= reference.reset;
+  data.out_markers[0].ref_len += reference.reset;
+  return kOk;
+}
+
+}  // namespace kx
