@@ -26,6 +26,7 @@ struct StageTools {
   StreamSite site;
   SharedObject<ISynthOutputSink> sink;
   TextReader text_in;
+  MarkerReader markers_in;
   TextWriter text_out;
   SampleWriter audio_out;
   MarkerWriter markers_out;
