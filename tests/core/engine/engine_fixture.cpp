@@ -43,8 +43,9 @@ class ScriptedStage : public Component {
     return kOk;
   }
   ErrorCode ProcessEnd() {
-    for (Stream* stream : std::initializer_list<Stream*>{&tools_.text_in, &tools_.markers_in, &tools_.text_out,
-                                                         &tools_.audio_out, &tools_.markers_out}) {
+    for (Stream* stream :
+         std::initializer_list<Stream*>{&tools_.text_in, &tools_.markers_in, &tools_.text_out,
+                                        &tools_.audio_out, &tools_.markers_out}) {
       EXPECT_OK(stream->Close());
     }
     return test->Called(name_ + ".end");

@@ -65,7 +65,9 @@ struct MarkedText {
 };
 
 // The text that the sentence parser has yet to emit, and the one sentence that the parsers pass on.
-inline MarkedText PendingText(DataContainer& data) { return {data.text.view(), data.markers.span()}; }
+inline MarkedText PendingText(DataContainer& data) {
+  return {data.text.view(), data.markers.span()};
+}
 inline MarkedText OutputText(DataContainer& data) {
   return {data.out_text.view(), data.out_markers.span()};
 }

@@ -33,7 +33,8 @@ struct ReferenceFrame {
 
   static ReferenceFrame Read(const ParamContainer& params) {
     const auto value = [&](size_t index) { return params.UIntOr(kParams[index], 0); };
-    return {value(0), value(1),
+    return {value(0),
+            value(1),
             {.type = MarkerType(value(2)), .ref_pos = value(3), .ref_len = value(4)}};
   }
 };

@@ -44,7 +44,8 @@ bool EndsSentence(const IntMarkerT& marker) {
 }
 
 size_t MaxElementLength(const ParamContainer& params) {
-  return size_t(std::clamp(params.IntOr("maxinputlength", kDefaultMaxLength), 1, kGreatestMaxLength));
+  return size_t(
+      std::clamp(params.IntOr("maxinputlength", kDefaultMaxLength), 1, kGreatestMaxLength));
 }
 
 ElementFinder::ElementFinder(const Log& log, const ParamContainer& params, DataContainer& data)
@@ -167,7 +168,8 @@ size_t ElementFinder::FindNextSentenceBoundary() {
 // Whether an escape sequence forbids a sentence end among the blanks around `offset`.
 bool ElementFinder::IsSuppressedSentenceBoundary(size_t offset) const {
   const std::string_view text = pending_.text;
-  const size_t from = tts_kx_chars_BackScanBlanks(text, tts_kx_chars_BackScanNChars(text, offset, 1));
+  const size_t from =
+      tts_kx_chars_BackScanBlanks(text, tts_kx_chars_BackScanNChars(text, offset, 1));
   const size_t veto = pending_.Find(pending_.FirstFrom(from), [](const IntMarkerT& marker) {
     return marker.type == MARKER_ESC_SENTENCE_BOUNDARY && marker.value() == kNoSentenceEnd;
   });
@@ -214,12 +216,16 @@ ElementEnd ElementFinder::GetLineLength() const {
   return pending_.OffsetAt(change) < end ? EndAtMarker(change) : EndAtOffset(end);
 }
 
-// Before the word or the phonetic region that crosses `limit`, unless that leaves nothing.
+// Before the word or the phonetic region that crosses `limit`. A region that begins the line stays
+// whole.
 size_t ElementFinder::CutLine(size_t limit) const {
   const size_t blank = tts_kx_chars_BackScanToBlank(pending_.text, limit);
   const size_t cut = blank > 0 ? blank : limit;
   const std::optional<size_t> opener = pending_.PhoneticRegionAt(cut);
-  return opener && pending_.OffsetAt(*opener) > 0 ? pending_.OffsetAt(*opener) : cut;
+  if (!opener) return cut;
+  if (pending_.OffsetAt(*opener) > 0) return pending_.OffsetAt(*opener);
+  const size_t closer = pending_.NextTypeOfInput(*opener);
+  return closer < pending_.markers.size() ? pending_.OffsetAt(closer) : cut;
 }
 
 }  // namespace kx

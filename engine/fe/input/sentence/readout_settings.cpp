@@ -16,7 +16,8 @@ ErrorCode ReadoutSettings::Save(DataContainer& data, u32 default_spell_pause) co
       continue;
     }
     const NumberText number = tts_kx_QZ_utoa(value);
-    const std::string_view text = IsStringMarkerType(type) ? ViewOf(data.strings.At(value)) : number;
+    const std::string_view text =
+        IsStringMarkerType(type) ? ViewOf(data.strings.At(value)) : number;
     KX_LOG(log, kLogDetail, "%sSET PARAM marker:%d param=%s val=%.*s", log_prefix, type, name,
            KX_SV(text));
     KX_TRY(params.ParamSetStr(name, text));

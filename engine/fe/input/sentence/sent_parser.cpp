@@ -7,8 +7,8 @@
 #include "fe/input/sentence/sent_parser.h"
 
 #include "common/runtime/component.h"
-#include "fe/input/blocks/stop_parser.h"
 #include "fe/input/blocks/block_trace.h"
+#include "fe/input/blocks/stop_parser.h"
 #include "fe/input/sentence/readout_settings.h"
 #include "fe/input/sentence/sentence_input.h"
 #include "fe/input/sentence/sentence_scanner.h"
@@ -82,7 +82,8 @@ class SentenceParser : public Component {
   // After a voice switch that this stage asked for, it goes on in the middle of the same streams.
   ErrorCode ProcessEnd() {
     const bool stopped = !params().TextOr(kStopParam).empty();
-    if (stopped || params().TextOr(kSwitchRequesterParam) != kComponentName) input_.ForgetPosition();
+    if (stopped || params().TextOr(kSwitchRequesterParam) != kComponentName)
+      input_.ForgetPosition();
     ErrorCode code = streams_.CloseStreams();
     if (stopped) code.KeepFirstFailure(params().ParamSetStr(kStopParam, ""));
     return code;
@@ -114,7 +115,8 @@ class SentenceParser : public Component {
 
   ErrorCode ReadSettings() {
     detect_sentence_ends_ = params().IntOr("eosdetection", 1) != 0;
-    if (params().Has("readmode")) mode_ = ToReadMode(u32(CharAt(params().TextOr("readmode"), 0) - '0'));
+    if (params().Has("readmode"))
+      mode_ = ToReadMode(u32(CharAt(params().TextOr("readmode"), 0) - '0'));
     read_size_ = params().UIntOr("ppreaddirectsize", 0);
     if (read_size_ < kSmallestReadSize) read_size_ = kDefaultReadSize;
     return params().ParamGetUInt(kSpellPauseParam, default_spell_pause_);

@@ -10,7 +10,8 @@ namespace {
 enum class Event { kNoSyncMarker = 1931, kMarkerBeforeText = 1932 };
 
 IntMarkerT SyncMarkerAt(const IntMarkerT& place, MarkerOrigin origin) {
-  return {.origin = origin, .type = MARKER_SYNC, .ref_pos = place.ref_pos, .cur_pos = place.cur_pos};
+  return {
+      .origin = origin, .type = MARKER_SYNC, .ref_pos = place.ref_pos, .cur_pos = place.cur_pos};
 }
 
 void TraceText(const Log& log, const char* label, const char* padding, std::string_view text) {

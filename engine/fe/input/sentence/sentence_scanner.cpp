@@ -109,7 +109,8 @@ void SentenceScanner::ProcessStart(u32 default_spell_pause) {
   scan_pos_ = 0;
   early_end_.reset();
   default_spell_pause_ = default_spell_pause;
-  max_markers_in_empty_text_ = params_.UIntOr("ppmaxmarkersinemptytext", kDefaultMarkersInEmptyText);
+  max_markers_in_empty_text_ =
+      params_.UIntOr("ppmaxmarkersinemptytext", kDefaultMarkersInEmptyText);
   if (max_markers_in_empty_text_ == 0 || max_markers_in_empty_text_ > kMostMarkersInEmptyText) {
     log_.OutPublic(Event::kBadMarkerLimit);
     max_markers_in_empty_text_ = kDefaultMarkersInEmptyText;
@@ -143,7 +144,8 @@ ErrorCode SentenceScanner::ScanTextElement(bool detect_sentence_ends, ReadMode m
 ErrorCode SentenceScanner::ScanParts(ReadMode mode, bool& scanned) {
   const MarkedText pending = PendingText(data_);
   const RegexSubject text(pending.text);
-  const size_t resume = pending.OffsetAt(pending.FirstBehind(scan_pos_ - pending.PositionOf(0)) - 1);
+  const size_t resume =
+      pending.OffsetAt(pending.FirstBehind(scan_pos_ - pending.PositionOf(0)) - 1);
   bool phonetic = false;
   for (size_t index = 0; index < pending.markers.size();) {
     phonetic = IsPhoneticAfter(pending.markers[index], phonetic);

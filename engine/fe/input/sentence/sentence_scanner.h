@@ -60,9 +60,9 @@ class SentenceScanner {
   RegexInstance& regex_;
   DataContainer& data_;
   SentenceRules rules_;
-  Dictionaries dictionaries_;       // may be absent
-  mrblstring abbreviation_stops_;   // bytes, besides blanks, behind which an abbreviation begins
-  Vector<Extent> found_;            // by the rules, in the scan under way
+  Dictionaries dictionaries_;      // may be absent
+  mrblstring abbreviation_stops_;  // bytes, besides blanks, behind which an abbreviation begins
+  Vector<Extent> found_;           // by the rules, in the scan under way
   std::optional<ElementEnd> early_end_;  // of an element of too many blanks or markers
   u32 default_spell_pause_ = 0;
   size_t max_markers_in_empty_text_ = 0;

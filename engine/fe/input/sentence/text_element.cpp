@@ -9,7 +9,9 @@ namespace {
 enum class Event { kNegativeSpan = 1902 };
 
 bool IsFromInput(const IntMarkerT& marker) { return marker.origin == MarkerOrigin::kText; }
-bool IsEscape(const IntMarkerT& marker) { return IsFromInput(marker) && marker.type != MARKER_SYNC; }
+bool IsEscape(const IntMarkerT& marker) {
+  return IsFromInput(marker) && marker.type != MARKER_SYNC;
+}
 
 bool IsReadoutControl(const IntMarkerT& marker) {
   return std::any_of(std::begin(aTAG2PARAM), std::end(aTAG2PARAM),
@@ -71,8 +73,8 @@ class ElementTaker {
   ErrorCode SwitchAtOnce(const char* log_line) {
     KX_LOG(log_, kLogDetail, "%s", log_line);
     element_.immediate_voice_switch = true;
-    return tts_kx_sparser_SetArgAsParamStr(log_, params_, data_.strings,
-                                           data_.markers[end_.marker_count++], "pipelineswitchvoice");
+    return tts_kx_sparser_SetArgAsParamStr(
+        log_, params_, data_.strings, data_.markers[end_.marker_count++], "pipelineswitchvoice");
   }
 
   ErrorCode CopyToOutput() {

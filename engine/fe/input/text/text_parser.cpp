@@ -110,7 +110,8 @@ class TextParser : public Component {
   ErrorCode OpenStreams(const StreamSite& site) {
     if (const ErrorCode code = text_in_.Open(site); code.failed()) {
       const std::string_view declared = params().TextOr("inputmimetype");
-      if (declared.empty() || code.Is(Reason::kOutOfMemory)) return log().Report(code, Event::kNoInputStream);
+      if (declared.empty() || code.Is(Reason::kOutOfMemory))
+        return log().Report(code, Event::kNoInputStream);
       return log().Fail(Event::kUnsupportedContentType, kUnsupportedContentType,
                         {"mimeContentType", declared});
     }

@@ -12,7 +12,8 @@ inline constexpr std::string_view kPhoneticPlaceholder = " \u00a7";
 void PreProcessExtendedTOIWords(DataContainer& data);
 
 // Replaces each phonetic region that comes with a written text by that text. The phonemes move into
-// a MARKER_SET_PHON, whose reach a MARKER_SET_TN ends, and the text gets as many words as they have.
+// a MARKER_SET_PHON, whose reach a MARKER_SET_TN ends, and the text gets as many words as they
+// have.
 ErrorCode HandleExtendedToi(DataContainer& data);
 
 // Moves the markers from the index `first` on after the text between the offsets `start` and `end`

@@ -5,9 +5,9 @@
 
 #include "common/broker/broker.h"
 #include "common/runtime/component.h"
-#include "fe/input/blocks/stop_parser.h"
 #include "fe/input/blocks/external_data.h"
 #include "fe/input/blocks/marker_lists.h"
+#include "fe/input/blocks/stop_parser.h"
 #include "fe/input/word/phonetic_regions.h"
 #include "fe/input/word/phonetic_rewriter.h"
 #include "fe/input/word/word_format.h"
@@ -108,7 +108,8 @@ class WordParser : public Component {
     }
     KX_TRY(LoadFromStreamData(text_in_.Peek(), markers_in_.Peek()));
     KX_TRY(output_.CheckSyncMarker());
-    if (const ErrorCode code = FindWords(); code.failed()) return StopParser(code, cross_language_, streams_, result);
+    if (const ErrorCode code = FindWords(); code.failed())
+      return StopParser(code, cross_language_, streams_, result);
     KX_TRY(output_.WritePlainSentence());
     KX_TRY(text_in_.ConsumeAll());
     KX_TRY(markers_in_.ConsumeAll());

@@ -58,7 +58,8 @@ ErrorCode tts_kx_wparser_ScanWords(DataContainer& data, const ReferenceFrame& re
   size_t counted = 1;                           // the markers that `shift` accounts for
   for (size_t start = EndOfRun(text, 0, true); start < text.size();) {
     const MarkedText sentence = OutputText(data);
-    const size_t end = CutBehindPhoneticText(sentence, counted, start, EndOfRun(text, start, false));
+    const size_t end =
+        CutBehindPhoneticText(sentence, counted, start, EndOfRun(text, start, false));
     const std::span<const IntMarkerT> before = MarkersFrom(sentence, counted, start);
     shift += EscapeLength(sentence, before);
     counted += before.size();

@@ -119,7 +119,8 @@ class Parsers : public EngineTest {
                      std::string(tools.text_in.Peek()),
                      {markers.begin(), markers.end()}});
     for (MarkerT& marker : heard.back().markers) {
-      if (IsStringMarkerType(marker.type)) marker.arg = strings_.emplace_back(marker.text()).c_str();
+      if (IsStringMarkerType(marker.type))
+        marker.arg = strings_.emplace_back(marker.text()).c_str();
     }
     KX_TRY(tools.text_in.ConsumeAll());
     return tools.markers_in.ConsumeAll();
@@ -173,7 +174,7 @@ TEST_F(Parsers, ReadModesCutOtherElements) {
   EXPECT_EQ(Sentences("abcdéfg h"), "abcdé|fg|h|");
   EXPECT_TRUE(log.HasEvent(1814));
   Set("readmode", "4");
-  EXPECT_EQ(Sentences("ab cdéfghi\nj~/+k l mn~/+"), "ab|cdéf|ghi|j|<7=43>k l|mn<7=43>|");
+  EXPECT_EQ(Sentences("ab cdéfghi\nj~/+k l mn~/+"), "ab|cdéf|ghi|j|<7=43>k l mn<7=43>|");
   EXPECT_TRUE(log.HasEvent(1815));
 }
 
@@ -232,9 +233,9 @@ struct RandomText {
   std::string letters;
 };
 
-const Strings kEscapes{"pause=10", "rate=70", "mrk=here", "lang=deu", "lang=normal", "tn=spell",
-                       "tn=normal", "eos", "eos=0", "para", "domain=news", "unknown", "spell=5",
-                       "toi=pyt", "toi=orth", "mw", "begin=X", "end=X"};
+const Strings kEscapes{"pause=10",  "rate=70", "mrk=here", "lang=deu", "lang=normal", "tn=spell",
+                       "tn=normal", "eos",     "eos=0",    "para",     "domain=news", "unknown",
+                       "spell=5",   "toi=pyt", "toi=orth", "mw",       "begin=X",     "end=X"};
 
 TEST_F(Parsers, EveryWordsSpanCutsItOutOfTheCallersText) {
   const RandomText longest(0, 70000, kEscapes);

@@ -1,10 +1,10 @@
 // The sentence parser by itself, call by call. chain_test.cpp runs it between the other parsers.
+#include <gmock/gmock.h>
 #include "datakit/input/sentence_writer.h"
 #include "fe/input/sentence/sent_parser.h"
 #include "fe/input/sentence/sentence_scanner.h"
-#include <gmock/gmock.h>
-#include "tests/support/stage_harness.h"
 #include "tests/support/dictionary/test_dictionaries.h"
+#include "tests/support/stage_harness.h"
 
 namespace kx::test {
 namespace {
@@ -43,7 +43,8 @@ class SentenceParser : public testing::Test {
     harness.EndInput();
     std::string elements;
     for (int calls = 0; calls < 1000 && harness.Step() != RESULTS_FULL; ++calls) {
-      if (const std::string element = harness.TakeText(); !element.empty()) elements += element + "|";
+      if (const std::string element = harness.TakeText(); !element.empty())
+        elements += element + "|";
     }
     return elements;
   }
@@ -89,10 +90,11 @@ TEST_F(SentenceParser, EndsOnInputWithoutText) {
 TEST_F(SentenceParser, TellsHowTheSentenceLiesInTheCallersText) {
   ASSERT_OK(Open());
   // "A. <6> B. <8>  C": a pause and a language among leading blanks.
-  ASSERT_OK(Start("A.  B.   C",
-                  {kSync,
-                   {.type = MARKER_INSERT_PAUSE, .ref_pos = 3, .ref_len = 6, .cur_pos = 3},
-                   {.type = MARKER_SET_LANG, .ref_pos = 13, .ref_len = 8, .cur_pos = 7, .arg = "deu"}}));
+  ASSERT_OK(
+      Start("A.  B.   C",
+            {kSync,
+             {.type = MARKER_INSERT_PAUSE, .ref_pos = 3, .ref_len = 6, .cur_pos = 3},
+             {.type = MARKER_SET_LANG, .ref_pos = 13, .ref_len = 8, .cur_pos = 7, .arg = "deu"}}));
   const auto reference = [&] {
     std::string values;
     for (const std::string_view name : ReferenceFrame::kParams) values += Get(name.data()) + " ";
@@ -114,8 +116,9 @@ TEST_F(SentenceParser, TellsHowTheSentenceLiesInTheCallersText) {
 
 TEST_F(SentenceParser, AsksForTheSwitchWhenTheVoiceMarkerComesFirst) {
   ASSERT_OK(Open());
-  ASSERT_OK(Start("One two. Three", {kSync, {.type = MARKER_SET_VOICE, .ref_pos = 4, .ref_len = 9,
-                                             .cur_pos = 4, .arg = "Bea"}}));
+  ASSERT_OK(Start(
+      "One two. Three",
+      {kSync, {.type = MARKER_SET_VOICE, .ref_pos = 4, .ref_len = 9, .cur_pos = 4, .arg = "Bea"}}));
   EXPECT_EQ(harness.Step(), RESULTS_PARTIAL);
   EXPECT_EQ(Get("pipelineswitchvoice"), "unset");
   EXPECT_EQ(harness.Step(), RESULTS_PIPELINE_RESET);
@@ -135,7 +138,8 @@ TEST_F(SentenceParser, RulesPlaceTheEndAsTheirSelectorsSay) {
   ASSERT_OK(Open(ends.Write({.scrambled = true})));
   EXPECT_EQ(Cut("a#b: c:  Dxeyf%%g"), "a|#b: c:|Dxe|yf|%|%g|");
   EXPECT_EQ(Cut("a; b; "), "a; b; |");
-  EXPECT_EQ(Cut("a; b; c", {kSync, {.type = MARKER_INSERT_PROMPT, .ref_pos = 6, .cur_pos = 6, .arg = "p"}}),
+  EXPECT_EQ(Cut("a; b; c",
+                {kSync, {.type = MARKER_INSERT_PROMPT, .ref_pos = 6, .cur_pos = 6, .arg = "p"}}),
             "a; b;|c|");
   Set("eosdetection", "0");
   EXPECT_EQ(Cut("a#b"), "a#b|");
@@ -195,7 +199,8 @@ TEST_F(SentenceParser, InACrossLanguagePipelineEachCallIsAWholeInput) {
   ASSERT_OK(Start());
   ProcessResult result;
   EXPECT_EQ(harness.Process(result), 0x8d402800);
-  for (const auto& [text, element] : {std::pair{"One. Two", "One."}, {"Three. ", "Three."}, {"Four", "Four"}}) {
+  for (const auto& [text, element] :
+       {std::pair{"One. Two", "One."}, {"Three. ", "Three."}, {"Four", "Four"}}) {
     ASSERT_OK(harness.FeedText(text));
     ASSERT_OK(harness.Feed(Markers{kSync}));
     EXPECT_EQ(harness.Step(), RESULTS_FULL);
@@ -207,22 +212,26 @@ TEST_F(SentenceParser, InACrossLanguagePipelineEachCallIsAWholeInput) {
 
 TEST_F(SentenceParser, RefusesMarkersThatRunBackwards) {
   ASSERT_OK(Open());
-  ASSERT_OK(Start("ab cd", {{.type = MARKER_SYNC, .ref_pos = 100},
-                            {.type = MARKER_INSERT_PAUSE, .ref_pos = 1, .cur_pos = 1},
-                            {.type = MARKER_ESC_SENTENCE_BOUNDARY, .ref_pos = 2, .cur_pos = 2, .arg = 1}}));
+  ASSERT_OK(Start("ab cd",
+                  {{.type = MARKER_SYNC, .ref_pos = 100},
+                   {.type = MARKER_INSERT_PAUSE, .ref_pos = 1, .cur_pos = 1},
+                   {.type = MARKER_ESC_SENTENCE_BOUNDARY, .ref_pos = 2, .cur_pos = 2, .arg = 1}}));
   ProcessResult result;
   EXPECT_EQ(harness.Process(result), 0x8d402007);
   EXPECT_TRUE(harness.log.HasEvent(1902));
   EXPECT_TRUE(harness.OutputEnded());
 
   // Without a marker behind it, the element gets an empty span.
-  EXPECT_EQ(Cut("ab", {{.type = MARKER_SYNC, .ref_pos = 100}, {.type = MARKER_INSERT_PAUSE, .cur_pos = 1}}), "ab|");
+  EXPECT_EQ(Cut("ab", {{.type = MARKER_SYNC, .ref_pos = 100},
+                       {.type = MARKER_INSERT_PAUSE, .cur_pos = 1}}),
+            "ab|");
   EXPECT_EQ(harness.Take<IntMarkerT>().at(0).ref_len, 0u);
 }
 
 TEST_F(SentenceParser, RefusesBadRulesAndMissingSettings) {
-  EXPECT_EQ(Open(SentenceEnds().After("a").AbbreviationsBeginBehind(BackScanMode::kInvalid).Write()),
-            0x8d402007);
+  EXPECT_EQ(
+      Open(SentenceEnds().After("a").AbbreviationsBeginBehind(BackScanMode::kInvalid).Write()),
+      0x8d402007);
   EXPECT_TRUE(harness.log.HasEvent(1800));
   harness.CloseStages();
 
@@ -255,7 +264,11 @@ TEST_F(SentenceParser, AFailedReopenRetiresTheStage) {
 }
 
 TEST_F(SentenceParser, SurvivesAnyDamagedByteOfItsRules) {
-  const datakit::Bytes good = SentenceEnds().After(R"(\.)").AtGroup(1, "(b)", SentenceEnds::kAtPortionEnd).PhraseBoundaries(",").Write();
+  const datakit::Bytes good = SentenceEnds()
+                                  .After(R"(\.)")
+                                  .AtGroup(1, "(b)", SentenceEnds::kAtPortionEnd)
+                                  .PhraseBoundaries(",")
+                                  .Write();
   for (size_t at = 0; at < good.size(); ++at) {
     StageHarness own;
     ASSERT_OK(own.params().ParamSetStr("langcode", "enu"));

@@ -101,17 +101,19 @@ TEST_F(WordParser, AWordsSpanHoldsTheEscapesInsideItAndEndsWithTheSentence) {
 TEST_F(WordParser, WrittenTextTakesThePlaceOfItsPhonemes) {
   Open();
   ExpectParses({
-      {"xa#b#cy", {Written(1, "hello"), Input(6, UTOI_ORTH)},
+      {"xa#b#cy",
+       {Written(1, "hello"), Input(6, UTOI_ORTH)},
        "[x] <34=a#b#c>[hello] § §<21=normal> <7=15>[y]"},
-      {"x a#b#c y", {Written(2, "hello"), Input(7, UTOI_ORTH)},
+      {"x a#b#c y",
+       {Written(2, "hello"), Input(7, UTOI_ORTH)},
        "[x] <34=a#b#c>[hello] § §<21=normal><7=15> [y]"},
       {"nu jOk", {Written(0, " New York_")}, "<34=nu jOk>[New-York]<21=normal>"},
       {"a_b", {Written(0, "one two  three")}, "<34=a_b>[one] two--three<21=normal>"},
       {R"(\T12\a_b)", {Written(0, "w")}, R"(<34=\T12\a_b>[w] §<21=normal>)"},
       {"x abc y", {Written(2, "plain", kNone), Input(5, UTOI_ORTH)}, "[x] [plain]<7=15> [y]"},
-      {"1 ab", {At(0, MARKER_SET_TN, "date"), Written(2, "w")},
-       "<21=date>[1] <34=ab>[w]<21=date>"},
-      {"ab 1", {Written(0, "w"), Input(2, UTOI_ORTH), At(2, MARKER_SET_TN, "spell")},
+      {"1 ab", {At(0, MARKER_SET_TN, "date"), Written(2, "w")}, "<21=date>[1] <34=ab>[w]<21=date>"},
+      {"ab 1",
+       {Written(0, "w"), Input(2, UTOI_ORTH), At(2, MARKER_SET_TN, "spell")},
        "<34=ab>[w]<7=15><21=spell> [1]"},
   });
 }
@@ -122,7 +124,8 @@ TEST_F(WordParser, OtherAlphabetsAreRewrittenIntoTheEnginesOwn) {
   ExpectParses({
       {"x  aba b b y", {xts(2), Input(10, UTOI_ORTH)}, "[x] <7=43>[QA_BB_BB]<7=15> [y]"},
       {"ʃiː", {Input(0, UTOI_PHON_UNICODEIPA)}, "<7=43>[Si]"},
-      {"ʃiː x", {Written(0, "she", kIpa), Input(5, UTOI_ORTH)},
+      {"ʃiː x",
+       {Written(0, "she", kIpa), Input(5, UTOI_ORTH)},
        "<34=Si>[she]<21=normal><7=15> [x]"},
       {"x az y", {xts(2), Input(4, UTOI_ORTH)}, "[x] <7=43>[]<7=15> [y]"},
       {"x   y", {xts(1), Input(4, UTOI_ORTH)}, "[x]<7=43><7=15>[y]"},
