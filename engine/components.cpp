@@ -105,7 +105,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     KX_LOADED("quorixcoder/vssq4", qusmc_vssq4, "kx_quorixcoder_vssq4.so"),
     KX_LOADED("quorixcoder/vssq5", qusmc_vssq5, "kx_quorixcoder_vssq5.so"),
     // Parametric back end: parameter generation
-    KX_LOADED("select/bet3", select_bet3, "kx_bet3.so"),
+    KX_LINKED("select/bet3", select_bet3, "kx_bet3.so"),
     // Parametric back end: vocoder
     KX_LINKED("synth/bet3", synth_bet3, "kx_bet3.so"),
     // Feature extraction
