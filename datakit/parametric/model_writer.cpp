@@ -159,7 +159,8 @@ class SpectrumWriter {
     const ColumnCoder<std::int32_t> coder(rows, kSpectrumQ, coding_.code_bytes);
     coder.WriteRules(pdfs_.U16(1).AlignTo(kAlignment));
     records_.resize(rows.size());
-    for (std::size_t pdf = 0; pdf < rows.size(); ++pdf) records_[pdf].Append(coder.Encode(rows[pdf]));
+    for (std::size_t pdf = 0; pdf < rows.size(); ++pdf)
+      records_[pdf].Append(coder.Encode(rows[pdf]));
   }
 
   void AddCodebook(const std::vector<Row>& rows) {

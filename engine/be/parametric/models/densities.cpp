@@ -24,9 +24,12 @@ struct MsdFormat {
 
 constexpr MsdFormat FormatOf(TrackKind kind) {
   switch (kind) {
-    case TrackKind::kLogF0: return {20, 3774880};   // 3.6
-    case TrackKind::kLogMvf: return {18, 5 << 18};
-    default: return {0, 0};
+    case TrackKind::kLogF0:
+      return {20, 3774880};  // 3.6
+    case TrackKind::kLogMvf:
+      return {18, 5 << 18};
+    default:
+      return {0, 0};
   }
 }
 
@@ -67,7 +70,8 @@ ErrorCode DurPdfSet::loadQuantizedDurFile(const Log& log, ByteSpan data) {
     return Refuse(log, "LoadQuantizedDurFile: invalid quantization format");
   }
   const u16 width = in.U16();
-  if (!IsCodeWidth(width)) return Refuse(log, "LoadQuantizedDurFile: invalid value for code length");
+  if (!IsCodeWidth(width))
+    return Refuse(log, "LoadQuantizedDurFile: invalid value for code length");
   state_count_ = in.U16();
   if (state_count_ < 1 || state_count_ > kMaxStates) {
     return Refuse(log, "LoadDurFile : the number of HMM states is illegal");
@@ -132,7 +136,9 @@ ErrorCode MsdPdfSet::loadQuantizedMsdFile(const Log& log, ByteSpan data, size_t 
 
 WindowGaussians MsdPdfSet::FindMsdPDF(size_t state, u16 leaf) const {
   const Codes codes(records_.Record(state, leaf), code_width_);
-  const auto dequantMsd = [&](size_t at) { return dequantValueToS32(codes[at], quantisers_[at], q_); };
+  const auto dequantMsd = [&](size_t at) {
+    return dequantValueToS32(codes[at], quantisers_[at], q_);
+  };
   WindowGaussians gaussians;
   for (size_t window = 0; window < window_count_; ++window) {
     const size_t at = window * kValues;
@@ -257,7 +263,8 @@ bool VqCepPdfSet::CodebooksFit() const {
 }
 
 i32 VqCepPdfSet::Codebook::dequantCbkVectorElem(u16 entry, size_t element) const {
-  return dequantValueToS32(codes[size_t{entry} * length + element], quantisers[element], kSpectrumQ);
+  return dequantValueToS32(codes[size_t{entry} * length + element], quantisers[element],
+                           kSpectrumQ);
 }
 
 WindowGaussians VqCepPdfSet::FindContPDF(size_t state, u16 leaf, size_t coefficient) const {

@@ -20,7 +20,11 @@ using Text = std::array<char, kMaxTextLength + 1>;
 class VoiceParser {
  public:
   VoiceParser(const ResourceBundle& rsrc, const Log& log, mrblriff_reader& riff, Bet3Voice& voice)
-      : params_(*rsrc.paramc), log_(log), riff_(riff), param_(voice.param), features_(voice.features) {}
+      : params_(*rsrc.paramc),
+        log_(log),
+        riff_(riff),
+        param_(voice.param),
+        features_(voice.features) {}
 
   ErrorCode select_bet3_ParseRiff() {
     const ErrorCode result = ParseLevel(&VoiceParser::ParseTopLevel);
@@ -79,12 +83,18 @@ ErrorCode VoiceParser::SkipUnknown() const {
 
 ErrorCode VoiceParser::ParseTopLevel(const RiffChunk& chunk) {
   switch (chunk.id) {
-    case FourCC("VCFG"): return ReadConfiguration();
-    case FourCC("EQUA"): return riff_.DetachChunkData(param_.equalizer.emplace());
-    case FourCC("FEEX"): return ParseLevel(&VoiceParser::ParseFeatureChunk);
-    case FourCC("STM3"): return ReadStream();
-    case FourCC("SYNT"): return ParseLevel(&VoiceParser::ParseSynthesisChunk);
-    default: return SkipUnknown();
+    case FourCC("VCFG"):
+      return ReadConfiguration();
+    case FourCC("EQUA"):
+      return riff_.DetachChunkData(param_.equalizer.emplace());
+    case FourCC("FEEX"):
+      return ParseLevel(&VoiceParser::ParseFeatureChunk);
+    case FourCC("STM3"):
+      return ReadStream();
+    case FourCC("SYNT"):
+      return ParseLevel(&VoiceParser::ParseSynthesisChunk);
+    default:
+      return SkipUnknown();
   }
 }
 
@@ -119,13 +129,20 @@ ErrorCode VoiceParser::ParseFeatureChunk(const RiffChunk& chunk) {
   ByteReader in;
   KX_TRY(riff_.GetChunkData(in));
   switch (chunk.id) {
-    case FourCC("VBOP"): features_.ReadVbParams(in); break;
-    case FourCC("PRE3"): ReadFeatureIds(in, features_.presel_slots, "preselection"); break;
-    case FourCC("TRA3"): ReadFeatureIds(in, features_.trans_slots, "transition"); break;
+    case FourCC("VBOP"):
+      features_.ReadVbParams(in);
+      break;
+    case FourCC("PRE3"):
+      ReadFeatureIds(in, features_.presel_slots, "preselection");
+      break;
+    case FourCC("TRA3"):
+      ReadFeatureIds(in, features_.trans_slots, "transition");
+      break;
     case FourCC("PHM3"):
       for (u8& code : param_.phoneme_codes) code = in.U8();
       break;
-    default: return SkipUnknown();
+    default:
+      return SkipUnknown();
   }
   return kOk;
 }
@@ -145,17 +162,25 @@ ErrorCode VoiceParser::ParseCategoryChunk(const RiffChunk& chunk) {
   ByteReader in;
   KX_TRY(riff_.GetChunkData(in));
   switch (chunk.id) {
-    case FourCC("ALPH"): return features_.ReadAlphabet(riff_, in);
-    case FourCC("VOIC"): return Config::ReadSymbols(riff_, in, features_.voicing_classes);
-    case FourCC("COVO"): return Config::ReadSymbols(riff_, in, features_.vowel_classes);
-    case FourCC("PLOS"): return Config::ReadSymbols(riff_, in, features_.plosive_classes);
-    case FourCC("SAFE"): return Config::ReadSymbols(riff_, in, features_.safe_classes);
+    case FourCC("ALPH"):
+      return features_.ReadAlphabet(riff_, in);
+    case FourCC("VOIC"):
+      return Config::ReadSymbols(riff_, in, features_.voicing_classes);
+    case FourCC("COVO"):
+      return Config::ReadSymbols(riff_, in, features_.vowel_classes);
+    case FourCC("PLOS"):
+      return Config::ReadSymbols(riff_, in, features_.plosive_classes);
+    case FourCC("SAFE"):
+      return Config::ReadSymbols(riff_, in, features_.safe_classes);
     case FourCC("DIFF"):
       return Config::ReadSymbols(riff_, in, features_.structure_characters,
                                  Config::kMaxStructureCharacters);
-    case FourCC("GENF"): return features_.ReadGenericFeatures(riff_, in);
-    case FourCC("TAGA"): return ReadNameList(riff_, in, features_.sentence_types);
-    default: return SkipUnknown();
+    case FourCC("GENF"):
+      return features_.ReadGenericFeatures(riff_, in);
+    case FourCC("TAGA"):
+      return ReadNameList(riff_, in, features_.sentence_types);
+    default:
+      return SkipUnknown();
   }
 }
 
@@ -172,14 +197,21 @@ ErrorCode VoiceParser::ParseStreamChunk(const RiffChunk& chunk) {
   const ByteSpan payload =
       stream.chunk.reader().At(riff_.GetPosition() - stream_position_).Bytes(chunk.size);
   switch (chunk.id) {
-    case FourCC("STC3"): return ReadStreamHeader(ByteReader(payload), stream);
-    case FourCC("PDF3"): return ReadPdfSet(ByteReader(payload), stream);
-    case FourCC("TRE3"): stream.trees = payload; return kOk;
-    case FourCC("CBK3"): stream.codebooks = payload; return kOk;
+    case FourCC("STC3"):
+      return ReadStreamHeader(ByteReader(payload), stream);
+    case FourCC("PDF3"):
+      return ReadPdfSet(ByteReader(payload), stream);
+    case FourCC("TRE3"):
+      stream.trees = payload;
+      return kOk;
+    case FourCC("CBK3"):
+      stream.codebooks = payload;
+      return kOk;
     case FourCC("WIN3"):
       if (stream.windows.size() == StreamParam::kMaxChunksOfAKind) return kMalformedModel;
       return stream.windows.Add(payload);
-    default: return SkipUnknown();
+    default:
+      return SkipUnknown();
   }
 }
 

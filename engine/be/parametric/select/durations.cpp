@@ -11,7 +11,9 @@ namespace {
 constexpr u8 kSilenceCode = 1;
 constexpr i64 kHalfFrame = 1 << 23;  // Q8.24
 
-i64 Sum(std::span<const u32> frames) { return std::accumulate(frames.begin(), frames.end(), i64{0}); }
+i64 Sum(std::span<const u32> frames) {
+  return std::accumulate(frames.begin(), frames.end(), i64{0});
+}
 
 u32 AtLeastOneFrame(i64 frames) { return u32(std::max<i64>(frames, 1)); }
 
@@ -46,7 +48,8 @@ void AlignPhoneme(std::span<u32> states, i64 target, i64& carry) {
 
 // The last two phonemes start no chunk of their own.
 bool BreaksAfter(const UsextractLayers& layers, size_t phoneme, u8 weakest_boundary) {
-  return phoneme + 2 < layers.phoneme_count && layers[Layer::kBoundary][phoneme] >= weakest_boundary;
+  return phoneme + 2 < layers.phoneme_count &&
+         layers[Layer::kBoundary][phoneme] >= weakest_boundary;
 }
 
 void BreakAtBoundaries(const UsextractLayers& layers, u8 weakest, std::span<PhoneModel> phones) {
@@ -89,14 +92,19 @@ void FindDurations(const Bet3Voice& voice, const UsextractLayers& layers,
 void MarkChunkBreaks(const VParam& param, const UsextractLayers& layers,
                      std::span<PhoneModel> phones) {
   switch (param.breaker) {
-    case Breaker::kPhrase: return BreakAtBoundaries(layers, Boundary::kPause, phones);
-    case Breaker::kWord: return BreakAtBoundaries(layers, Boundary::kWord, phones);
-    case Breaker::kSyllable: return BreakAtBoundaries(layers, Boundary::kSyllable, phones);
+    case Breaker::kPhrase:
+      return BreakAtBoundaries(layers, Boundary::kPause, phones);
+    case Breaker::kWord:
+      return BreakAtBoundaries(layers, Boundary::kWord, phones);
+    case Breaker::kSyllable:
+      return BreakAtBoundaries(layers, Boundary::kSyllable, phones);
     case Breaker::kPhraseTime:
       BreakAtBoundaries(layers, Boundary::kPause, phones);
       return LimitChunks(param.chunk_length, phones);
-    case Breaker::kTime: return LimitChunks(param.chunk_length, phones);
-    case Breaker::kNone: return;
+    case Breaker::kTime:
+      return LimitChunks(param.chunk_length, phones);
+    case Breaker::kNone:
+      return;
   }
 }
 

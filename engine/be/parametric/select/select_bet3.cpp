@@ -182,7 +182,8 @@ ErrorCode SelectBet3::SetEqualizer() {
   constexpr std::string_view kName = bet3_param::kEqualizer;
   const ByteSpan values = voice_->Equalizer();
   if (values.empty() && !params().Has(kName)) return kOk;
-  const ErrorCode set = values.empty() ? params().ParamRemove(kName) : params().ParamSet(kName, values);
+  const ErrorCode set =
+      values.empty() ? params().ParamRemove(kName) : params().ParamSet(kName, values);
   return log().Report(set, Event::kCannotSetParameter,
                       {"parameter", kName, "{arrayPtr}", Hex{std::bit_cast<u64>(values.data())},
                        "size", values.size() / sizeof(i32), "qzError", i32(set.value())});
@@ -238,7 +239,8 @@ ErrorCode SelectBet3::GenerateChunk(ProcessResult& result) {
   if (generator_.has_more_chunks()) return kOk;
   features_.ProcessEnd();
   result = RESULTS_FULL;
-  return kOk;
+  // The record that ends the input has frames when it brings a pause or a bookmark.
+  return end_of_input_ ? streams_.CloseOutStreamsOnly() : kOk;
 }
 
 // The markers behind the chunk's last phoneme wait for the next chunk, if there is one.
@@ -246,7 +248,8 @@ ErrorCode SelectBet3::WriteDueMarkers() {
   const std::span<const PhoneModel> phones = generator_.generated_phones();
   const std::span<MarkerT> waiting = features_.merged_markers().subspan(markers_written_);
   size_t due = 0;
-  while (due < waiting.size() && (phonemes_marked_ < phones.size() || !generator_.has_more_chunks())) {
+  while (due < waiting.size() &&
+         (phonemes_marked_ < phones.size() || !generator_.has_more_chunks())) {
     MarkerT& marker = waiting[due++];
     const bool is_phoneme = marker.type == MARKER_PHONEME && phonemes_marked_ < phones.size();
     marker.cur_pos = frame_position_;

@@ -119,8 +119,9 @@ TEST_F(ModelsTest, SpectrumComesBackWithinHalfAStep) {
 TEST_F(ModelsTest, MsdStreamsComeBackWithinHalfAStep) {
   for (const TrackKind kind : {TrackKind::kLogF0, TrackKind::kLogMvf}) {
     for (const int bytes : {1, 2}) {
-      const auto states =
-          RandomStates<MsdPdf>([&] { return MsdPdf{RandomDensities(), Uniform(0, 1)}; });
+      const auto states = RandomStates<MsdPdf>([&] {
+        return MsdPdf{RandomDensities(), Uniform(0, 1)};
+      });
       const Bytes data = WriteMsdPdfs(states, kind, bytes);
       MsdPdfSet set;
       ASSERT_OK(set.loadQuantizedMsdFile(log, data, states.size(), kind));
@@ -143,7 +144,8 @@ TEST_F(ModelsTest, DurationsRoundAndStayInBounds) {
   std::array<u32, 3> frames;
   DurPdfSet set;
   for (const int bytes : {1, 2}) {
-    const Bytes data = WriteDurationPdfs({{{0.4, 0.6, 20}, {0, 0, 8}}, {{9, 1, 3}, {2, 8, 0}}}, bytes);
+    const Bytes data =
+        WriteDurationPdfs({{{0.4, 0.6, 20}, {0, 0, 8}}, {{9, 1, 3}, {2, 8, 0}}}, bytes);
     ASSERT_OK(set.loadQuantizedDurFile(log, data));
     set.FindDurPDF(1, 0, frames);
     EXPECT_THAT(frames, testing::ElementsAre(0, 1, 20));
@@ -205,7 +207,8 @@ TEST_F(ModelsTest, RandomTreesAgreeWithANaiveEvaluator) {
   ASSERT_OK(layers.Allocate(log, layers.phoneme_count = kPhonemes));
   std::map<int, std::vector<int>> values;
   for (int p = 0; p < kPhonemes; ++p) {
-    for (const int kind : {2, 9}) layers[Layer(kind)].Set(p, values[kind].emplace_back(random() % 256));
+    for (const int kind : {2, 9})
+      layers[Layer(kind)].Set(p, values[kind].emplace_back(random() % 256));
     layers.Words(Layer::kDuration).Set(p, values[3].emplace_back(20 + random() % 10));
   }
   const auto matches = [&](const Question& question, int p) {

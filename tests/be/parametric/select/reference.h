@@ -5,7 +5,8 @@
 
 namespace kx::test {
 
-inline std::vector<double> MostLikelyTrajectory(const std::vector<datakit::WindowDensities>& frames) {
+inline std::vector<double> MostLikelyTrajectory(
+    const std::vector<datakit::WindowDensities>& frames) {
   constexpr double kWindows[3][3] = {{0, 1, 0}, {-0.5, 0, 0.5}, {1, -2, 1}};
   const int n = int(frames.size());
   if (n == 1) return {frames[0].means[0]};

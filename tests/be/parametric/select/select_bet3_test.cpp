@@ -34,7 +34,8 @@ WindowDensities Pitch(size_t state) { return {{std::log(100 + 10 * state), 0.02,
 // A silence has 20 frames, "a" 15 and "s" 10; only "a" is voiced.
 ParametricVoice TestVoice(Settings settings = {}) {
   ParametricVoice voice;
-  settings.insert({{"FRAME_SIZE", "5"}, {"VOL", "100"}, {"MVF_BOOST", "100"}, {"VUV_REL_AMP", "100"}});
+  settings.insert(
+      {{"FRAME_SIZE", "5"}, {"VOL", "100"}, {"MVF_BOOST", "100"}, {"VUV_REL_AMP", "100"}});
   voice.settings = settings;
   voice.alphabet = kAlphabet;
   const auto is = [&](char symbol) {
@@ -43,7 +44,7 @@ ParametricVoice TestVoice(Settings settings = {}) {
   const DecisionTree tree{{{is('#'), DecisionTree::Next(1), DecisionTree::Leaf(0)},
                            {is('a'), DecisionTree::Leaf(2), DecisionTree::Leaf(1)}}};
   voice.durations = {tree, {{{2, 4, 8, 4, 2}}, {{1, 2, 3, 4, 5}}, {{2, 3, 0, 3, 2}}}};
-  voice.msd_streams = {{TrackKind::kLogF0, {}}, {TrackKind::kLogMvf, {}}};
+  voice.msd_streams = {{TrackKind::kLogF0, {}}, {TrackKind::kLogMvf, {}, 0}};
   for (size_t state = 0; state < kStates; ++state) {
     voice.spectrum.push_back({tree, {}});
     for (size_t p = 0; p < kAlphabet.size(); ++p) {
@@ -53,7 +54,7 @@ ParametricVoice TestVoice(Settings settings = {}) {
     const WindowDensities bandwidth{{std::log(7000), 0, 0}, {1, 1, 1}};
     for (const int stream : {0, 1}) {
       const WindowDensities value = stream == 0 ? Pitch(state) : bandwidth;
-      voice.msd_streams[stream].states.push_back({tree, {{value, 0}, {value, 0.9}, {value, 0.5}}});
+      voice.msd_streams[stream].states.push_back({tree, {{value, 0}, {value, 0.9}, {value, 0}}});
     }
   }
   return voice;
@@ -111,7 +112,8 @@ class SelectBet3Test : public testing::Test {
       const auto written = harness.Take<SpeechFramesRef>(kSpeechFramesContentType);
       EXPECT_EQ(written.size(), 1);
       for (const StreamTrack& track : written.at(0)->tracks) {
-        if (track.kind == TrackKind::kLogF0) speech.pitch.assign(track.values.begin(), track.values.end());
+        if (track.kind == TrackKind::kLogF0)
+          speech.pitch.assign(track.values.begin(), track.values.end());
         if (track.kind != TrackKind::kSpectrum) continue;
         speech.chunk_frames.push_back(track.frame_count());
         speech.spectrum.insert(speech.spectrum.end(), track.values.begin(), track.values.end());
@@ -159,7 +161,8 @@ TEST_F(SelectBet3Test, TracksAreTheMostLikelyTrajectories) {
   for (const auto& [symbols, context, first, count] :
        {std::tuple{"#asa", 0, 0, 30}, {"asaa#", 25, 30, 35}}) {
     for (size_t c = 0; c < kDimension; ++c) {
-      auto frames = frames_of(symbols, [&](size_t p, size_t state) { return Spectrum(p, state, c); });
+      auto frames =
+          frames_of(symbols, [&](size_t p, size_t state) { return Spectrum(p, state, c); });
       frames.insert(frames.begin(), 2, {{0, 0, 0}, {1, 1, 1}});
       frames.insert(frames.end(), 2, {{0, 0, 0}, {1, 1, 1}});
       const std::vector<double> expected = MostLikelyTrajectory(frames);
@@ -187,13 +190,12 @@ TEST_F(SelectBet3Test, TracksAreTheMostLikelyTrajectories) {
 TEST_F(SelectBet3Test, EveryChunkingGivesTheSameFramesAndVoicing) {
   const Speech whole = Say(TestVoice({{"BREAKER", "NONE"}}), Phrases());
   ASSERT_THAT(whole.PhonemeFrames(), ElementsAre(5, 10, 15, 10, 15, 15, 20, 15, 10, 80));
-  const std::map<std::string, std::vector<size_t>> modes = {
-      {"PHRASE", {70, 125}},
-      {"WORD", {55, 15, 20, 105}},
-      {"SYLLABLE", {30, 25, 15, 20, 105}},
-      {"TIME", {55, 60, 80}},
-      {"PHRASE_TIME", {55, 15, 45, 80}},
-      {"other", {195}}};
+  const std::map<std::string, std::vector<size_t>> modes = {{"PHRASE", {70, 125}},
+                                                            {"WORD", {55, 15, 20, 105}},
+                                                            {"SYLLABLE", {30, 25, 15, 20, 105}},
+                                                            {"TIME", {55, 60, 80}},
+                                                            {"PHRASE_TIME", {55, 15, 45, 80}},
+                                                            {"other", {195}}};
   for (const auto& [mode, chunks] : modes) {
     const Speech speech = Say(TestVoice({{"BREAKER", mode}, {"BRK_LENGTH", "60"}}), Phrases());
     EXPECT_EQ(speech.chunk_frames, chunks) << mode;
@@ -251,15 +253,19 @@ TEST_F(SelectBet3Test, MarkersTileTheFramesOfTheRequest) {
   EXPECT_TRUE(harness.OutputEnded(kSpeechFramesContentType));
 
   ASSERT_OK(harness.Start({}));
-  EXPECT_EQ(Say({.words = {Spoken("s")}}).markers.back().cur_pos, 15);
+  const SentenceSpec last{.markers = {{.type = MARKER_INSERT_BOOKMARK, .arg = "end"}},
+                          .fields = {{LD_SE_EOS, 1}}};
+  EXPECT_THAT(
+      DescribeMarkers(Say(last).markers),
+      ElementsAre("SYNC@0", "INSERT_BOOKMARK(end)@0", "PHONEME(35)@0+5", "PHONEME(35)@5+120"));
+  EXPECT_TRUE(harness.OutputEnded(kSpeechFramesContentType));
 }
 
 TEST_F(SelectBet3Test, TreesSeeTheAdjustedAndGenericLayers) {
   // The question is true of the "s" alone, which then lasts as long as an "a".
-  const Question questions[] = {Question::In(82, {7}), Question::In(100, {9}),
-                                Question::In(Layer::kSyllablePhonemes, {2}),
-                                Question::In(Layer::kSentenceType, {255}),
-                                Question::In(Layer::kSyllablesLeft, {1})};
+  const Question questions[] = {
+      Question::In(82, {7}), Question::In(100, {9}), Question::In(Layer::kSyllablePhonemes, {2}),
+      Question::In(Layer::kSentenceType, {255}), Question::In(Layer::kSyllablesLeft, {1})};
   for (const Question& question : questions) {
     ParametricVoice voice = TestVoice();
     voice.generic_features = {{"INNO_3", {{"x", 7}}}, {"POS", {{"FEATIDX", 100}, {"N", 9}}}};
@@ -270,20 +276,26 @@ TEST_F(SelectBet3Test, TreesSeeTheAdjustedAndGenericLayers) {
     SentenceSpec spec{.words = {Spoken("\\TS\\aa-\\TM\\s")}};
     if (question.feature > 80) spec.words = {Spoken("aa"), Spoken("s")};
     spec.words.back().fields.push_back({LD_W_NLU, "INNO_3:x;POS:N"});
-    EXPECT_THAT(Say(voice, spec).PhonemeFrames(), ElementsAre(5, 10, 10, 15, 80)) << question.feature;
+    EXPECT_THAT(Say(voice, spec).PhonemeFrames(), ElementsAre(5, 10, 10, 15, 80))
+        << question.feature;
   }
 }
 
 TEST_F(SelectBet3Test, PublishesTheVoiceAndFollowsAChangeOfIt) {
-  ParametricVoice voice = TestVoice({{"ALPHA", "42"}, {"BETA", "7"}, {"SAMPLE_RATE", "22000"},
-                                     {"VSYNTH", "x"}, {"SPEECH_F0_MEAN", "180"}});
+  ParametricVoice voice = TestVoice({{"ALPHA", "42"},
+                                     {"BETA", "7"},
+                                     {"SAMPLE_RATE", "22000"},
+                                     {"VSYNTH", "x"},
+                                     {"SPEECH_F0_MEAN", "180"}});
   voice.synth_type = "rcc";
   voice.equalizer = {1, 0, -1, 5};
   Set({{"bet3voiceoverride.ALPHA", "12"}, {"bet3voiceoverride.BETA", ""}});
   ASSERT_OK(Open(WriteParametricVoice(voice, {.form = RiffForm::kRif8, .scrambled = true})));
-  const Settings published = {{"synth_type", "rcc"}, {"bet2voicealpha", "12"}, {"bet2voicebeta", "7"},
-      {"bet2voiceorder", "2"}, {"bet2voicevsynthinit", "x"}, {"voicepitchavghz", "180"},
-      {"bet2voiceframesize", "5"}, {"bet2voicevol", "100"}, {"rate", "100"}, {"waitfactor", "2"}};
+  const Settings published = {
+      {"synth_type", "rcc"},       {"bet2voicealpha", "12"},     {"bet2voicebeta", "7"},
+      {"bet2voiceorder", "2"},     {"bet2voicevsynthinit", "x"}, {"voicepitchavghz", "180"},
+      {"bet2voiceframesize", "5"}, {"bet2voicevol", "100"},      {"rate", "100"},
+      {"waitfactor", "2"}};
   for (const auto& [name, value] : published) EXPECT_EQ(params.TextOr(name), value);
   ByteSpan bytes;
   ASSERT_OK(params.ParamGet("bet3cepstralequalizer", bytes));
@@ -297,6 +309,9 @@ TEST_F(SelectBet3Test, PublishesTheVoiceAndFollowsAChangeOfIt) {
   EXPECT_EQ((*loaded)[MrccKey::FFTSZ], -1);
   ASSERT_OK(harness.stage().Call(&ComponentInterface::ObjReopen));
   EXPECT_EQ(mrcc(), loaded);
+  ASSERT_OK(harness.AddStage(tts_kx_select_bet3_GetInterface));
+  EXPECT_EQ(mrcc(), loaded) << "a second user shares the voice";
+  ASSERT_OK(Open(WriteParametricVoice(voice)));
 
   Set({{"frequencyhz", "22050"}, {"bet3voiceoverride.BREAKER", ""}});
   EXPECT_TRUE(harness.stage().Call(&ComponentInterface::ObjReopen).failed());
@@ -315,7 +330,7 @@ TEST_F(SelectBet3Test, PublishesTheVoiceAndFollowsAChangeOfIt) {
 TEST_F(SelectBet3Test, RefusesVoicesThatCannotSpeak) {
   const auto renamed = [](std::string_view from, std::string_view to) {
     Bytes file = WriteParametricVoice(TestVoice());
-    std::ranges::copy(to, std::ranges::search(file, from).begin());
+    std::copy(to.begin(), to.end(), file.begin() + AsText(file).find(from));
     return file;
   };
   const auto changed = [](auto change) {
@@ -350,7 +365,8 @@ TEST_F(SelectBet3Test, SurvivesDamagedVoices) {
   int spoken = 0;
   for (int round = 0; round < 400; ++round) {
     Bytes file = good;
-    for (int n = 0; n < 3; ++n) file[random() % file.size()] = u8(random() % 2 ? random() : random() % 40);
+    for (int n = 0; n < 3; ++n)
+      file[random() % file.size()] = u8(random() % 2 ? random() : random() % 40);
     if (Open(file).failed()) continue;
     ASSERT_OK(harness.Start({}));
     WriteSentence(harness.sentence(), {.words = {Spoken("as")}});
@@ -396,6 +412,9 @@ TEST_F(SelectBet3Test, ConsumesThePromptStreams) {
 TEST_F(SelectBet3Test, TheVocoderSpeaksTheFramesAtTheirPitch) {
   ParametricVoice voice = TestVoice({{"ALPHA", "42"}});
   for (auto& state : voice.msd_streams[0].states) state.pdfs[1].value.means = {std::log(160), 0, 0};
+  for (auto& state : voice.spectrum) {
+    for (SpectrumPdf& pdf : state.pdfs) pdf.resize(25, {{0, 0, 0}, {1, 1, 1}});
+  }
   harness.AddData(ExcitationName(16000), WriteExcitation(DesignExcitation(16, 41)));
   ASSERT_OK(Open(WriteParametricVoice(voice)));
   ASSERT_OK(harness.AddStage(tts_kx_synth_bet3_GetInterface));
@@ -409,7 +428,8 @@ TEST_F(SelectBet3Test, TheVocoderSpeaksTheFramesAtTheirPitch) {
     return std::inner_product(&samples[1500], &samples[4000], &samples[1500 + lag], 0.0);
   };
   int period = 40;
-  for (int lag = 40; lag < 180; ++lag) period = correlation(lag) > correlation(period) ? lag : period;
+  for (int lag = 40; lag < 180; ++lag)
+    period = correlation(lag) > correlation(period) ? lag : period;
   EXPECT_NEAR(period, 100, 1);
 }
 
