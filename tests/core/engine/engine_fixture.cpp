@@ -35,7 +35,8 @@ class ScriptedStage : public Component {
     tools_.site = {streams_.table(), streams, kModule.id};
     return script().start ? script().start(tools_) : kOk;
   }
-  ErrorCode Process(SafeHandle, ProcessResult& result) {
+  ErrorCode Process(SafeHandle lingdb, ProcessResult& result) {
+    tools_.lingdb = lingdb;
     KX_TRY(test->Called(name_));
     if (script().process) return script().process(tools_, result);
     result = script().results.empty() ? RESULTS_FULL : script().results.front();

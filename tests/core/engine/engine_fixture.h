@@ -24,6 +24,7 @@ struct StageTools {
   }
 
   StreamSite site;
+  SafeHandle lingdb;  // during Process
   SharedObject<ISynthOutputSink> sink;
   TextReader text_in;
   MarkerReader markers_in;
