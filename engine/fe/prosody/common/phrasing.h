@@ -34,6 +34,9 @@ enum PhrasePriority : u16 {
 // In front of a sentence's first phrase, in milliseconds.
 inline constexpr u16 kSentencePause = 200;
 
+// In LD_W_PHON, with a digit n and "}" behind it: the word is to be split behind n characters.
+inline constexpr std::string_view kSplitMark = "{SEP";
+
 // The boundary behind a word, while a method is deciding on it.
 enum class BoundaryType : u8 { kUnset = 0, kUndecided = 1, kNone = 2, kWeak = 3, kStrong = 4 };
 
