@@ -105,6 +105,27 @@ constexpr bool IsStringMarkerType(MarkerType type) {
   }
 }
 
+// Whether the words on both sides of such a marker must not be joined into one.
+constexpr bool SeparatesWords(MarkerType type) {
+  switch (type) {
+    case MARKER_SET_TYPE_OF_DOCUMENT:
+    case MARKER_INSERT_PAUSE:
+    case MARKER_SET_DOMAIN:
+    case MARKER_INSERT_AUDIO:
+    case MARKER_INSERT_BOOKMARK:
+    case MARKER_MULTIWORD:
+    case MARKER_INSERT_PROMPT:
+    case MARKER_NLU:
+    case MARKER_BRK:
+    case MARKER_BEGIN:
+    case MARKER_END:
+    case MARKER_NEW:
+      return true;
+    default:
+      return false;
+  }
+}
+
 struct MarkerName {
   MarkerType type;
   const char* name;
