@@ -21,7 +21,7 @@ namespace kx {
 
 constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Word prominence
-    KX_LOADED("fe/fe_prmfx", fe_prmfx, "kx_fe.so"),
+    KX_LINKED("fe/fe_prmfx", fe_prmfx, "kx_fe.so"),
     // Voice-switch comparator
     KX_LINKED("voice_switch", voice_switch, "kx_engine.so"),
     // Languages, voices and pipelines that are installed
@@ -57,7 +57,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Language choice for single words
     KX_LOADED("fe/fe_udwl", fe_udwl, "kx_fe.so"),
     // Mandarin prosodic words
-    KX_LOADED("fe/fe_pw", fe_pw, "kx_fe.so"),
+    KX_LINKED("fe/fe_pw", fe_pw, "kx_fe.so"),
     // Arabic diacritisation
     KX_LOADED("fe/fe_araparser", fe_ara_parser, "kx_fe.so"),
     // Chinese segmentation post-processing
@@ -65,7 +65,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Adaptation to the voice
     KX_LOADED("fe/be_adapt", be_adapt, "kx_fe.so"),
     // Document-class labelling
-    KX_LOADED("fe/fe_sprop", fe_sprop, "kx_fe.so"),
+    KX_LINKED("fe/fe_sprop", fe_sprop, "kx_fe.so"),
     // Script and character handling
     KX_LOADED("fe/fe_unixlit", fe_unixlit, "kx_fe.so"),
     // Token normalisation
