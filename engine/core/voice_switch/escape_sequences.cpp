@@ -55,12 +55,13 @@ size_t LengthOfKeyForm(std::string_view text) {
   return 0;
 }
 
-// The start of the last character that is no blank; 0 when there is none.
+// The start of the last whole character that is no blank; 0 when there is none.
 size_t goBackToLastNonWhitespaceCharacter(std::string_view text) {
   size_t position = text.size();
   while (position > 0) {
     position = tts_kx_utf8_GetPreviousValidUtf8Offset(text, position - 1);
-    if (!IsBlankAt(text, position)) break;
+    const bool is_cut = DecodeUtf8(text.substr(position)).code.Is(Reason::kBadArgument);
+    if (!is_cut && !IsBlankAt(text, position)) break;
   }
   return position;
 }

@@ -13,11 +13,9 @@ namespace {
 
 enum class Event { kOutOfMemory = 6000, kOpenFailed = 6001, kNoStreams = 6002 };
 
-// Both run on the bytes behind an ESC, which need not be well-formed UTF-8.
+// It runs on the bytes behind an ESC, which need not be well-formed UTF-8.
 constexpr std::string_view ESC_VOICE = R"([\t\n\r ]*+ \\ [\t\n\r ]*+ voice [\t\n\r ]*+ =
                                           ( [^\x00] [^\x00\\]*+ ) \\)";
-constexpr std::string_view ESC_VOICE_PARTIAL = R"([\t\n\r ]*+ \\ [\t\n\r ]*+ voice [\t\n\r ]*+ =
-                                                  [\t\n\r ]*+ [a-z0-9_]*+ \\)";
 constexpr u32 kPatternOptions = kRegexCaseless | kRegexExtended | kRegexAnchored;
 constexpr u32 kDefaultFramePoolSize = 50;
 
@@ -50,10 +48,11 @@ class VscmpObject : public Component {
     KX_TRY(ReadAlternativeEscape());
     VoiceEscape escape;
     KX_TRY(CopyUpToVoiceEscape(in_.Peek(), escape));
+    if (escape.length == 0 && in_.ended()) return PassOn(text_.size());
     if (escape.length == 0) {
-      const size_t length = in_.ended() ? text_.size() : LengthToPassEarly();
-      // The text parser would take a call that brings it no text for the end of the input.
-      if (length == 0) result = RESULTS_NONE_NEED_MORE_INPUT;
+      // RESULTS_FULL could end the request without the text that is held back.
+      const size_t length = LengthToPassEarly();
+      result = length > 0 ? RESULTS_PARTIAL : RESULTS_NONE_NEED_MORE_INPUT;
       return PassOn(length);
     }
     if (text_.size() == 1) return ReplaceVoiceEscape(escape, result);
@@ -69,8 +68,7 @@ class VscmpObject : public Component {
     KX_TRY(regex_.ObjOpen());
     KX_TRY(regex_.Init(u16(params().UIntOr("ppmaxpcreframeblocks", kDefaultFramePoolSize)),
                        u16(params().UIntOr("ppnumframesinblock", kDefaultFramePoolSize))));
-    KX_TRY(regex_.Compile(ESC_VOICE, kPatternOptions, voice_));
-    return regex_.Compile(ESC_VOICE_PARTIAL, kPatternOptions, partial_voice_);
+    return regex_.Compile(ESC_VOICE, kPatternOptions, voice_);
   }
 
   // The parameter holds a pattern: a first character that is left out, and doubled backslashes.
@@ -126,7 +124,7 @@ class VscmpObject : public Component {
   }
 
   bool MayBecomeVoiceEscape(std::string_view text) {
-    const RegexResult result = regex_.Exec(partial_voice_, RegexSubject(text), 0, kRegexPartial);
+    const RegexResult result = regex_.Exec(voice_, RegexSubject(text), 0, kRegexPartial);
     return text.empty() || result.code == kRegexPartialMatch;
   }
 
@@ -155,7 +153,6 @@ class VscmpObject : public Component {
   TextWriter out_;
   RegexInstance regex_{rsrc()};
   RegexPattern voice_;
-  RegexPattern partial_voice_;
   mrblstring alternative_{heap()};  // what the text may have in the place of ESC
   mrblstring text_{heap()};
   Vector<u32> replaced_{heap()};  // where an ESC of `text_` stands for the alternative
