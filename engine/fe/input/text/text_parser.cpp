@@ -128,10 +128,15 @@ class TextParser : public Component {
   }
 
   ErrorCode StartInput() {
+    // A switch that a stage upstream asked for starts a new stream in the middle of the same text.
+    const bool continues = params().UIntOr("pipelineswitchexecuting", 0) != 0;
+    text_before_ = continues ? text_before_ + u32(input_.taken) : 0;
     input_ = {};
     data_.Clear();
     spell_pause_ = escapes_.DefaultSpellPause().value_or(spell_pause_);
-    return escapes_.ProcessStart();
+    KX_TRY(escapes_.ProcessStart());
+    if (continues) escapes_.SetPosInOut(text_before_, 0);
+    return kOk;
   }
 
   // The sentence parser takes a call that brings no text for the end of the input, so this goes
@@ -286,6 +291,7 @@ class TextParser : public Component {
   EscapeLayer escapes_{rsrc(), regex_, data_};
   ExternalData loader_{rsrc(), kModule};
   Input input_;
+  u32 text_before_ = 0;  // bytes of the request's text in earlier streams
   u32 spell_pause_ = 0;
   bool cross_language_ = false;
   bool has_language_ = false;

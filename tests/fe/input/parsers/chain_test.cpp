@@ -2,6 +2,7 @@
 // texts "~" stands for ESC.
 #include <random>
 
+#include "core/voice_switch/voice_switch.h"
 #include "datakit/input/sentence_writer.h"
 #include "datakit/input/word_writer.h"
 #include "fe/input/sentence/sent_parser.h"
@@ -253,6 +254,25 @@ TEST_F(Parsers, EveryWordsSpanCutsItOutOfTheCallersText) {
     const RandomText random(seed, 1500, seed <= 8 ? kEscapes : escapes);
     ASSERT_OK(Speak(random.text, 1 + seed * seed * 7 % 1024));
     ExpectWordsCover(random.letters);
+  }
+}
+
+TEST_F(Parsers, SpansContinueAfterASwitchAheadOfTheParsers) {
+  AddComponent("real_voice_switch", tts_kx_voice_switch_GetInterface);
+  for (const char* voice : {"C", "D"}) {
+    AddHeader(Describe(voice, {"real_voice_switch", "pp/real_text_parser", "pp/sent_parser",
+                               "pp/word_parser", "a"})
+                  .Parameter("langcode", "enu"));
+  }
+  ASSERT_OK(Close());
+  ASSERT_OK(Open("C"));
+  for (const size_t piece_size : {1, 7, 1024}) {
+    ASSERT_OK(
+        Speak(R"(One ~\voice=D\two. Three~\voice=C\ ~\rate=70\four ~\voice=none\x)", piece_size));
+    ExpectWordsCover("Onetwo.Threefourx");
+    std::string voices;
+    for (const Heard& one : heard) voices += one.voice;
+    EXPECT_EQ(voices, "CDDC");
   }
 }
 
