@@ -93,7 +93,8 @@ ErrorCode GetXtsInfo(const ApiClassRecord& engine, LanguageKey key, std::span<ch
   CompQueryLanguage language;
   KX_TRY(FindLanguage(engine, key, language));
   char entry[KX_TEXT_SIZE]{};
-  KX_TRY(RequireFound(engine.query().Call(&ICompQuery::GetXTSInfo, kApiProduct, &language, entry)));
+  KX_TRY(RequireFound(engine.query().Call(&ICompQuery::GetXTSInfo, kApiProduct, &language,
+                                          std::span<char>(entry))));
   return CopyToField(entry, text);
 }
 

@@ -6,6 +6,10 @@
 namespace kx {
 namespace {
 
+// This module's codes have two more bits set than its id and class would give them.
+constexpr ErrorCode kNoMouthPosition{
+    ErrorCode(127, ErrorClass::kService, Reason::kValueRefused).value() | 3 << 17};
+
 constexpr char kModifierSign = '&';
 
 struct Row {
@@ -70,7 +74,7 @@ ErrorCode tts_kx_lipsync_GetSyncInfo(std::string_view symbol, MouthPosition& pos
   const char modified[] = {CharAt(symbol, 0), kModifierSign, CharAt(modifier, 1)};
   const Row* row = FindRow({modified, std::size(modified)});
   if (row == nullptr) row = FindRow(Slice(symbol, 0, 1));
-  if (row == nullptr) return kLipSyncModule.Error(Reason::kValueRefused);
+  if (row == nullptr) return kNoMouthPosition;
   position = row->position;
   return kOk;
 }

@@ -7,8 +7,6 @@
 
 namespace kx {
 
-inline constexpr ModuleInfo kLipSyncModule{"LIPSYNC", "5.0", 127, ErrorClass::kService};
-
 // Each value lies between 0 and 256.
 using MouthPosition = std::array<u16, 8>;
 

@@ -1,0 +1,195 @@
+// Handles, result codes, opening and closing, and the log.
+#include <mutex>
+#include <thread>
+
+#include "core/api/api_common.h"
+#include "core/api/content_types.h"
+#include "interfaces/markers.h"
+#include "tests/core/api/api_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using LifeCycle = ApiFixture;
+
+TEST(PublicCodes, OnlyKnownReasonsPass) {
+  const std::pair<u32, u32> cases[] = {
+      {0x81202807, 0x80000807}, {0x8120200d, 0x8000000d}, {0x8120201b, 0x8000001b},
+      {0x8120201c, 0x80000000}, {0x81202113, 0x80000113}, {0x81202114, 0x80000000},
+      {0x8120240e, 0x8000040e}, {0x8120240d, 0x80000000}, {0x8120280d, 0x80000000},
+      {0x81202880, 0x80000880}, {0x00000001, 0},          {0x01202003, 0}};
+  for (const auto& [inner, outer] : cases) {
+    EXPECT_EQ(tts_kx_mrbl_MapTtsegErrToAPI(ErrorCode(inner)), outer) << std::hex << inner;
+  }
+  EXPECT_EQ(tts_kx_TextMime2kx("text/html")->format, 1u);
+  EXPECT_FALSE(tts_kx_TextMime2kx("text/html")->is_plain);
+  EXPECT_FALSE(tts_kx_TextMime2kx("text/plain"));
+  EXPECT_EQ(sizeof(KX_MARKINFO), 48u);
+  EXPECT_EQ(sizeof(KX_TAINFO), 32u);
+  EXPECT_EQ(sizeof(MarkerT), 32u);
+}
+
+TEST_F(LifeCycle, InitializeChecksTheInstallRecord) {
+  const auto initialize = [&](auto change) {
+    KX_INSTALL install = platform.Install();
+    change(install);
+    KX_HCLASS engine{&install, 1};
+    const KX_ERROR result = kx_ttsInitialize(&install, &engine);
+    EXPECT_EQ(engine.record, nullptr);
+    return result;
+  };
+  EXPECT_EQ(initialize([](KX_INSTALL& it) { it.version = 0x510; }), 0x80000300);
+  EXPECT_EQ(initialize([](KX_INSTALL& it) { it.heap = nullptr; }), 0x80000300);
+  EXPECT_EQ(initialize([](KX_INSTALL& it) { it.data_stream = nullptr; }), 0x80000300);
+  EXPECT_EQ(initialize([](KX_INSTALL& it) { it.broker_text = nullptr; }), 0x80000012);
+  EXPECT_NE(initialize([](KX_INSTALL& it) { it.broker_text = "<?xml <broken"; }), KX_OK);
+  EXPECT_EQ(kx_ttsInitialize(nullptr, nullptr), 0x80000006);
+}
+
+TEST_F(LifeCycle, HandlesAreCheckedAndReleasedOnesRefused) {
+  // A heap that keeps what is freed, so that a released record can still be looked at.
+  std::vector<void*> freed;
+  const IHeap heap{
+      [](void*, u32 size) { return malloc(size); },
+      [](void*, u32 count, u32 size) { return calloc(count, size); },
+      [](void*, void* block, u32 size) { return realloc(block, size); },
+      [](void* list, void* block) { static_cast<std::vector<void*>*>(list)->push_back(block); }};
+  KX_INSTALL install = platform.Install();
+  install.heap = &heap;
+  install.heap_context = &freed;
+  KX_HCLASS engine;
+  KX_HINSTANCE channel;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  ASSERT_EQ(kx_ttsOpen(engine, &freed, nullptr, &channel, nullptr), KX_OK);
+  EXPECT_EQ(engine.tag, 0x68434c53u);
+  EXPECT_EQ(channel.tag, 0x684f424au);
+  EXPECT_EQ(*static_cast<u32*>(channel.record), 0x734f424au);
+
+  EXPECT_EQ(kx_ttsStop({}), 0x80000008);
+  EXPECT_EQ(kx_ttsStop({engine.record, channel.tag}), 0x80000008);
+  EXPECT_EQ(kx_ttsUnInitialize({engine.record, channel.tag}), 0x80000008);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), 0x80000011);
+  EXPECT_EQ(kx_ttsClose(channel), KX_OK);
+  EXPECT_EQ(kx_ttsClose(channel), 0x80000008);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), 0x80000008);
+  for (void* block : freed) free(block);
+}
+
+TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
+  ASSERT_OK(speaker.Open());
+  TestHeap own_heap;
+  std::vector<u32> messages;
+  KX_HINSTANCE second;
+  ASSERT_EQ(kx_ttsOpen(speaker.engine(), &own_heap, &speaker.log, &second, &messages), KX_OK);
+  EXPECT_GT(own_heap.live_blocks(), 0u);
+
+  const KX_PARAM voice = Param(KX_PARAM_VOICE, "Bob");
+  const std::string text = Wide("a");
+  const KX_INTEXT input = InText(text);
+  KX_OUTDEVINFO device{};
+  ASSERT_EQ(kx_ttsSetParamList(second, &voice, 1), KX_OK);
+  EXPECT_EQ(kx_ttsSetOutDevice(second, &device), 0x80000012);
+  EXPECT_EQ(kx_ttsProcessText2Speech(second, &input), 0x80000880);
+  device.callback = [](KX_HINSTANCE, void*, KX_CALLBACKMSG* message, void* context) {
+    static_cast<std::vector<u32>*>(context)->push_back(message->id);
+    return KX_OK;
+  };
+  ASSERT_EQ(kx_ttsSetOutDevice(second, &device), KX_OK);
+  EXPECT_EQ(kx_ttsProcessText2Speech(second, &input), 0x80000807) << "it gives no buffer";
+  EXPECT_THAT(messages, ElementsAre(1, 8, 2));
+  EXPECT_EQ(kx_ttsClose(second), KX_OK);
+}
+
+TEST_F(LifeCycle, EveryAllocationMayBeRefused) {
+  platform.heap.FailEachAllocation([&] {
+    const ErrorCode result = speaker.Open();
+    speaker.Close();
+    return result;
+  });
+
+  // Whatever has failed, the instance speaks afterwards as before.
+  ASSERT_OK(speaker.Select("Ann"));
+  const std::string text = "A! \x1b\\voice=Bob\\ b.";
+  const std::vector<i16> expected = speaker.Speak(text).pcm;
+  for (const auto request : {&Speaker::Speak, &Speaker::SpeakCooperatively, &Speaker::Analyze}) {
+    platform.heap.FailEachAllocation([&] {
+      const Speech speech = (speaker.*request)(text);
+      if (speech.result.ok() && request != &Speaker::Analyze) {
+        EXPECT_EQ(speech.pcm, expected);
+      }
+      return speech.result;
+    });
+  }
+  platform.heap.FailEachAllocation([&] {
+    KX_TRY(speaker.Select("Cleo"));
+    return speaker.Select("Ann");
+  });
+  EXPECT_EQ(speaker.Speak(text).pcm, expected);
+}
+
+TEST_F(LifeCycle, AnotherThreadCanStopARequest) {
+  using Mutex = std::recursive_mutex;
+  const ICritSec locks{[](void*, void*, void** lock) { return *lock = new Mutex, KX_OK; },
+                       [](void* lock) { return delete static_cast<Mutex*>(lock), KX_OK; },
+                       [](void* lock) { return static_cast<Mutex*>(lock)->lock(), KX_OK; },
+                       [](void* lock) { return static_cast<Mutex*>(lock)->unlock(), KX_OK; }};
+  KX_INSTALL install = platform.Install();
+  install.critsec = &locks;
+  KX_HCLASS engine;
+  KX_HINSTANCE channel;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
+  i16 sample;
+  const KX_OUTDEVINFO device{&sample,
+                             [](KX_HINSTANCE it, void* buffer, KX_CALLBACKMSG* message, void*) {
+                               auto* data = static_cast<KX_OUTDATA*>(message->data);
+                               if (message->id == KX_MSG_OUTBUFREQ)
+                                 *data = {0, sizeof(i16), buffer};
+                               if (message->id == KX_MSG_OUTBUFDONE && message->value == 0) {
+                                 std::thread([it] { EXPECT_EQ(kx_ttsStop(it), KX_OK); }).join();
+                               }
+                               return KX_OK;
+                             }};
+  const KX_PARAM voice = Param(KX_PARAM_VOICE, "Ann");
+  const std::string text = Wide("abc");
+  const KX_INTEXT input = InText(text);
+  EXPECT_EQ(kx_ttsSetParamList(channel, &voice, 1), KX_OK);
+  EXPECT_EQ(kx_ttsSetOutDevice(channel, &device), KX_OK);
+  EXPECT_EQ(kx_ttsProcessText2Speech(channel, &input), 0x80000807);
+  EXPECT_EQ(kx_ttsProcessText2Speech(channel, &input), KX_OK);
+  EXPECT_EQ(kx_ttsClose(channel), KX_OK);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
+TEST_F(LifeCycle, TheFileLogTurnsOnTheLinesOfLaterInstances) {
+  ASSERT_OK(speaker.Open());
+  EXPECT_TRUE(speaker.log.lines.empty());
+  KX_FILELOG settings{"logs", 0, 4, nullptr};
+  EXPECT_EQ(kx_ttsSetFileLog(speaker.engine(), nullptr), 0x80000008);
+  ASSERT_EQ(kx_ttsSetFileLog(speaker.engine(), &settings), KX_OK);
+  LogRecorder own_log;
+  KX_HINSTANCE second;
+  ASSERT_EQ(kx_ttsOpen(speaker.engine(), &platform.heap, &own_log, &second, nullptr), KX_OK);
+  EXPECT_EQ(kx_ttsPause(second), 0x80000011);
+  EXPECT_EQ(kx_ttsClose(second), KX_OK);
+  EXPECT_THAT(own_log.lines, testing::IsSupersetOf({"Pause : Begin", "Pause : End"}));
+  EXPECT_THAT(platform.FileText("logs/kalimorix_0.txt"), testing::HasSubstr("Pause : End"));
+}
+
+TEST_F(LifeCycle, TheTraceFileIsNamedWholeOrNotAtAll) {
+  ASSERT_OK(speaker.Open());
+  const std::string longest(509, 'f');
+  const std::tuple<const char*, const char*, std::string> cases[] = {
+      {"f", "d", "d/f"},   {"f", "d/", "d/f"},   {"f", "", "f"},
+      {"f", nullptr, "f"}, {nullptr, "d", "d/"}, {longest.c_str(), "d", "d/" + longest}};
+  for (const auto& [file, directory, path] : cases) {
+    EXPECT_EQ(kx_ttsSetTsoLog(instance(), file, directory), KX_OK);
+    EXPECT_EQ(params().TextOr("logtso.filename"), path);
+  }
+  EXPECT_EQ(kx_ttsSetTsoLog(instance(), longest.c_str(), "dd"), 0x80000009);
+  EXPECT_EQ(params().TextOr("logtso.filename"), "d/" + longest);
+}
+
+}  // namespace
+}  // namespace kx::test
