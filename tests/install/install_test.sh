@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the build in $1, then builds and runs a C program against the installed package: once
+# through CMake and once through pkg-config.
+set -euo pipefail
+application="$(dirname "$0")/application"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+prefix="$scratch/prefix"
+libdir="$prefix/${LIBDIR:-lib}"
+
+cmake --install "$1" --prefix "$prefix"
+for program in textspeak pcm2adpcm adpcm2pcm; do test -x "$prefix/bin/$program"; done
+
+echo "The library exports the functions of the header, and nothing else."
+diff <(nm --extern-only --defined-only --format=just-symbols "$libdir/libkalimorix_prism.a" | sort) \
+  <(grep -oP '^KX_ERROR \Kkx_tts\w+' "$prefix/include/kx_tts.h" | sort)
+
+export CFLAGS="-std=c99 -pedantic -Wall -Wextra -Werror"
+cmake -G Ninja -S "$application" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$scratch/build"
+"$scratch/build/speak"
+
+# shellcheck disable=SC2046,SC2086 # each variable holds several words
+"${CC:-cc}" $CFLAGS ${LDFLAGS:-} -o "$scratch/speak" "$application/speak.c" \
+  $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags --libs kalimorix-prism)
+"$scratch/speak"
