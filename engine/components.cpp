@@ -69,7 +69,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Script and character handling
     KX_LOADED("fe/fe_unixlit", fe_unixlit, "kx_fe.so"),
     // Token normalisation
-    KX_LOADED("fe/tokentn", tokentn, "kx_fe.so"),
+    KX_LINKED("fe/tokentn", tokentn, "kx_fe.so"),
     // URI fetch
     KX_LINKED("inetspi", inetspi, "kx_common.so"),
     // Linguistic database
