@@ -26,7 +26,8 @@ class Checks {
   ErrorCode Apply(std::string_view text, TnMatch& match, bool& passed);
 
  private:
-  // A dictionary that gives words labels. Its fields count from 0, and the domains follow the label.
+  // A dictionary that gives words labels. Its fields count from 0, and the domains follow the
+  // label.
   struct LabelSource {
     std::string_view dictionary;
     u8 parts;

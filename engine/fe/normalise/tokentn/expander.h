@@ -1,5 +1,6 @@
 // Turns a match into speakable text by its rule's expansion tree: leaves give literal text or a
-// submatch, and inner nodes join what their children give or hand it to a module of the rule engine.
+// submatch, and inner nodes join what their children give or hand it to a module of the rule
+// engine.
 #pragma once
 
 #include "fe/core/depes_client/rule_engine.h"

@@ -1,6 +1,6 @@
-// Tries the rules of a domain at a basic token. A pattern ends in a callout point, where each of its
-// candidates is validated and then turned down, so that the search goes on to the next: the first
-// valid one is the rule's match.
+// Tries the rules of a domain at a basic token. A pattern ends in a callout point, where each of
+// its candidates is validated and then turned down, so that the search goes on to the next: the
+// first valid one is the rule's match.
 #pragma once
 
 #include "fe/normalise/tokentn/checks.h"

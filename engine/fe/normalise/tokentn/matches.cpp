@@ -10,8 +10,8 @@ constexpr size_t kMaxMatches = (kMaxBlocks - 1) * kMatchesPerBlock;
 
 u16 DomainTypeOf(const TnMatch& match) { return match.domain.definitions->type; }
 
-// Sorted by length. A match goes before its equals, unless it would become the very first; the first
-// of equals wins where nothing else decides.
+// Sorted by length. A match goes before its equals, unless it would become the very first; the
+// first of equals wins where nothing else decides.
 size_t PlaceFor(std::span<const TnMatch> matches, Span span) {
   if (!matches.empty() && matches.front().span == span) return 1;
   return std::ranges::count_if(matches, [&](const TnMatch& m) { return m.span.to < span.to; });

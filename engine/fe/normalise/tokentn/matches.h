@@ -40,8 +40,8 @@ class MatchList {
   ErrorCode Add(const TnMatch& match);
   void Clear();
 
-  // The longest wins; among equals that of the highest domain type, then that which comes first in a
-  // priority list. Null when there is no match.
+  // The longest wins; among equals that of the highest domain type, then that which comes first in
+  // a priority list. Null when there is no match.
   ErrorCode Resolve(std::string_view text, const TnMatch*& winner);
 
   // `match` need not be in the list, but its orthographies last only until Clear.

@@ -50,7 +50,8 @@ class TokenTn : public Component {
   RuleEngine rules_;
   SharedObject<iLingDB> lingdb_;
 
-  Vector<mrblstring> identifiers_{heap()};  // of the blocks that apply; none while no data are loaded
+  Vector<mrblstring> identifiers_{
+      heap()};  // of the blocks that apply; none while no data are loaded
   FEData data_{rsrc(), log()};
   TokenRecords records_{heap(), log()};
   DomainRanges ranges_{heap(), log(), data_};
