@@ -12,9 +12,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 # No RTTI anywhere, so that a test can derive from a class of the engine.
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
-# GCC 12 raises these two on correct uses of std::string and std::optional.
+# GCC 12 raises these on correct uses of std::string, std::optional and std::vector.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
+  add_compile_options(-Wno-restrict -Wno-maybe-uninitialized -Wno-stringop-overread)
 endif()
 if(KX_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
