@@ -88,6 +88,13 @@ constexpr std::string_view CopyCut(std::string_view text, std::span<char> field)
   return {field.data(), length};
 }
 
+// Takes `count` bytes, as far as there are any, off the front of `rest`.
+constexpr std::string_view TakeBytes(std::string_view& rest, size_t count) {
+  const std::string_view taken = rest.substr(0, count);
+  rest.remove_prefix(taken.size());
+  return taken;
+}
+
 // Takes the text before the next `separator`, and the separator, off the front of `rest`.
 constexpr std::string_view TakeField(std::string_view& rest, char separator) {
   const std::string_view field = rest.substr(0, rest.find(separator));

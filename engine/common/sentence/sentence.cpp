@@ -110,4 +110,15 @@ ErrorCode Sentence::Append(Token& last, TokenType type, size_t from, size_t to) 
   return last.Describe(type, from, to);
 }
 
+bool LiesInPrompt(const Sentence& sentence, size_t position, PromptTag match) {
+  constexpr std::string_view kPrompt = "prompt";
+  for (const Word record : sentence.Words()) {
+    if (record.From() > position) break;
+    if (!record.Is(WORD_USER_TN) || record.To() < position) continue;
+    const std::string_view tag = record.Text(LD_W_TNTAG);
+    if (match == PromptTag::kExact ? tag == kPrompt : tag.starts_with(kPrompt)) return true;
+  }
+  return false;
+}
+
 }  // namespace kx

@@ -285,4 +285,15 @@ class Sentence : public Record<LD_SENTENCE_REC> {
   ErrorCode Reset() const { return table_->reset(lingdb_); }
 };
 
+// A spoken word that no prompt has replaced.
+inline bool IsRealWord(Word word) {
+  const WordType type = word.Type();
+  return type == WORD_DCT || type == WORD_CROSSTOKEN || type == WORD_USER;
+}
+
+enum class PromptTag { kExact, kPrefix };
+
+// Whether the position lies in, or at the end of, a normalisation region of the type "prompt".
+bool LiesInPrompt(const Sentence& sentence, size_t position, PromptTag match = PromptTag::kExact);
+
 }  // namespace kx

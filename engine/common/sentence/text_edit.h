@@ -44,6 +44,11 @@ constexpr u32 BasePosition(std::span<const MarkerT> markers) {
   return markers.empty() ? 0 : markers.front().cur_pos;
 }
 
+// Where the marker stands in the text that starts at `base`.
+constexpr size_t OffsetOf(const MarkerT& marker, u32 base) {
+  return marker.cur_pos > base ? marker.cur_pos - base : 0;
+}
+
 // How many markers at the front stand at the base.
 constexpr size_t LeadingMarkerCount(std::span<const MarkerT> markers) {
   size_t count = 0;

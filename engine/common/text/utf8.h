@@ -54,6 +54,11 @@ constexpr size_t tts_kx_utf8_GetNextUtf8Offset(std::string_view text, size_t off
   return offset;
 }
 
+// Takes the first character off `rest`; empty when there is none.
+constexpr std::string_view TakeCharacter(std::string_view& rest) {
+  return TakeBytes(rest, tts_kx_utf8_GetNextUtf8Offset(rest, 0));
+}
+
 // The start of the character that holds `offset`; an offset at or beyond the end stays.
 constexpr size_t tts_kx_utf8_GetPreviousValidUtf8Offset(std::string_view text, size_t offset) {
   while (offset > 0 && IsUtf8Continuation(CharAt(text, offset))) --offset;

@@ -24,6 +24,14 @@ struct DctEntry {
   }
 };
 
+// Whether an entry's comma-separated list of text-normalisation types holds this one.
+constexpr bool ListsDomain(std::string_view domains, std::string_view domain) {
+  for (const std::string_view listed : Tokens(domains, ",")) {
+    if (listed == domain) return true;
+  }
+  return false;
+}
+
 // The entries of a key, in stored order. They last until the service's next look-up.
 class DctEntries {
  public:

@@ -16,7 +16,7 @@ std::string_view SupportedPart(const Setting& supported, std::string_view type) 
                                            "NOR",    "SMS", "ADR"};
     return std::find(std::begin(kUsual), std::end(kUsual), type) != std::end(kUsual) ? type : "";
   }
-  if (type == "internal-ostrel-system-norm") return type;
+  if (type == kSystemNormName) return type;
   while (!supported.ListHolds(type)) {
     const size_t colon = type.rfind(':');
     if (colon == std::string_view::npos) return "";
@@ -29,7 +29,7 @@ std::string_view SupportedPart(const Setting& supported, std::string_view type) 
 
 ErrorCode RegionName::SetPhonetic() {
   detected_language_ = false;
-  return name_.Assign("phon");
+  return name_.Assign(kPhoneticName);
 }
 
 ErrorCode RegionName::Compute(std::string_view type, std::string_view language) {
@@ -76,7 +76,7 @@ ErrorCode RegionName::AddLanguage(FeSettings& settings, std::string_view languag
   MakeLower(scratch_.span());
   const bool supported = scratch_.size() == kLanguageCodeLength
                              ? Contains(settings["esclang"].entries()[0].text, scratch_)
-                             : language == "latin";
+                             : language == kLatinName;
   return supported ? name_.AppendAll({name_.empty() ? "" : "_", scratch_}) : kOk;
 }
 

@@ -4,12 +4,12 @@
 
 #include "common/runtime/log.h"
 #include "common/runtime/param_container.h"
+#include "fe/support/normalised_text.h"
 #include "fe/support/settings.h"
 
 namespace kx {
 
 // Both the type and the language of text for which none is set.
-inline constexpr std::string_view kNormalName = "normal";
 inline constexpr size_t kLanguageCodeLength = 3;
 
 class RegionName {

@@ -8,7 +8,6 @@ namespace kx {
 namespace {
 
 // Stands in the text for a word of a phonetic region.
-constexpr std::string_view kPlaceholder = "§";
 constexpr size_t kMaxConversionGrowth = 4;
 
 // The first marker and those that follow at its position, up to the next pronunciation.
@@ -167,7 +166,7 @@ ErrorCode RegionTokens::ConvertPhonemes(const Token& token, bool& converted) {
 
 // Phonemes that the voice cannot speak give way to the written words of the region, if it has any.
 ErrorCode RegionTokens::ReadFromText(const Token& token) {
-  if (token.Orthography().starts_with(kPlaceholder)) {
+  if (token.Orthography().starts_with(kPhoneticPlaceholder)) {
     KX_TRY(Written(token.Set(LD_T_NORM, "")));
   } else {
     KX_TRY(RemovePlaceholders(token));
@@ -179,10 +178,10 @@ ErrorCode RegionTokens::RemovePlaceholders(const Token& token) {
   mrblstring& text = scratch_;
   KX_TRY(text.Assign(sentence_.Text()));
   for (size_t at = token.From();;) {
-    const size_t found = Slice(text, 0, token.To()).find(kPlaceholder, at);
+    const size_t found = Slice(text, 0, token.To()).find(kPhoneticPlaceholder, at);
     if (found == std::string_view::npos) break;
     at = TrimRight(Slice(text, 0, found), " ").size();
-    const TextEdit removal{at, found + kPlaceholder.size() - at, 0};
+    const TextEdit removal{at, found + kPhoneticPlaceholder.size() - at, 0};
     text.Remove(removal.position, removal.removed);
     MoveMarkers(markers_, removal);
     KX_TRY(Written(MoveRecords(RecordRange(token.Prev()), removal)));

@@ -13,17 +13,6 @@ std::span<const MarkerT> MarkerCursor::TakeBefore(i32 position) {
   return markers_.subspan(first, next_ - first);
 }
 
-bool LiesInPrompt(const Sentence& sentence, size_t position, PromptTag match) {
-  constexpr std::string_view kPrompt = "prompt";
-  for (const Word record : sentence.Words()) {
-    if (record.From() > position) break;
-    if (!record.Is(WORD_USER_TN) || record.To() < position) continue;
-    const std::string_view tag = record.Text(LD_W_TNTAG);
-    if (match == PromptTag::kExact ? tag == kPrompt : tag.starts_with(kPrompt)) return true;
-  }
-  return false;
-}
-
 void TurnLastQuestionMarkIntoFullStop(const Sentence& sentence) {
   const std::string_view text = sentence.Text();
   const size_t mark = text.rfind('?');

@@ -6,12 +6,6 @@
 
 namespace kx::prosody {
 
-// A spoken word that no prompt has replaced.
-inline bool IsRealWord(Word word) {
-  const WordType type = word.Type();
-  return type == WORD_DCT || type == WORD_CROSSTOKEN || type == WORD_USER;
-}
-
 // The first real word from this record on, or no record.
 Word RealWordFrom(Word record);
 
@@ -50,11 +44,6 @@ class MarkerCursor {
   std::span<const MarkerT> markers_;
   size_t next_ = 0;
 };
-
-enum class PromptTag { kExact, kPrefix };
-
-// Whether the position lies in, or at the end of, a normalisation region of the type "prompt".
-bool LiesInPrompt(const Sentence& sentence, size_t position, PromptTag match = PromptTag::kExact);
 
 // For a question that is spoken with a falling tone. A mark that stands alone stays.
 void TurnLastQuestionMarkIntoFullStop(const Sentence& sentence);

@@ -1,6 +1,7 @@
 #include "fe/prosody/prominence/features.h"
 
 #include "common/sentence/nlu_string.h"
+#include "fe/support/normalised_text.h"
 
 namespace kx::prosody {
 namespace {
@@ -69,8 +70,8 @@ ErrorCode PrmfxWord::Read(Word record, CompoundScope scope) {
 
   // Not the number of syllables, but what stored models are trained on.
   const std::string_view phonemes = record.Text(LD_W_PHON);
-  const u32 dots = u32(std::count(phonemes.begin(), phonemes.end(), '.'));
-  KX_TRY(word_length_.Assign(tts_kx_QZ_utoa((dots + 1) / 2)));
+  const u32 boundaries = u32(std::ranges::count_if(phonemes, IsSyllableBoundary));
+  KX_TRY(word_length_.Assign(tts_kx_QZ_utoa((boundaries + 1) / 2)));
   Set(kWordLength, word_length_);
 
   if (scope == CompoundScope::kWide) {
