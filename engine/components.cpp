@@ -27,7 +27,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Languages, voices and pipelines that are installed
     KX_LINKED("compquery", compquery, "kx_engine.so"),
     // Abbreviation expansion
-    KX_LOADED("fe/fe_abbrtn", fe_abbrtn, "kx_fe.so"),
+    KX_LINKED("fe/fe_abbrtn", fe_abbrtn, "kx_fe.so"),
     // Dictionary service
     KX_LINKED("fe/fe_dctlkp", fe_dctlkp, "kx_fe.so"),
     // From the linguistic database back to streams
@@ -43,9 +43,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // From streams into the linguistic database
     KX_LINKED("fe/fe_initlingdb", fe_initlingdb, "kx_fe.so"),
     // Output normalisation
-    KX_LOADED("fe/fe_normout", fe_normout, "kx_fe.so"),
+    KX_LINKED("fe/fe_normout", fe_normout, "kx_fe.so"),
     // Word transcription
-    KX_LOADED("fe/fe_oneword", fe_oneword, "kx_fe.so"),
+    KX_LINKED("fe/fe_oneword", fe_oneword, "kx_fe.so"),
     // Nested front end for another language
     KX_LOADED("fe/fe_clcml", fe_clcml, "kx_fe.so"),
     // Phrase boundaries and pauses
@@ -53,7 +53,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Part-of-speech tagging
     KX_LOADED("fe/fe_pos", fe_pos, "kx_fe.so"),
     // Punctuation and spacing
-    KX_LOADED("fe/fe_puncsptn", fe_puncsptn, "kx_fe.so"),
+    KX_LINKED("fe/fe_puncsptn", fe_puncsptn, "kx_fe.so"),
     // Language choice for single words
     KX_LOADED("fe/fe_udwl", fe_udwl, "kx_fe.so"),
     // Mandarin prosodic words
@@ -67,7 +67,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Document-class labelling
     KX_LINKED("fe/fe_sprop", fe_sprop, "kx_fe.so"),
     // Script and character handling
-    KX_LOADED("fe/fe_unixlit", fe_unixlit, "kx_fe.so"),
+    KX_LINKED("fe/fe_unixlit", fe_unixlit, "kx_fe.so"),
     // Token normalisation
     KX_LINKED("fe/tokentn", tokentn, "kx_fe.so"),
     // URI fetch

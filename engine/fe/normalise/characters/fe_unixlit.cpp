@@ -74,7 +74,8 @@ ErrorCode Unixlit::ReadBlock(InputBlock& input) {
   input.text = TrimRight(streams_.text_in.Peek(), kTerminator);
   input.markers = streams_.markers_in.Peek();
   // The growth of earlier sentences does not count once the positions start again.
-  if (BasePosition(input.markers) == 0) KX_TRY(rules_.SetInsertedBytes(InsertedBytes::kFinished, 0));
+  if (BasePosition(input.markers) == 0)
+    KX_TRY(rules_.SetInsertedBytes(InsertedBytes::kFinished, 0));
   u32 shift = 0;
   KX_TRY(rules_.GetInsertedBytes(InsertedBytes::kFinished, shift));
   input.shift = i32(shift);
@@ -116,10 +117,11 @@ ErrorCode Unixlit::ProcessBlock() {
 ErrorCode Unixlit::WriteSpellingMarkers(const InputBlock& input, size_t written) {
   const i64 start = i64(BasePosition(input.markers)) + input.shift;
   const auto set_type = [&](std::string_view type, size_t input_offset, size_t output_offset) {
-    return streams_.markers_out.WriteOne({.type = MARKER_SET_TN,
-                                          .ref_pos = u32(start + i64(input_offset)),
-                                          .cur_pos = u32(std::max<i64>(start + i64(output_offset), 0)),
-                                          .arg = type.data()});
+    return streams_.markers_out.WriteOne(
+        {.type = MARKER_SET_TN,
+         .ref_pos = u32(start + i64(input_offset)),
+         .cur_pos = u32(std::max<i64>(start + i64(output_offset), 0)),
+         .arg = type.data()});
   };
   KX_TRY(set_type(kSpellName, input.text.find_first_not_of(kSpaces), 0));
   return set_type(kNormalName, input.text.size(), written);

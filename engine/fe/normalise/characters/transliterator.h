@@ -8,7 +8,7 @@
 namespace kx::characters {
 
 struct Options {
-  bool use_latin = false;      // ASCII letters are in the language "latin"
+  bool use_latin = false;       // ASCII letters are in the language "latin"
   bool look_up_a_to_z = false;  // spelling takes letters and digits from the dictionary too
 };
 

@@ -82,7 +82,8 @@ ErrorCode Normout::RunRules(std::string_view sentence_text) {
   for (u16 layer = kText; layer < (shows_tokens_ ? kLayerCount : kTokens); ++layer) {
     const mrblstring& content = layers_[Layer(layer)];
     KX_LOG(log(), kLogDetail, "L%d: %s", layer + 1, content.CStr());
-    KX_TRY(layer == kTokens ? rules_.SetOptionalLayer(layer, content) : rules_.SetLayer(layer, content));
+    KX_TRY(layer == kTokens ? rules_.SetOptionalLayer(layer, content)
+                            : rules_.SetLayer(layer, content));
   }
   KX_TRY(weights_.Fill(layers_.columns(), 1));
   KX_TRY(rules_.SetMarkers(weights_.span()));

@@ -82,7 +82,8 @@ size_t RuleOutput::SourceColumn(std::string_view plain, size_t first, size_t cou
 bool RuleOutput::PairInOrder(std::string_view sentence_text) {
   const size_t new_count = CountWords(merged_);
   const size_t old_count = CountWords(sentence_text);
-  KX_LOG(log_, kLogDetail, "comparing O1 (%zu words) and ORIGL1 (%zu words) ", new_count, old_count);
+  KX_LOG(log_, kLogDetail, "comparing O1 (%zu words) and ORIGL1 (%zu words) ", new_count,
+         old_count);
   if (new_count != old_count) {
     KX_LOG(log_, kLogDetail, "Mismatch number of orthographic words and number of phonetic words");
     return false;

@@ -42,9 +42,11 @@ ErrorCode SentenceEditor::RewriteText() {
       const std::string_view old = Between(sentence_.Text(), piece.from, piece.to);
       const bool same = EqualButForFillers(old, text);
       const size_t number = index / 2;  // words and separators alternate
-      KX_LOG(log_, kLogDetail, "COMPARE WORD[%zu] \"%.*s\" and \"%.*s\"", number, KX_SV(text), KX_SV(old));
+      KX_LOG(log_, kLogDetail, "COMPARE WORD[%zu] \"%.*s\" and \"%.*s\"", number, KX_SV(text),
+             KX_SV(old));
       if (same) continue;
-      KX_LOG(log_, kLogDetail, "   UPDATE WORD[%zu] \"%.*s\" and \"%.*s\"", number, KX_SV(text), KX_SV(old));
+      KX_LOG(log_, kLogDetail, "   UPDATE WORD[%zu] \"%.*s\" and \"%.*s\"", number, KX_SV(text),
+             KX_SV(old));
       KX_TRY(RewritePiece(piece, text));
     } else if (Contains(text, kJoinMark)) {
       const bool between_records = pieces[index - 1].word != piece.word;
@@ -98,7 +100,8 @@ bool SentenceEditor::MayJoin(size_t word) const {
     const size_t offset = OffsetOf(marker, BasePosition(markers));
     return SeparatesWords(marker.type) && offset > first.From() && offset < second.To();
   };
-  return std::ranges::none_of(markers, separates) && !LiesInPrompt(sentence_, first.From()) && !LiesInPrompt(sentence_, second.From());
+  return std::ranges::none_of(markers, separates) && !LiesInPrompt(sentence_, first.From()) &&
+         !LiesInPrompt(sentence_, second.From());
 }
 
 const SentenceEditor::Change* SentenceEditor::LastChangeBefore(size_t position) const {
@@ -133,9 +136,9 @@ void SentenceEditor::MoveMarkers() const {
     const size_t offset = OffsetOf(marker, base);
     const Change* change = LastChangeBefore(offset);
     const bool inside = change != nullptr && offset + 1 < change->to;
-    marker.cur_pos = u32(base + (inside ? std::min(change->new_from + offset - change->from,
-                                                   Moved(change->to - 1))
-                                        : Moved(offset)));
+    marker.cur_pos = u32(
+        base + (inside ? std::min(change->new_from + offset - change->from, Moved(change->to - 1))
+                       : Moved(offset)));
   }
   if (!markers.empty()) markers.front().cur_len = u32(text_.size());
 }
@@ -153,7 +156,8 @@ ErrorCode SentenceEditor::JoinWords() {
     // Such a transcription is that of several words, which the text must show too.
     if (Contains(current.Text(LD_W_PHON), "-*")) {
       const size_t end = std::min<size_t>(current.To(), text_.size());
-      std::replace(text_.begin() + std::min<size_t>(current.From(), end), text_.begin() + end, '-', '_');
+      std::replace(text_.begin() + std::min<size_t>(current.From(), end), text_.begin() + end, '-',
+                   '_');
     }
   }
   return kOk;
@@ -165,7 +169,8 @@ ErrorCode SentenceEditor::Join(Word first, Word second) {
   KX_TRY(word_.AssignAll({first.Text(LD_W_PHON), "-", second.Text(LD_W_PHON)}));
   KX_TRY(first.Set(LD_W_PHON, word_));
   KX_TRY(first.Set(LD_W_TOPOS, second.To()));
-  if (const std::optional<u16> pause = second.Find(LD_W_SILDUR)) KX_TRY(first.Set(LD_W_SILDUR, *pause));
+  if (const std::optional<u16> pause = second.Find(LD_W_SILDUR))
+    KX_TRY(first.Set(LD_W_SILDUR, *pause));
   return second.Delete();
 }
 

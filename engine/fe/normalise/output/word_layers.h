@@ -28,7 +28,8 @@ struct Piece {
 
 class WordLayers {
  public:
-  WordLayers(const Dictionaries& dictionaries, Heap heap) : dictionaries_(dictionaries), heap_(heap) {}
+  WordLayers(const Dictionaries& dictionaries, Heap heap)
+      : dictionaries_(dictionaries), heap_(heap) {}
 
   ErrorCode Build(const Sentence& sentence, bool with_tokens);
 

@@ -1,5 +1,6 @@
-// The stage "fe/fe_puncsptn": turns the text of a sentence into its normalised form. It has the rules
-// disambiguate the punctuation, puts the spoken forms of the tokens in, and normalises the blanks.
+// The stage "fe/fe_puncsptn": turns the text of a sentence into its normalised form. It has the
+// rules disambiguate the punctuation, puts the spoken forms of the tokens in, and normalises the
+// blanks.
 #pragma once
 
 #include "interfaces/component_interface.h"

@@ -95,7 +95,8 @@ ErrorCode LanguageMapExpansion::ExtendToRegionEnd(size_t index) {
     KX_LOG(log_, kLogDetail, "spaced region found...adjust token end from %zu to %zu", match.to,
            region.to);
     mrblstring longer(heap_);
-    for (const auto& [field, name] : {std::pair(LD_T_LANGMAP, "LD_T_LANGMAP"), {LD_T_NORM, "LD_T_NORM"}}) {
+    for (const auto& [field, name] :
+         {std::pair(LD_T_LANGMAP, "LD_T_LANGMAP"), {LD_T_NORM, "LD_T_NORM"}}) {
       KX_TRY(longer.AssignAll({match.token.Text(field), blanks}));
       KX_LOG(log_, kLogDetail, "modify %s field from \"%s\" to \"%s\"", name,
              match.token.CStr(field), longer.CStr());
@@ -148,7 +149,8 @@ void LanguageMapExpansion::WidenToWordStart(size_t index) {
   if (start == match.from) return;
   KX_LOG(log_, kLogDetail, "consider adjusting start pos %zu -> %zu", match.from, start);
   const u16 name_at_blank = map_[start > 0 ? start - 1 : 0].name;
-  for (size_t earlier = 0; earlier < table_.size() && table_[earlier].from <= match.from; ++earlier) {
+  for (size_t earlier = 0; earlier < table_.size() && table_[earlier].from <= match.from;
+       ++earlier) {
     const LangMapRecord& other = table_[earlier];
     const bool blocks = other.is_region()
                             ? map_[other.from].name != name_at_blank

@@ -29,7 +29,7 @@ class LanguageMapExpansion {
   // What is known of a byte of the text, or of a region.
   struct Label {
     char letter = '\0';
-    u16 name = 0;  // an index into `names_`
+    u16 name = 0;           // an index into `names_`
     bool detected = false;  // the language was not given but identified
   };
   struct LangMapRecord {

@@ -11,7 +11,8 @@ size_t Find(std::string_view text, std::string_view mark, size_t from) {
 
 size_t tts_kx_countspaces(std::string_view text) {
   size_t runs = 0;
-  for (size_t at = 0; at < text.size(); ++at) runs += text[at] == ' ' && CharAt(text, at + 1) != ' ';
+  for (size_t at = 0; at < text.size(); ++at)
+    runs += text[at] == ' ' && CharAt(text, at + 1) != ' ';
   return runs;
 }
 
@@ -54,7 +55,8 @@ class Surroundings {
   std::string_view RightCharacter() const { return ClassOf(CharAt(behind_, 0)); }
 
   std::string_view Collocation() const {
-    if (AnyFirstOccurs(settings_.right_collocations, at_.position + 1, text_.size())) return "right";
+    if (AnyFirstOccurs(settings_.right_collocations, at_.position + 1, text_.size()))
+      return "right";
     return AnyFirstOccurs(settings_.left_collocations, 0, at_.position) ? "left" : "";
   }
 

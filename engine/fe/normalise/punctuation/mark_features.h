@@ -28,7 +28,8 @@ struct Occurrence {
 };
 
 // The first occurrence of either mark from `from` on.
-Occurrence tts_kx_statpunc_Strpunc(std::string_view text, size_t from, const MarkSettings& settings);
+Occurrence tts_kx_statpunc_Strpunc(std::string_view text, size_t from,
+                                   const MarkSettings& settings);
 
 struct MarkFeature {
   std::string_view name;

@@ -81,7 +81,7 @@ class RegionRewriter {
   mrblstring words_{heap_};
   mrblstring tags_{heap_};
   size_t columns_ = 0;
-  size_t token_bytes_ = 0;  // what the tokens take of `words_`
+  size_t token_bytes_ = 0;     // what the tokens take of `words_`
   Vector<u8> weights_{heap_};  // for each column, how many of the input it stands for
   OutputCursor cursor_;
   mrblstring module_{heap_};

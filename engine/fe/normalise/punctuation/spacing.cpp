@@ -51,7 +51,8 @@ ErrorCode SqueezeSeparators(mrblstring& text, Vector<u32>& kept_before) {
     const char ch = text[at];
     const char next = CharAt(text, at + 1);
     if ((ch == ',' && next == ',') || (ch == ' ' && next == '_')) text[at + 1] = ' ';
-    const bool spare = IsWordSeparator(ch) && (kept == 0 || at + 1 == length || IsWordSeparator(next));
+    const bool spare =
+        IsWordSeparator(ch) && (kept == 0 || at + 1 == length || IsWordSeparator(next));
     if (!spare) text[kept++] = ch;
   }
   kept_before[length] = kept;

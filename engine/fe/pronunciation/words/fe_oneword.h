@@ -1,5 +1,6 @@
-// The stage "fe/fe_oneword": cuts the normalised text of a sentence into word records and gives each
-// its transcription. docs/formats/language-entries.md describes the dictionary and the records.
+// The stage "fe/fe_oneword": cuts the normalised text of a sentence into word records and gives
+// each its transcription. docs/formats/language-entries.md describes the dictionary and the
+// records.
 #pragma once
 
 #include "interfaces/component_interface.h"

@@ -39,7 +39,8 @@ ErrorCode Lexicon::ReadWhole(std::string_view word, Pronunciation& out, bool& fo
   const size_t letters_end = WithoutTrailingPunctuation(dictionaries_, word).size();
   for (size_t from = 0;; from = first_letter) {
     size_t to = tts_kx_utf8_GetCurrentUtf8Offset(word, from + kMaxKeyBytes);
-    for (; to > from && to >= letters_end; to = tts_kx_utf8_GetPreviousValidUtf8Offset(word, to - 1)) {
+    for (; to > from && to >= letters_end;
+         to = tts_kx_utf8_GetPreviousValidUtf8Offset(word, to - 1)) {
       const std::string_view key = word.substr(from, to - from);
       Entry entry;
       KX_TRY(Find(key, domain_, entry));

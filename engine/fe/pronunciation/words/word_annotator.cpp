@@ -43,7 +43,8 @@ ErrorCode WordAnnotator::Annotate(Word word, std::string_view language) {
   }
   KX_TRY(word.Set(LD_W_NLU, annotation_));
 
-  if (language.empty()) language = marked_language_ == kNormalName ? native_language_ : marked_language_;
+  if (language.empty())
+    language = marked_language_ == kNormalName ? native_language_ : marked_language_;
   // An identified language has "_lid" behind its code.
   KX_TRY(language_.Assign(TakeField(language, '_')));
   MakeLower(language_.span());
