@@ -1,0 +1,109 @@
+#include "fe/wordparsers/core/region_editor.h"
+
+#include "fe/input/blocks/block_trace.h"
+
+namespace kx {
+namespace {
+
+constexpr size_t kMaxTracedString = 31;
+
+std::string_view TracedString(const IntMarkerT& marker, const StringPool& strings) {
+  if (marker.type == MARKER_MULTIWORD) return marker.value() != 0 ? "1" : "0";
+  return (marker.extension ? marker.extension : strings.TextOf(marker)).substr(0, kMaxTracedString);
+}
+
+const char* TracedName(const IntMarkerT& marker) {
+  if (!IsRegion(marker)) return tts_kx_getMarkerString(marker.type);
+  return marker.value() == UTOI_PHON_QZP ? "UTOI_PHONEMEMARKER" : TypeOfInputName(marker.value());
+}
+
+}  // namespace
+
+void tts_kx_UTOITrace(const Log& log, const DataContainer& data, const char* label) {
+  if (!log.IsOn(kLogDetail)) return;
+  const int length = int(data.out_text.size());
+  KX_LOG(log, kLogDetail, "[UTOI] (%s) len=%d (QZ_U8 *) \"%.*s\"", label, length, length,
+         length > 0 ? data.out_text.data() : "");
+  for (int index = 0; const IntMarkerT& marker : data.out_markers) {
+    const std::string_view string = TracedString(marker, data.strings);
+    KX_LOG(log, kLogDetail, "[UTOI] Marker[%d] %s[type=%5d %s]  Ref (%u,%u) Cur(%u,%u) %.*s",
+           index++, marker.origin == MarkerOrigin::kSystem ? "[INT] " : "", int(marker.type),
+           TracedName(marker), marker.ref_pos, marker.ref_len, marker.cur_pos, marker.cur_len,
+           int(string.size()), string.empty() ? "" : string.data());
+    for (int piece = 0; piece < marker.piece_count; ++piece) {
+      KX_LOG(log, kLogDetail, "[UTOI] Offsets[%d] %u,%u", piece, marker.pieces[piece].offset,
+             marker.pieces[piece].length);
+    }
+  }
+}
+
+void tts_kx_UTOISubTrace(const Log& log, const TextBlock& block, const char* label) {
+  const int length = int(block.size());
+  KX_LOG(log, kLogDetail, "[UTOI] SUB (%s) len=%d (QZ_U8 *) \"%.*s\"", label, length, length,
+         length > 0 ? block.data() : "");
+}
+
+// `place_inside` gives the new position of a marker that lay at a position in the old text.
+template <class Place>
+ErrorCode RegionEditor::Replace(Place place_inside) {
+  const u32 old_length = u32(text().size());
+  const u32 old_end = marker().cur_pos + old_length;
+  KX_TRY(data_.out_text.Replace(offset(), old_length, scratch().view()));
+  marker().cur_len = u32(scratch().size());
+  scratch().Clear();
+  for (IntMarkerT& later : data_.out_markers.span().subspan(index_ + 1)) {
+    later.cur_pos = later.cur_pos >= old_end ? later.cur_pos - old_length + marker().cur_len
+                                             : place_inside(later.cur_pos);
+  }
+  data_.out_markers[0].cur_len = u32(data_.out_text.size());
+  return kOk;
+}
+
+ErrorCode RegionEditor::ReplaceCurrentRegion() {
+  const bool same_length = scratch().size() == text().size();
+  return Replace([&](u32 position) { return same_length ? position : marker().cur_pos; });
+}
+
+ErrorCode RegionEditor::IncrReplaceCurrentRegion(const WordAlignment* alignment) {
+  const bool aligned = alignment != nullptr && alignment->enabled && !alignment->unaligned &&
+                       !alignment->entries.empty();
+  const u32 start = marker().cur_pos;
+  // Behind the byte that opens the word, but never behind the region.
+  const auto in_word = [&](u32 word) {
+    return std::min(word == sentence().PositionOf(0) ? word : word + 1, marker().cur_end());
+  };
+  return Replace([&](u32 position) {
+    if (!aligned) return in_word(start);
+    for (size_t index = alignment->entries.size(); index-- > 0;) {
+      const WordAlignment::Entry& entry = alignment->entries[index];
+      if (start + entry.input_position <= position) return in_word(start + entry.new_position);
+    }
+    return std::min(position, marker().cur_end());
+  });
+}
+
+void RegionEditor::RemoveRegion() {
+  const u32 length = u32(text().size());
+  const u32 start = marker().cur_pos;
+  data_.out_text.Remove(offset(), length);
+  marker().cur_len = 0;
+  for (IntMarkerT& later : data_.out_markers.span().subspan(index_ + 1)) {
+    if (later.cur_pos >= start + length) {
+      later.cur_pos -= length;
+    } else {
+      later.cur_pos = start;
+      later.cur_len -= std::min(later.cur_len, length);
+    }
+  }
+  data_.out_markers[0].cur_len = u32(data_.out_text.size());
+}
+
+ErrorCode RegionEditor::AddMarker(const IntMarkerT& added) {
+  size_t place = data_.out_markers.size();
+  while (place > 1 && data_.out_markers[place - 1].cur_pos > added.cur_pos) --place;
+  KX_TRY(data_.out_markers.AddElemAt(place, added));
+  if (place <= index_) ++index_;
+  return kOk;
+}
+
+}  // namespace kx
