@@ -1,10 +1,13 @@
 #include "samples/data/english/english.h"
 
+#include "datakit/grammar/assembler.h"
 #include "datakit/input/escape_writer.h"
 #include "datakit/input/sentence_writer.h"
 #include "datakit/input/word_writer.h"
 #include "datakit/phoneme_map_writer.h"
+#include "samples/data/english/dictionary.h"
 #include "samples/data/english/phonemes.h"
+#include "samples/data/english/source_file.h"
 
 namespace kx::samples {
 namespace {
@@ -18,12 +21,20 @@ datakit::Bytes WritePhonemeMap() {
   return datakit::WritePhonemeMaps({map});
 }
 
+datakit::Bytes WriteSentenceEnds() {
+  datakit::SentenceEnds ends;
+  for (const std::string& pattern : ReadLines("sentence_ends.txt")) ends.After(pattern);
+  return ends.Before(R"(\n\r?\n)").PhraseBoundaries(",;:.").Write();
+}
+
 }  // namespace
 
 void AddEnglish(const Install& install) {
   install.AddData("pp/text/parser/enu", datakit::StandardEscapes().Write());
-  install.AddData("pp/sent/parser/enu", datakit::StandardSentenceEnds().Write());
+  install.AddData("pp/sent/parser/enu", WriteSentenceEnds());
   install.AddData("pp/word/parser/enu", datakit::WordBreaks().Write());
+  install.AddData("dct/enu", WriteDictionary());
+  install.AddData("depes/enu", datakit::AssembleGrammar(ReadSource("grammar.txt")));
   install.AddData("phonmap/enu", WritePhonemeMap());
   install.AddNotice("festlex-cmu",
                     "The dictionary is converted, with words, endings and stress levels added.");
