@@ -5,6 +5,7 @@
 #include "datakit/input/sentence_writer.h"
 #include "datakit/input/word_writer.h"
 #include "datakit/phoneme_map_writer.h"
+#include "datakit/tokens/token_writer.h"
 #include "samples/data/english/dictionary.h"
 #include "samples/data/english/phonemes.h"
 #include "samples/data/english/source_file.h"
@@ -35,6 +36,8 @@ void AddEnglish(const Install& install) {
   install.AddData("pp/word/parser/enu", datakit::WordBreaks().Write());
   install.AddData("dct/enu", WriteDictionary());
   install.AddData("depes/enu", datakit::AssembleGrammar(ReadSource("grammar.txt")));
+  install.AddData("tokentn/enu", datakit::WriteTokenRules(
+                                     datakit::ParseTokenRules(ReadSource("token_rules.txt"))));
   install.AddData("phonmap/enu", WritePhonemeMap());
   install.AddNotice("festlex-cmu",
                     "The dictionary is converted, with words, endings and stress levels added.");

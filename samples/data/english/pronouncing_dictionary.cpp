@@ -90,7 +90,8 @@ Lexicon ReadPronouncingDictionary(const std::filesystem::path& path) {
     const Entry entry = ParseEntry(line);
     if (entry.syllables.empty()) continue;
     const std::string transcription = TranscriptionOf(entry);
-    const std::string& usual = lexicon.transcriptions.emplace(entry.word, transcription).first->second;
+    const std::string& usual =
+        lexicon.transcriptions.emplace(entry.word, transcription).first->second;
     if (entry.part_of_speech == "v" && transcription != usual) {
       lexicon.transcriptions[entry.word + kOtherReading] = transcription;
       lexicon.verb_homographs.insert(entry.word);

@@ -17,14 +17,18 @@ struct Word {
   std::string sound;
 
   const Phoneme& last_phoneme() const { return PhonemeOf(sound.back()); }
-  bool EndsInSound(std::string_view names) const { return Contains(Transcribe(names), sound.back()); }
+  bool EndsInSound(std::string_view names) const {
+    return Contains(Transcribe(names), sound.back());
+  }
   bool EndsIn(std::initializer_list<std::string_view> endings) const {
     return std::ranges::any_of(endings, [&](auto ending) { return spelling.ends_with(ending); });
   }
   bool EndsInConsonantAndY() const {
     return spelling.ends_with('y') && !Contains(kVowelLetters, spelling[spelling.size() - 2]);
   }
-  std::string Without(size_t letters) const { return spelling.substr(0, spelling.size() - letters); }
+  std::string Without(size_t letters) const {
+    return spelling.substr(0, spelling.size() - letters);
+  }
   // "happi" of "happily".
   std::string WithYAsI() const { return EndsInConsonantAndY() ? Without(1) + 'i' : spelling; }
 };
@@ -95,10 +99,9 @@ class FormMaker {
     if (letters.ends_with('e')) return word.Without(1);
     const size_t size = letters.size();
     const size_t last_syllable = word.sound.rfind(kSyllableBoundary) + 1;
-    const bool doubles = Contains("bdglmnprt", letters[size - 1]) &&
-                         Contains(kVowelLetters, letters[size - 2]) &&
-                         !Contains(kVowelLetters, letters[size - 3]) &&
-                         Contains("\"'", word.sound[last_syllable]);
+    const bool doubles =
+        Contains("bdglmnprt", letters[size - 1]) && Contains(kVowelLetters, letters[size - 2]) &&
+        !Contains(kVowelLetters, letters[size - 3]) && Contains("\"'", word.sound[last_syllable]);
     return doubles ? letters + letters.back() : word.WithYAsI();
   }
 
@@ -124,7 +127,8 @@ class FormMaker {
   bool IsAdjective(const Word& word) const {
     return word.EndsIn({"ous", "ful", "less", "ive", "ical", "ish"}) ||
            HasForm(word, word.WithYAsI() + "ly") || HasForm(word, word.WithYAsI() + "ness") ||
-           HasForm(word, Base(word) + "est") || (word.EndsIn({"y"}) && HasForm(word, Base(word) + "er"));
+           HasForm(word, Base(word) + "est") ||
+           (word.EndsIn({"y"}) && HasForm(word, Base(word) + "er"));
   }
 
   void AddVerbForms(const Word& verb) {
@@ -144,7 +148,8 @@ class FormMaker {
     constexpr std::ptrdiff_t kMostBoundariesToCompare = 1;
     std::string before_ly = word.sound;
     if (word.EndsInSound("l")) before_ly.pop_back();
-    if (word.EndsInConsonantAndY() && word.EndsInSound("iy")) before_ly.back() = FindPhoneme("ax")->code;
+    if (word.EndsInConsonantAndY() && word.EndsInSound("iy"))
+      before_ly.back() = FindPhoneme("ax")->code;
     Add({word.WithYAsI() + "ly", before_ly + Transcribe(". l iy")});
     Add({word.WithYAsI() + "ness", word.sound + Transcribe(". n ax s")});
     if (std::ranges::count(word.sound, kSyllableBoundary) > kMostBoundariesToCompare) return;

@@ -7,9 +7,9 @@ constexpr char kLanguage[] = "American English";
 constexpr int kHertzPerKilohertz = 1000;
 
 constexpr const char* kFrontEnd[] = {
-    "xcoder",         "voice_switch",  "pp/text_parser",   "pp/sent_parser",
-    "pp/word_parser", "fe/fe_unixlit", "fe/fe_initlingdb", "fe/fe_abbrtn",
-    "fe/fe_puncsptn", "fe/fe_oneword", "fe/fe_phrasing",
+    "xcoder",         "voice_switch",   "pp/text_parser",   "pp/sent_parser",
+    "pp/word_parser", "fe/fe_unixlit",  "fe/fe_initlingdb", "fe/tokentn",
+    "fe/fe_abbrtn",   "fe/fe_puncsptn", "fe/fe_oneword",    "fe/fe_phrasing",
 };
 constexpr const char* kBehindBackEnd[] = {"xcoder/mrksync"};
 
