@@ -145,7 +145,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Coded-polyphone reader
     KX_LOADED("synth_rhelp2_lkp", rhelp2_lookup, "kx_bet1.so"),
     // Text rewriting by regular expressions
-    KX_LOADED("ttt/re", ttteg, "kx_fe.so"),
+    KX_LINKED("ttt/re", ttteg, "kx_fe.so"),
     // Input transcoder
     KX_LINKED("xcoder", xcoder, "kx_fe.so"),
     // Marker positions back to the caller's text
