@@ -234,7 +234,7 @@ TEST_F(Requests, AnAnalysisGivesPlacesToStartFrom) {
     speaker.on_message = nullptr;
     EXPECT_EQ(Get(KX_PARAM_VOLUME).value.number, 80);
     EXPECT_EQ(Get(KX_PARAM_TYPE_OF_CHAR).value.number, type);
-    EXPECT_FALSE(params().Has("enablerett"));
+    EXPECT_EQ(params().IntOr("enablerett", 0), 1);
   }
   const Speech empty = SpeakFrom(text, {1, 10});
   EXPECT_OK(empty.result);

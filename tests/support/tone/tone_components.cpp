@@ -11,6 +11,7 @@
 #include "core/voice_switch/voice_switch.h"
 #include "fe/core/lingdb/lingdb.h"
 #include "fe/input/xcoder/xcoder.h"
+#include "fe/normalise/rewrite/ttteg.h"
 #include "fe/pronunciation/phonmap.h"
 
 namespace kx {
@@ -188,6 +189,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     {"phonmap", tts_kx_phonmap_GetInterface},
     {"synthstream", tts_kx_synthstream_GetInterface},
     {"tts/eng", tts_kx_ttseg_GetInterface},
+    {"ttt/re", tts_kx_ttteg_GetInterface},
     {"voice_switch", tts_kx_voice_switch_GetInterface},
     {"xcoder", tts_kx_xcoder_GetInterface},
     {"xcoder/mrksync", tts_kx_xcoder_mrksync_GetInterface},

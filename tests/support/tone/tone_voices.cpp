@@ -30,7 +30,7 @@ std::string Describe(const Voice& voice) {
   if (voice.reads_phonemes) {
     header.Component("test/tone").Parameter("tone.input", "text/x-brevatone-phonemes;charset=tts");
   } else {
-    for (const char* stage : {"xcoder", "test/cutter", "voice_switch", "pp/text_parser",
+    for (const char* stage : {"xcoder", "test/cutter", "voice_switch", "ttt/re", "pp/text_parser",
                               "pp/sent_parser", "pp/word_parser", "test/tone", "xcoder/mrksync"}) {
       header.Component(stage);
     }
