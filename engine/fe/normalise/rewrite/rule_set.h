@@ -1,5 +1,5 @@
-// A loaded rule set: rewriting rules for some languages, which apply to the whole text or, if the set
-// has a type, to the text-normalisation regions of that type.
+// A loaded rule set: rewriting rules for some languages, which apply to the whole text or, if the
+// set has a type, to the text-normalisation regions of that type.
 #pragma once
 
 #include "fe/normalise/rewrite/rule_reader.h"

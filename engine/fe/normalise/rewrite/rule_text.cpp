@@ -1,5 +1,5 @@
-// The text form of a rule set: a section "[header]" of keys and values, then "[data]" with a rule on
-// each line.
+// The text form of a rule set: a section "[header]" of keys and values, then "[data]" with a rule
+// on each line.
 #include "common/text/utf8.h"
 #include "fe/normalise/rewrite/rule_reader.h"
 
@@ -171,7 +171,8 @@ void RuleReader::ScanOptions(std::string_view& rest, RuleLine& rule) const {
     if (Contains(kBlanks, letter)) continue;
     if (!tts_kx_cstdlib_isalpha(letter)) break;
     rule.options |= OptionOf(letter);
-    if (OptionOf(letter) == 0) log_.OutPublic(Event::kBadOption, {"option", rest.substr(length, 1)});
+    if (OptionOf(letter) == 0)
+      log_.OutPublic(Event::kBadOption, {"option", rest.substr(length, 1)});
   }
   rule.option_letters = Trim(rest.substr(0, length), kBlanks);
   rest.remove_prefix(length);

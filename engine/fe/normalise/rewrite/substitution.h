@@ -1,5 +1,5 @@
-// Replaces matches of a regular expression by a template, in which "$1" or "${1}" stands for a group
-// and a backslash starts an escape. docs/rewriting.md has the details.
+// Replaces matches of a regular expression by a template, in which "$1" or "${1}" stands for a
+// group and a backslash starts an escape. docs/rewriting.md has the details.
 #pragma once
 
 #include "common/regex/regex.h"

@@ -235,7 +235,8 @@ ErrorCode Ttteg::RunPass(Pass pass, mrblstring& text, mrblstring& scratch) const
   if (pass == Pass::kTyped) {
     result = RewriteUntilSettled(sets, text, scratch);
   } else {
-    for (size_t i = 0; i < sets.size() && result.ok(); ++i) result = sets[i]->Rewrite(text, scratch);
+    for (size_t i = 0; i < sets.size() && result.ok(); ++i)
+      result = sets[i]->Rewrite(text, scratch);
   }
   log().OutTraceTuningData(TracePoint::kPass, {"END", "", "RETC", result.value(), "OUT", text});
   return result;

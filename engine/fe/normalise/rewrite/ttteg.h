@@ -1,6 +1,6 @@
 // The stage "ttt/re" rewrites the whole text of a request with the rule sets that are loaded as its
-// resources (docs/rewriting.md). It stands before the text parser, so rules see escape sequences and
-// can write them.
+// resources (docs/rewriting.md). It stands before the text parser, so rules see escape sequences
+// and can write them.
 #pragma once
 
 #include "interfaces/component_interface.h"

@@ -83,7 +83,12 @@ TEST(RuleSet, BadLinesGiveTheirEventAndCode) {
 
 TEST(RuleSet, BinaryChunksAndRecordsAreChecked) {
   const auto record = [](const datakit::Bytes& pattern, std::string_view tail, int more = 0) {
-    return datakit::ByteWriter().U16(pattern.size() + more).U16(7).Append(pattern).Text(tail).Take();
+    return datakit::ByteWriter()
+        .U16(pattern.size() + more)
+        .U16(7)
+        .Append(pattern)
+        .Text(tail)
+        .Take();
   };
   const auto text = [](const char* value) { return datakit::ByteWriter().StringZ(value).Take(); };
   using namespace std::string_view_literals;
@@ -114,13 +119,14 @@ TEST(RuleSet, BinaryChunksAndRecordsAreChecked) {
 }
 
 TEST(RuleSet, AppliesToItsLanguages) {
-  const std::pair<const char*, bool> cases[] = {{"*", true},    {"enu", true},  {"FRF, Enu", true},
-                                                {"EN*", true},  {"eng", false}, {"fr*", false},
-                                                {"frf,en*", false}, {"", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"*", true},    {"enu", true},  {"FRF, Enu", true}, {"EN*", true},
+      {"eng", false}, {"fr*", false}, {"frf,en*", false}, {"", false}};
   Rewriter rewriter;
   for (const auto& [language, applies] : cases) {
     rewriter.Reopen();
-    ASSERT_OK(rewriter.Load({kBinary, "", datakit::WriteRewriteRules({language, "", {{"a", "b"}}})}));
+    ASSERT_OK(
+        rewriter.Load({kBinary, "", datakit::WriteRewriteRules({language, "", {{"a", "b"}}})}));
     EXPECT_EQ(rewriter.Rewritten("a"), applies ? "b" : "a") << language;
   }
 }
