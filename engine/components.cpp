@@ -109,9 +109,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Parametric back end: vocoder
     KX_LINKED("synth/bet3", synth_bet3, "kx_bet3.so"),
     // Feature extraction
-    KX_LOADED("be/featextract", featextract, "kx_bet1.so"),
+    KX_LINKED("be/featextract", featextract, "kx_bet1.so"),
     // Unit selection
-    KX_LOADED("uselect/bet1", uselect, "kx_bet1.so"),
+    KX_LINKED("uselect/bet1", uselect, "kx_bet1.so"),
     // Unit concatenation
     KX_LOADED("synth/bet1", synth, "kx_bet1.so"),
     // Coded-polyphone synthesis
