@@ -29,7 +29,8 @@ ErrorCode UnitStreams::OpenAll(const StreamSite& site) {
   }
   for (size_t index = 0; index < writers_.size(); ++index) {
     const char* type = kOutputTypes.at(index);
-    KX_TRY(log_.Report(writers_.at(index).Open(site, type), Event::kOutputNotOpened, {"layer", type}));
+    KX_TRY(
+        log_.Report(writers_.at(index).Open(site, type), Event::kOutputNotOpened, {"layer", type}));
   }
   return kOk;
 }

@@ -19,9 +19,9 @@ constexpr std::string_view kPitchBiasWeight = "uselectweightpitchbias";
 constexpr std::string_view kOnlineReduction = "uselectonlinereduction";
 
 constexpr std::pair<std::string_view, std::string_view> kParameterDefaults[] = {
-    {kMinPhrase, "10"},      {kEarlyEmission, ""},          {kUseTriphoneCache, "1"},
-    {kNoReuseWeight, "0"},   {kDurationBiasWeight, "0"},    {kPitchBiasWeight, "0"},
-    {kOnlineReduction, ""},  {kMaxCandidatesParameter, "0"}};
+    {kMinPhrase, "10"},     {kEarlyEmission, ""},          {kUseTriphoneCache, "1"},
+    {kNoReuseWeight, "0"},  {kDurationBiasWeight, "0"},    {kPitchBiasWeight, "0"},
+    {kOnlineReduction, ""}, {kMaxCandidatesParameter, "0"}};
 
 // A step that gives up for this reason does not end the request.
 constexpr Reason kHarmlessInterruption{0x80b};
@@ -141,7 +141,8 @@ class UselectInstance : public Component {
   }
 
   // The default must outlast a request during which the stage is opened.
-  ErrorCode Follow(std::string_view name, std::string_view fallback, ParamSubscription& subscription) {
+  ErrorCode Follow(std::string_view name, std::string_view fallback,
+                   ParamSubscription& subscription) {
     if (!params().Has(name)) KX_TRY(params().ParamSetStrPermanent(name, fallback));
     KX_TRY(TakeParameter(name, params().TextOr(name)));
     return subscription.Add(name);

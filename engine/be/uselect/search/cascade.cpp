@@ -40,7 +40,8 @@ void Cascade::Run(const CandidateList& earlier, const CandidateList& later) {
 void Cascade::SearchLevel(ContextLevel level) {
   if (level == ContextLevel::kExact) return SearchContext(outer_neighbour_, level);
   if (level == ContextLevel::kAny) {
-    for (u32 any = voice().min_symbol; any <= voice().max_symbol; ++any) SearchContext(u8(any), level);
+    for (u32 any = voice().min_symbol; any <= voice().max_symbol; ++any)
+      SearchContext(u8(any), level);
     return;
   }
   const auto& lists = level == ContextLevel::kFirstSubstitute ? voice().first_substitutes
@@ -65,7 +66,9 @@ void Cascade::SearchContext(u8 neighbour, ContextLevel level) {
 
 template <class List>
 bool Cascade::IsCarryingRequired(const List& list) const {
-  const auto is_exact = [](const PreselResult& entry) { return entry.level == ContextLevel::kExact; };
+  const auto is_exact = [](const PreselResult& entry) {
+    return entry.level == ContextLevel::kExact;
+  };
   return !list.empty() && list.size() == max_candidates_ / 2 &&
          std::all_of(list.begin(), list.end(), is_exact);
 }

@@ -31,7 +31,9 @@ std::optional<PackedArray<u32>> tts_kx_uselect_GetOffsetAndCountInCache3Table(
 // A list of the triphone cache, or else a range.
 struct FlatSearch::Units {
   size_t size() const { return listed ? listed->size() : range.count; }
-  u32 operator[](size_t index) const { return listed ? (*listed)[index] : range.first + u32(index); }
+  u32 operator[](size_t index) const {
+    return listed ? (*listed)[index] : range.first + u32(index);
+  }
 
   std::optional<PackedArray<u32>> listed;
   UnitRange range;
@@ -82,7 +84,8 @@ void FlatSearch::Run(const CandidateList& previous) {
 // ---- Which units are examined ----
 
 FlatSearch::Units FlatSearch::UnitsToExamine() const {
-  return {LookUpTriphone(), voice().units.Range(voice().RangeIndex(target_.symbol(), target_.half()))};
+  return {LookUpTriphone(),
+          voice().units.Range(voice().RangeIndex(target_.symbol(), target_.half()))};
 }
 
 std::optional<PackedArray<u32>> FlatSearch::LookUpTriphone() const {
@@ -121,9 +124,11 @@ FlatSearch::Prefilter FlatSearch::ProposedPrefilter() const {
   } else if (syllable_ && (mode == PrefilterMode::kSentenceType ||
                            mode == PrefilterMode::kSentenceTypeAndMark)) {
     prefilter.tests[0] = test(PreselKind::kSentenceType);
-    if (mode == PrefilterMode::kSentenceTypeAndMark) prefilter.tests[1] = test(PreselKind::kMarkAfter);
+    if (mode == PrefilterMode::kSentenceTypeAndMark)
+      prefilter.tests[1] = test(PreselKind::kMarkAfter);
     const auto context_mode = ProsodicContextMode(voice().params[VbParam::kProsodicContextMode]);
-    prefilter.needs_syllable = context_mode == ProsodicContextMode::kByPenalty && !IsAtSyllableEdge();
+    prefilter.needs_syllable =
+        context_mode == ProsodicContextMode::kByPenalty && !IsAtSyllableEdge();
   }
   return prefilter;
 }
@@ -235,7 +240,8 @@ Cost FlatSearch::DiscontinuityPenalty(UnitRef unit, const CandidateList& previou
   };
   if (penalty == 0 || any(&UnitCandidate::IsFollowedBy)) return 0;
   const u32 percent = voice().params[VbParam::kExtensionPenaltyPercent];
-  return percent < 100 && any(&UnitCandidate::MayBeFollowedBy) ? Percent(penalty, percent) : penalty;
+  return percent < 100 && any(&UnitCandidate::MayBeFollowedBy) ? Percent(penalty, percent)
+                                                               : penalty;
 }
 
 void FlatSearch::Prune() {

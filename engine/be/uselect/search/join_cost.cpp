@@ -28,10 +28,10 @@ ErrorCode tts_kx_logTransFormatHeader(const UselVoice& voice, mrblstring& text) 
       {kEnergy, "  TRANS_ENERGY_TRANS"},
       {kThresholdsByMark, "   TRANS_PITCH_SYL_TRANS_DIFFERENTIATOR"},
       {kThresholdsByAccent, "    TRANS_PITCH_SYL_TRANS_SMALL"}};
-  KX_TRY(text.Assign(
-      "**** Transition Cost Details ****\n"
-      "Minimal transition cost up to and including left diphone (1) +\n"
-      "(Pure transition cost)\n"));
+  KX_TRY(
+      text.Assign("**** Transition Cost Details ****\n"
+                  "Minimal transition cost up to and including left diphone (1) +\n"
+                  "(Pure transition cost)\n"));
   int number = 2;
   for (const auto& [kind, name] : kTerms) {
     const bool is_overruled = kind == kThresholdsByAccent && voice.Has(kThresholdsByMark);

@@ -31,8 +31,9 @@ constexpr auto kFieldByKind = [] {
 
 Cost FuzzyDistance(const FeatureTarget& target, u8 unit_byte) {
   const u8 value = target.feature.width == CHAR_BIT ? unit_byte : target.feature.FieldOf(unit_byte);
-  const std::optional<u16> listed =
-      target.fuzzy_table != nullptr ? target.fuzzy_table->Lookup(target.value, value) : std::nullopt;
+  const std::optional<u16> listed = target.fuzzy_table != nullptr
+                                        ? target.fuzzy_table->Lookup(target.value, value)
+                                        : std::nullopt;
   if (!listed) return value == target.value ? 0 : Times(target.weight, kMismatch);
   if (target.feature.distance == Distance::kFixedPenalty) {
     if (*listed == kSevereMismatch) return kSevereMismatchCost;
@@ -124,7 +125,8 @@ ErrorCode SelectionTarget::ExtractFeatFromMsg(const SentenceInput& sentence, siz
   sentence_ = &sentence;
   position_ = position;
   sentence_type_ = voice().Feature(PreselKind::kSentenceType);
-  no_reuse_ = settings_.no_reuse_weight != 0 ? sentence.no_reuse_biases.GetElemAt(position) : nullptr;
+  no_reuse_ =
+      settings_.no_reuse_weight != 0 ? sentence.no_reuse_biases.GetElemAt(position) : nullptr;
   KX_TRY(FindNamedUnit());
 
   feature_count_ = 0;
@@ -185,7 +187,8 @@ u8 SelectionTarget::TargetValue(PreselKind kind) const {
 
 // Nothing is heard across a silence, nor from one half of it to the other.
 u8 SelectionTarget::ContextPhoneme(Neighbour neighbour) const {
-  const bool looks_back = neighbour == Neighbour::kPrevious || neighbour == Neighbour::kSecondPrevious;
+  const bool looks_back =
+      neighbour == Neighbour::kPrevious || neighbour == Neighbour::kSecondPrevious;
   const int step = looks_back ? -1 : 1;
   if (is_silence() && looks_back == (half() == Half::kRight)) return kSilenceSymbol;
   const u8 nearest = sentence_->SymbolNear(position_, step, kSilenceSymbol);
@@ -282,7 +285,8 @@ Cost SelectionTarget::CostOf(UnitRef unit, u64 limit, Cost extra) const {
 Cost SelectionTarget::NoReuseCost(UnitRef unit) const {
   constexpr u32 kScale = 100 * 100;
   if (unit.part != &parts_.main()) return 0;
-  const std::span<const u32> listed = LayerView<const u32>(no_reuse_->units).Range(0, no_reuse_->count);
+  const std::span<const u32> listed =
+      LayerView<const u32>(no_reuse_->units).Range(0, no_reuse_->count);
   const auto found = std::find(listed.begin(), listed.end(), unit.unit);
   if (found == listed.end()) return 0;
   return Times(Times(settings_.no_reuse_weight, kScale), no_reuse_->biases[found - listed.begin()]);

@@ -165,7 +165,8 @@ UnitCandidate UnitSelector::CandidateFrom(const PreselResult& result, size_t pos
   UnitRecording& recording = candidate.recording;
   recording = units.Recording(result.ref.unit, voice().params);
   const Half half = HalfAt(position);
-  candidate.energy = tts_kx_uselect_extractQuantization(recording.energies, half, Quantity::kEnergy);
+  candidate.energy =
+      tts_kx_uselect_extractQuantization(recording.energies, half, Quantity::kEnergy);
   candidate.gradient =
       tts_kx_uselect_extractQuantization(recording.gradients, half, Quantity::kGradient);
   if (voice().params[VbParam::kExtensionJoinPercent] < 100) {

@@ -7,7 +7,9 @@ struct Node {
   static constexpr size_t kWords = 3;
 
   Node(PackedArray<u16> tree, size_t index)
-      : yes(tree[index * kWords]), no(tree[index * kWords + 1]), payload(tree[index * kWords + 2]) {}
+      : yes(tree[index * kWords]),
+        no(tree[index * kWords + 1]),
+        payload(tree[index * kWords + 2]) {}
 
   bool is_leaf() const { return yes == CartModel::kLeaf; }
 

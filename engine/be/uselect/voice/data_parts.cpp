@@ -7,13 +7,12 @@ namespace kx::uselect {
 namespace {
 
 // These steer the search and say nothing of how the units were described.
-constexpr VbParam kFreeSettings[] = {
-    VbParam::kMaxCandidates,  VbParam::kPrefilterMode,
-    VbParam::kBeam,           VbParam::kHistogramSlope,
-    VbParam::kPitchKnee,      VbParam::kDurationKnee,
-    VbParam::kPitchJoinKnee,  VbParam::kDurationSpreadPercent,
-    VbParam::kSpectrumKnee,   VbParam::kEarlyEmission,
-    VbParam::kToolSetting};
+constexpr VbParam kFreeSettings[] = {VbParam::kMaxCandidates, VbParam::kPrefilterMode,
+                                     VbParam::kBeam,          VbParam::kHistogramSlope,
+                                     VbParam::kPitchKnee,     VbParam::kDurationKnee,
+                                     VbParam::kPitchJoinKnee, VbParam::kDurationSpreadPercent,
+                                     VbParam::kSpectrumKnee,  VbParam::kEarlyEmission,
+                                     VbParam::kToolSetting};
 
 // Reports the ways in which an add-on is unlike its voice.
 class AddonComparison {

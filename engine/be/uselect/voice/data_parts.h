@@ -9,7 +9,7 @@ namespace kx::uselect {
 struct DataPart {
   const UnitDatabase* units = nullptr;
   u32 first_id = 0;
-  mrblstring name;    // this and the next: only of an add-on
+  mrblstring name;  // this and the next: only of an add-on
   SharedVoice addon;
 };
 

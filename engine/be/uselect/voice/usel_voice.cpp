@@ -62,7 +62,8 @@ bool HasJoinTables(const UselVoice& voice) {
     return false;
   }
   if (voice.codebooks.size == 0) return !voice.Has(TransKind::kCepstrum);
-  const size_t wanted = voice.IsOn(VbParam::kCodebookByHalf) ? Codebooks::kLarge : Codebooks::kSmall;
+  const size_t wanted =
+      voice.IsOn(VbParam::kCodebookByHalf) ? Codebooks::kLarge : Codebooks::kSmall;
   return voice.layout() != UnitLayout::kOneCodebook || voice.codebooks.size == wanted;
 }
 

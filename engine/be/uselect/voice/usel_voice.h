@@ -1,5 +1,6 @@
-// A unit-selection voice, or an add-on, as loaded from a "USEL" file (docs/formats/unit-selection.md).
-// Stages and instances share it, so nothing in it changes after the load.
+// A unit-selection voice, or an add-on, as loaded from a "USEL" file
+// (docs/formats/unit-selection.md). Stages and instances share it, so nothing in it changes after
+// the load.
 #pragma once
 
 #include <climits>
@@ -139,7 +140,7 @@ struct UselVoice : UsextractVoiceConfig {
   EnumArray<Half, NameList, 2> second_substitutes;
 
   std::array<PreselFeatureEntry, kPreselKinds> presel{};
-  Vector<FuzzyTable> fuzzy_tables;             // the first is empty
+  Vector<FuzzyTable> fuzzy_tables;              // the first is empty
   Vector<PhonemeContextTables> context_tables;  // by symbol index
   CartModel pitch_model;
   CartModel duration_model;
@@ -152,8 +153,8 @@ struct UselVoice : UsextractVoiceConfig {
   UnitDatabase units;
 };
 
-// Reads the file `broker_id` with the services of `owner`, which must outlive the voice; the log and
-// parameters are those of `requester`.
+// Reads the file `broker_id` with the services of `owner`, which must outlive the voice; the log
+// and parameters are those of `requester`.
 ErrorCode LoadVoice(const ResourceBundle& owner, const ResourceBundle& requester,
                     std::string_view broker_id, UselVoice& voice);
 

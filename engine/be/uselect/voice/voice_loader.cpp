@@ -16,7 +16,8 @@ u8 TakeTransSlot(TransKind kind, u8& counter) {
     if (counter == UselVoice::kCepstrumSlot) ++counter;
     return counter++;
   }
-  const u8 slot = kind == TransKind::kAdjacent ? UselVoice::kAdjacentSlot : UselVoice::kCepstrumSlot;
+  const u8 slot =
+      kind == TransKind::kAdjacent ? UselVoice::kAdjacentSlot : UselVoice::kCepstrumSlot;
   if (slot == counter) ++counter;
   return slot;
 }
