@@ -34,6 +34,8 @@ struct DecisionTree {
   struct Branch {
     bool is_leaf = true;
     int index = 0;  // of a density or of a node, both from 0
+
+    bool operator==(const Branch&) const = default;
   };
   static Branch Leaf(int density) { return {true, density}; }
   static Branch Next(int node) { return {false, node}; }

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "samples/data/english/english.h"
+#include "samples/data/parametric/voices.h"
 
 namespace kx::samples {
 namespace {
@@ -17,6 +18,8 @@ struct Part {
 
 constexpr Part kParts[] = {
     {"english", AddEnglish},
+    {"lark", AddLark},
+    {"wren", AddWren},
 };
 
 const Part& FindPart(std::string_view name) {
