@@ -8,6 +8,32 @@
 
 namespace kx::samples {
 
+inline constexpr char kLanguage[] = "American English";
+
+inline constexpr std::pair<const char*, const char*> kLanguageParameters[] = {
+    {"language", kLanguage},
+    {"langcode", "ENU"},
+    {"langietf", "en-US"},
+    {"langid", "1"},
+    {"langversion", "1.0.0"},
+    {"fecfg", "sample"},
+    {"inputmimetype", "text/plain;charset=utf-8"},
+    {"tokentnmaxpcreframeblocks", "200"},
+};
+
+inline constexpr std::pair<const char*, const char*> kLanguageObjects[] = {
+    {"FE_DCTLKP", "fe/fe_dctlkp"},
+    {"FE_DEPES", "fe/fe_depes"},
+    {"PHONMAP", "phonmap"},
+};
+
+// The stages from text to word records.
+inline constexpr const char* kFrontEnd[] = {
+    "xcoder",         "voice_switch",   "pp/text_parser",   "pp/sent_parser",
+    "pp/word_parser", "fe/fe_unixlit",  "fe/fe_initlingdb", "fe/tokentn",
+    "fe/fe_abbrtn",   "fe/fe_puncsptn", "fe/fe_oneword",    "fe/fe_phrasing",
+};
+
 struct SampleVoice {
   std::string name;  // without "_" or ".", like the model
   std::string gender;
