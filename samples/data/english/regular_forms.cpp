@@ -151,6 +151,7 @@ class FormMaker {
     if (word.EndsInConsonantAndY() && word.EndsInSound("iy"))
       before_ly.back() = FindPhoneme("ax")->code;
     Add({word.WithYAsI() + "ly", before_ly + Transcribe(". l iy")});
+    Add({"un" + word.spelling, Transcribe("ax n .") + word.sound});
     Add({word.WithYAsI() + "ness", word.sound + Transcribe(". n ax s")});
     if (std::ranges::count(word.sound, kSyllableBoundary) > kMostBoundariesToCompare) return;
     Add({Base(word) + "er", WithVowelEnding(word, "er")});

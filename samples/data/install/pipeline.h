@@ -29,9 +29,9 @@ inline constexpr std::pair<const char*, const char*> kLanguageObjects[] = {
 
 // The stages from text to word records.
 inline constexpr const char* kFrontEnd[] = {
-    "xcoder",         "voice_switch",   "pp/text_parser",   "pp/sent_parser",
-    "pp/word_parser", "fe/fe_unixlit",  "fe/fe_initlingdb", "fe/tokentn",
-    "fe/fe_abbrtn",   "fe/fe_puncsptn", "fe/fe_oneword",    "fe/fe_phrasing",
+    "xcoder",         "voice_switch",  "ttt/re",           "pp/text_parser", "pp/sent_parser",
+    "pp/word_parser", "fe/fe_unixlit", "fe/fe_initlingdb", "fe/tokentn",     "fe/fe_abbrtn",
+    "fe/fe_puncsptn", "fe/fe_oneword", "fe/fe_phrasing",
 };
 
 struct SampleVoice {

@@ -30,7 +30,8 @@ class Listener : public Component {
     result = RESULTS_FULL;
     std::string heard;
     bool rises = false;
-    for (const Word word : Sentence(LingdbTable(), lingdb).Words()) {
+    const Sentence sentence(LingdbTable(), lingdb);
+    for (const Word word : sentence.Words()) {
       if (word.Is(WORD_PHRASE)) rises = word.Text(LD_W_TNTAG).starts_with('Y');
       if (!word.IsSpoken()) continue;
       heard += word.Get(LD_W_OOV) != 0 ? " *" : " ";
@@ -38,9 +39,9 @@ class Listener : public Component {
       if (word.Get(LD_W_SILDUR) != 0) heard += ',';
       sounds_heard.emplace_back(word.Text(LD_W_PHON));
     }
-    if (heard.empty()) return kOk;
-    words_heard += (words_heard.empty() ? heard.substr(1) : " /" + heard) + (rises ? "?" : "");
-    return kOk;
+    if (rises) heard += '?';
+    if (!heard.empty()) words_heard += words_heard.empty() ? heard.substr(1) : " /" + heard;
+    return sentence.Clear();
   }
 
   static ErrorCode GetInterface(u32 version, const ObjectInterface*& table) {
@@ -60,8 +61,9 @@ class English : public testing::Test {
   void SetUp() override {
     for (const auto& file : std::filesystem::directory_iterator(KX_SAMPLE_DATA "/english")) {
       if (file.path().extension() != ".dat") continue;
-      harness_.AddData(platform::vplatform_data_BuildBrokerIdFromFilename(file.path().stem().string()),
-                       datakit::ReadFile(file));
+      harness_.AddData(
+          platform::vplatform_data_BuildBrokerIdFromFilename(file.path().stem().string()),
+          datakit::ReadFile(file));
     }
     for (const auto& [name, value] : samples::kLanguageParameters) {
       ASSERT_OK(harness_.params().ParamSetStr(name, value));
@@ -97,14 +99,17 @@ class English : public testing::Test {
 
 TEST_F(English, ReadsNumbers) {
   ExpectWords({
-      {"0 7 13 40 101 110 999", "zero seven thirteen forty one hundred one one hundred ten nine hundred ninety nine"},
+      {"0 7 13 40 101 110 999",
+       "zero seven thirteen forty one hundred one one hundred ten nine hundred ninety nine"},
       {"2,000,015,300 or 1000000", "two billion fifteen thousand three hundred or one million"},
       {"3.14 and .5 and -2", "three point one four and point five and minus two"},
       {"1st 2nd 12th 20th 103rd 8th", "first second twelfth twentieth one hundred third eighth"},
       {"50% of 10-20.", "fifty percent of ten to twenty"},
-      {"1/2 or 3/4 or 2 1/2 or 1 2/3 or 1/10", "one half or three quarters or two and a half or one and two thirds or one tenth"},
+      {"1/2 or 3/4 or 2 1/2 or 1 2/3 or 1/10",
+       "one half or three quarters or two and a half or one and two thirds or one tenth"},
       {"007 or 555-0123", "zero zero seven or five five five, zero one two three"},
-      {"B52 in 5km, 1 lb or 20°C", "b fifty two in five kilometers, one pound or twenty degrees celsius"},
+      {"B52 in 5km, 1 lb or 20°C",
+       "b fifty two in five kilometers, one pound or twenty degrees celsius"},
       {"Henry VIII, World War II, Part XX", "henry the eighth, world war two, part twenty"},
       {"No. 5 and #2 and 2+2=4", "number five and number two and two plus two equals four"},
   });
@@ -113,13 +118,18 @@ TEST_F(English, ReadsNumbers) {
 TEST_F(English, ReadsDatesTimesAndMoney) {
   ExpectWords({
       {"Dr. Smith paid $1,234.50 on the 3rd of May 1999.",
-       "doctor smith paid one thousand two hundred thirty four dollars and fifty cents on the third of may nineteen ninety nine"},
-      {"1900, 1905, 2000, 2007, 2024", "nineteen hundred, nineteen oh five, two thousand, two thousand seven, twenty twenty four"},
-      {"1234 people in the 1980s", "one thousand two hundred thirty four people in the nineteen eighties"},
-      {"Jan. 5, 4 July, 12/25/2010", "january fifth, the fourth of july, december twenty fifth twenty ten"},
+       "doctor smith paid one thousand two hundred thirty four dollars and fifty cents on the "
+       "third of may nineteen ninety nine"},
+      {"1900, 1905, 2000, 2007, 2024",
+       "nineteen hundred, nineteen oh five, two thousand, two thousand seven, twenty twenty four"},
+      {"1234 people in the 1980s",
+       "one thousand two hundred thirty four people in the nineteen eighties"},
+      {"Jan. 5, 4 July, 12/25/2010",
+       "january fifth, the fourth of july, december twenty fifth twenty ten"},
       {"At 9:05, 7:00 or 3:00 p.m. today", "at nine oh five, seven o'clock or three p m today"},
       {"$1, $0.99, $1.01, £5, $2.5 million, €3bn",
-       "one dollar, ninety nine cents, one dollar and one cent, five pounds, two point five million dollars, three billion euros"},
+       "one dollar, ninety nine cents, one dollar and one cent, five pounds, two point five "
+       "million dollars, three billion euros"},
   });
 }
 
@@ -177,8 +187,10 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
 
 // An expansion that the dictionary lacks would be spelled.
 TEST_F(English, KnowsEveryWordThatItsTablesSpeak) {
-  for (const auto& [table, column] : {std::pair{"abbreviations.txt", 1}, {"symbols.txt", 2},
-                                      {"symbols.txt", 3}, {"characters.txt", 2}}) {
+  for (const auto& [table, column] : {std::pair{"abbreviations.txt", 1},
+                                      {"symbols.txt", 2},
+                                      {"symbols.txt", 3},
+                                      {"characters.txt", 2}}) {
     std::string text;
     for (const samples::Row& row : samples::ReadTable(table, 4)) text += row[column] + ' ';
     EXPECT_THAT(Read(text), testing::Not(testing::HasSubstr("*")));
