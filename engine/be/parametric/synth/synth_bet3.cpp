@@ -3,6 +3,7 @@
 // the frame that they stand at.
 #include "be/parametric/synth/synth_bet3.h"
 
+#include "be/controls.h"
 #include "be/parametric/synth/renderer.h"
 #include "common/dsp/volume.h"
 #include "core/streams/stream_opener.h"
@@ -11,20 +12,10 @@ namespace kx {
 namespace {
 
 using bet3::SynthEvent;
+using control::kPitch;
+using control::kRate;
+using control::kVolume;
 
-// A parameter that the stage listens to.
-struct Control {
-  constexpr bool Accepts(i32 value) const { return value >= minimum && value <= maximum; }
-
-  std::string_view name;
-  i32 minimum;
-  i32 maximum;
-  i32 standard;
-};
-
-constexpr Control kVolume{"volume", 0, kMaxVolumeLevel, kUnityVolumeLevel};
-constexpr Control kRate{"rate", 50, 400, 100};
-constexpr Control kPitch{"pitch", 50, 200, 100};
 constexpr Control kBlockSize{"audiooutputbufsamples", 1, std::numeric_limits<i32>::max(), 256};
 constexpr std::array kControls{kVolume, kRate, kPitch, kBlockSize};
 
@@ -289,9 +280,7 @@ ErrorCode SynthBet3Object::DeliverDueMarkers() {
 // The new value comes back through the listener. One that is refused changes nothing.
 ErrorCode SynthBet3Object::Obey(const MarkerT& marker) {
   const Control* control = ControlOf(marker.type);
-  if (control == nullptr) return kOk;
-  const ErrorCode result = params().ParamSetUInt(control->name, marker.value());
-  return result.Is(Reason::kOutOfMemory) ? result : kOk;
+  return control != nullptr ? control->Propose(params(), marker.value()) : kOk;
 }
 
 // Moves the next marker to the output, at the present sample.
