@@ -113,7 +113,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Unit selection
     KX_LINKED("uselect/bet1", uselect, "kx_bet1.so"),
     // Unit concatenation
-    KX_LOADED("synth/bet1", synth, "kx_bet1.so"),
+    KX_LINKED("synth/bet1", synth, "kx_bet1.so"),
     // Coded-polyphone synthesis
     KX_LOADED("synth/bet1b", synth_bet1b, "kx_bet1b.so"),
     // Speech decoder 155mrf22

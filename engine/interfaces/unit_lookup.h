@@ -1,7 +1,7 @@
-// The tables of the two readers of a unit voice: "synth_lkp" for the speech of its units, and
-// "synth_pmk_lkp" for their pitch marks.
+// The tables of the readers of a unit voice: "synth_lkp" for the speech of its units, or
+// "synth_rhelp2_lkp" when that is stored as polyphones, and "synth_pmk_lkp" for their pitch marks.
 //
-// Both open a data file by its broker string. What they read from it is shared by all who open that
+// All open a data file by its broker string. What they read from it is shared by all who open that
 // string with the same `owner`: the resource bundle of the caller's class, or null for `rsrc`.
 #pragma once
 
@@ -12,6 +12,13 @@
 #include "interfaces/component_interface.h"
 
 namespace kx {
+
+inline constexpr std::string_view kLookupComponentName = "synth_lkp";
+inline constexpr std::string_view kRhelp2LookupComponentName = "synth_rhelp2_lkp";
+inline constexpr std::string_view kPmkLookupComponentName = "synth_pmk_lkp";
+
+// The coder of polyphone voices.
+inline constexpr std::string_view kPolyphoneCoder = "1175mrf22";
 
 // Times are tenths of a millisecond in the font's recording; tts_kx_Convert2Samples gives samples.
 struct UnitDataRecord {
@@ -52,6 +59,29 @@ struct ILookup : ObjectInterface {
   ErrorCode (*GetDecodedData)(SafeHandle lookup, u32 first_sample, std::span<i16> out) = nullptr;
   // The text that the font's pitch marks must repeat. It is always terminated, and kNotSupported
   // when it had to be cut.
+  ErrorCode (*Fingerprint)(SafeHandle lookup, std::span<char> text) = nullptr;
+};
+
+// Samples of the recording before and behind a unit.
+struct UnitContext {
+  u32 left = 0;
+  u32 right = 0;
+};
+
+struct IRhelp2Lookup : ObjectInterface {
+  static constexpr std::string_view kType = "IRhelp2Lookup";
+
+  ErrorCode (*ObjOpen)(SafeHandle rsrc, const ResourceBundle* owner, std::string_view data_name,
+                       SafeHandle& lookup) = nullptr;
+
+  // Decodes a unit with as much of the wanted context as its polyphone has; `context` is cut to
+  // that. kNoRoom when the total does not fit `out`.
+  ErrorCode (*LoadUnitData)(SafeHandle lookup, u32 unit, UnitContext& context, std::span<i16> out,
+                            u32& total) = nullptr;
+  ErrorCode (*Deinit)(SafeHandle lookup) = nullptr;
+
+  // As in ILookup.
+  ErrorCode (*NrUnits)(SafeHandle lookup, u32& count) = nullptr;
   ErrorCode (*Fingerprint)(SafeHandle lookup, std::span<char> text) = nullptr;
 };
 

@@ -98,8 +98,8 @@ ErrorCode RateStage::ScaleBlock(std::span<const i16> samples, std::span<MarkerT>
     }
     size_t length = (markers.empty() ? samples.size() : markers.front().cur_pos) - start;
     if (pause_left_ > 0) length = std::min(length, pause_left_);
-    KX_TRY(ScaleSegment(samples.subspan(start, length),
-                        is_last && start + length == samples.size()));
+    KX_TRY(
+        ScaleSegment(samples.subspan(start, length), is_last && start + length == samples.size()));
     if (pause_left_ > 0) KX_TRY(SetPause(pause_left_ - length));
     start += length;
   } while (start < samples.size() && !output_.empty());
