@@ -4,7 +4,7 @@
 // phrase and carries the phrase's span and type, and the boundary and pause in front of it.
 #pragma once
 
-#include "common/base/result.h"
+#include "common/runtime/param_container.h"
 
 namespace kx::prosody {
 
@@ -17,6 +17,16 @@ inline constexpr ErrorCode kInvertedSpan = kPhrasingModule.Error(Reason{0x1eb1})
 
 // 1 while the prominence stage is to run its model.
 inline constexpr std::string_view kProminenceActiveParameter = "prmigactive";
+
+// Not 0 when annotations mark compounds as spans of words; the setting gives its default.
+inline constexpr std::string_view kCompoundScopeParameter = "statcompwidescope";
+inline constexpr std::string_view kUseCompoundSetting = "usecompound";
+
+// Whether the rules and models that belong to the voice are to be passed over.
+inline constexpr char kBasicProsodyParameter[] = "basicclcprosody";
+inline bool UsesBasicProsody(const ParamContainer& params) {
+  return params.TextOr(kBasicProsodyParameter) == "yes";
+}
 
 // LD_W_TNTAG of a phrase record.
 inline constexpr std::string_view kInnerPhrase = "P";

@@ -12,7 +12,6 @@ namespace prosody {
 namespace {
 
 constexpr std::string_view kModelExistsParameter = "prmigexists";
-constexpr char kBasicProsodyParameter[] = "basicclcprosody";
 
 class Prmfx : public Component {
  public:
@@ -96,7 +95,7 @@ std::string_view Prmfx::AccentablePos() const {
 
 ErrorCode Prmfx::Process(SafeHandle lingdb, ProcessResult& result) {
   result = RESULTS_FULL;
-  if (params().TextOr(kBasicProsodyParameter) == "yes") {
+  if (UsesBasicProsody(params())) {
     KX_LOG(log(), kLogDetail, "<%s> disables voice-dependent igtree", kBasicProsodyParameter);
     return kOk;
   }

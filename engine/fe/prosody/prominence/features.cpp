@@ -1,6 +1,7 @@
 #include "fe/prosody/prominence/features.h"
 
 #include "common/sentence/nlu_string.h"
+#include "fe/prosody/common/phrasing.h"
 #include "fe/support/normalised_text.h"
 
 namespace kx::prosody {

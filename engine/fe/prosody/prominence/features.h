@@ -61,7 +61,6 @@ inline constexpr std::string_view kNullFeature = "null";
 
 // Which annotations tell a word's part in a compound: S_COMP, I_COMP and E_COMP, or COMP.
 enum class CompoundScope { kWide, kNarrow };
-inline constexpr std::string_view kCompoundScopeParameter = "statcompwidescope";
 
 // A spoken word and its features. Their texts are views of the database or of this object.
 class PrmfxWord {
