@@ -34,7 +34,8 @@ class Writer {
   ErrorCode WriteWord(Word record) {
     const size_t word = FindWord(record.From());
     if (word == sentence_.size()) {
-      KX_PANDP_TRACE(work_, "cant align lingdb word : no word found with fromPos=%d", record.From());
+      KX_PANDP_TRACE(work_, "cant align lingdb word : no word found with fromPos=%d",
+                     record.From());
       return kPandPFailure;
     }
     if (word >= next_phrase_) KX_TRY(StartPhrase(record, word));
@@ -97,7 +98,10 @@ class Writer {
     const Text label = sentence_.Chunk(word).label;
     if (label) chunk_ = WithoutPartSuffix(*label);
     if (!chunk_) return kOk;
-    return sentence_.Store({chunk_ == kOutsideTag ? "" : label ? kBeginTag : kInsideTag, *chunk_},
+    return sentence_.Store({chunk_ == kOutsideTag ? ""
+                            : label               ? kBeginTag
+                                                  : kInsideTag,
+                            *chunk_},
                            tag);
   }
 

@@ -1,6 +1,7 @@
 #include "fe/prosody/phrasing/fe_phrasing.h"
 
 #include "fe/prosody/common/pauses.h"
+#include "fe/prosody/pandp/pandp.h"
 #include "fe/prosody/phrasing/nlu_pos_map.h"
 #include "fe/prosody/phrasing/region_phrasing.h"
 
@@ -8,6 +9,8 @@ namespace kx {
 namespace prosody {
 namespace {
 
+// Each sentence is phrased by the first method that the language has data for: its rule file, its
+// CRF model, or its grammar. A sentence on which the rule file fails goes on to the next.
 class Phrasing : public Component {
  public:
   static constexpr ModuleInfo kModule = kPhrasingModule;
@@ -16,32 +19,96 @@ class Phrasing : public Component {
 
   explicit Phrasing(const ResourceBundle& rsrc) : Component(rsrc, kModule) {}
 
-  ErrorCode ObjOpen() {
-    KX_TRY(lingdb_.Open(rsrc(), kLingdbObject));
-    KX_TRY(rules_.Open(rsrc()));
-    KX_TRY(dictionaries_.Open(rsrc()));
-    KX_TRY(params().ParamSetUInt(kProminenceActiveParameter, 1));
-    return nlu_pos_map_.Load(dictionaries_);
-  }
-
-  ErrorCode ObjReopen() { return nlu_pos_map_.Load(dictionaries_); }
-
-  ErrorCode ProcessStart(SafeHandle) { return kOk; }
-
-  ErrorCode Process(SafeHandle lingdb, ProcessResult& result) {
-    result = RESULTS_FULL;
-    return region_phrasing_.Process(Sentence(*lingdb_.table(), lingdb));
-  }
-
+  ErrorCode ObjOpen();
+  ErrorCode ObjReopen();
+  ErrorCode ProcessStart(SafeHandle) { return pandp_->SetParams(dictionaries_); }
+  ErrorCode Process(SafeHandle lingdb, ProcessResult& result);
   ErrorCode ProcessEnd() { return kOk; }
 
  private:
+  ErrorCode LoadPandP();
+  ErrorCode LoadCrfAndPosMap();
+  ErrorCode SetProminenceActive(bool active) const {
+    return params().ParamSetUInt(kProminenceActiveParameter, active);
+  }
+
+  ErrorCode TryPandP(const Sentence& sentence, bool& phrased);
+  ErrorCode FinishPandP(const Sentence& sentence);
+  ErrorCode PhraseByCrf(const Sentence& sentence);
+
   SharedObject<iLingDB> lingdb_;
   RuleEngine rules_;
   Dictionaries dictionaries_;
+  std::optional<PandP> pandp_{std::in_place, rsrc()};  // never empty; made anew to drop its data
+  WeakPhrasing weak_phrasing_{rsrc()};
   RegionPhrasing region_phrasing_{*this, rules_, dictionaries_};
   NluPosMap nlu_pos_map_{heap(), log()};
 };
+
+ErrorCode Phrasing::ObjOpen() {
+  KX_TRY(lingdb_.Open(rsrc(), kLingdbObject));
+  KX_TRY(rules_.Open(rsrc()));
+  KX_TRY(dictionaries_.Open(rsrc()));
+  const bool aligning_corpus = params().UIntOr("statpos_do_corpus_alignment", 0) == 1;
+  if (!aligning_corpus) KX_TRY(LoadPandP());
+  KX_TRY(SetProminenceActive(true));
+  return LoadCrfAndPosMap();
+}
+
+ErrorCode Phrasing::ObjReopen() {
+  KX_TRY(LoadPandP());
+  if (pandp_->has_rules()) KX_TRY(SetProminenceActive(true));
+  return LoadCrfAndPosMap();
+}
+
+ErrorCode Phrasing::LoadPandP() {
+  const ErrorCode loaded = pandp_.emplace(rsrc()).Load();
+  if (loaded.failed()) pandp_.emplace(rsrc());
+  return loaded;
+}
+
+ErrorCode Phrasing::LoadCrfAndPosMap() {
+  KX_TRY(weak_phrasing_.Load(dictionaries_));
+  return nlu_pos_map_.Load(dictionaries_);
+}
+
+ErrorCode Phrasing::Process(SafeHandle lingdb, ProcessResult& result) {
+  const Sentence sentence(*lingdb_.table(), lingdb);
+  result = RESULTS_FULL;
+  bool phrased = false;
+  if (pandp_->has_rules()) KX_TRY(TryPandP(sentence, phrased));
+  if (phrased) return FinishPandP(sentence);
+  if (weak_phrasing_.enabled()) return PhraseByCrf(sentence);
+  return region_phrasing_.Process(sentence);
+}
+
+ErrorCode Phrasing::TryPandP(const Sentence& sentence, bool& phrased) {
+  KX_TRY(hlp_MarkSildursExternal(sentence));
+  const ErrorCode result = pandp_->PhraseByRules(sentence);
+  phrased = result.ok();
+  if (IsContainerOutOfMemory(result)) log().OutPublic(kOutOfMemoryEvent);
+  if (!phrased) {
+    KX_LOG(log(), kLogDetail, "FEPHRRES: processing failed, fall back to alternative method");
+  }
+  return SetProminenceActive(phrased);
+}
+
+ErrorCode Phrasing::FinishPandP(const Sentence& sentence) {
+  KX_TRY(SplitPhrasesAtPauseMarkers(sentence));
+  KX_TRY(hlp_SetExternalSildurs(sentence, params()));
+  KX_TRY(hlp_SetInternalSildurs(sentence, params(), ComputedPauses::kReplace));
+  return nlu_pos_map_.hlp_setNLUPOSMappings(sentence);
+}
+
+ErrorCode Phrasing::PhraseByCrf(const Sentence& sentence) {
+  KX_LOG(log(), kLogDetail, "FEPHRRES: CRF Phrasing Enabled");
+  KX_TRY(hlp_MarkSildursExternal(sentence));
+  KX_TRY(pandp_->PhraseByCrf(sentence, weak_phrasing_));
+  KX_TRY(hlp_SetExternalSildurs(sentence, params()));
+  KX_TRY(hlp_SetInternalSildurs(sentence, params(), ComputedPauses::kKeep));
+  KX_TRY(hlp_InsertWordPhraseBoundaries(sentence));
+  return nlu_pos_map_.hlp_setNLUPOSMappings(sentence);
+}
 
 constexpr ComponentInterface IFePhrasing = MakeStageInterface<Phrasing>();
 

@@ -10,6 +10,10 @@
 namespace kx::test {
 
 struct PhrasingTest : testing::Test {
+  PhrasingTest() {
+    EXPECT_OK(harness.params().ParamSetStr("voice", "Ann"));
+    EXPECT_OK(harness.params().ParamSetStr("fecfg", "std"));
+  }
   ~PhrasingTest() override { harness.CloseStages(); }
 
   // Fill `language` and add data first.

@@ -21,7 +21,8 @@ ErrorCode ContinueTag(PandPWork& work, size_t word) {
 
   Text& tag = sentence[word].tmphr;
   tag = before;
-  if (attached ? before != kOutsideTag : begun) KX_TRY(sentence.Store({"I", Slice(before, 1)}, tag));
+  if (attached ? before != kOutsideTag : begun)
+    KX_TRY(sentence.Store({"I", Slice(before, 1)}, tag));
   sentence.SetPos(word, sentence.Pos(word - 1));
   KX_PANDP_TRACE(work, "[%d] set missing PHR on word : word index=%zu to %.*s (also copy POS %.*s)",
                  attached ? 1 : 2 + begun, word, KX_SV(*tag), KX_SV(sentence.Pos(word)));

@@ -1,8 +1,8 @@
 #include "fe/prosody/pandp/sentence/matcher.h"
 
 // A line about one item, written from the given detail level on.
-#define KX_ITEM_TRACE(detail, ...)                                                        \
-  do {                                                                                    \
+#define KX_ITEM_TRACE(detail, ...)                                                              \
+  do {                                                                                          \
     if (work_.rules.detail_trace >= (detail)) KX_PANDP_TRACE(work_, "           " __VA_ARGS__); \
   } while (false)
 

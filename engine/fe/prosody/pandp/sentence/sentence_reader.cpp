@@ -125,9 +125,9 @@ void AddToken(PandPWork& work, u16 from, u16 to, std::string_view tag) {
     sentence.AddSpan(work.rules.core.tokt, *first, *last, Slice(tag, 1, tag.size() - 2));
     return;
   }
-  KX_PANDP_TRACE(work,
-                 "could not resolve token positions (find start and end) : token=%.*s from=%d to=%d",
-                 KX_SV(tag), from, to);
+  KX_PANDP_TRACE(
+      work, "could not resolve token positions (find start and end) : token=%.*s from=%d to=%d",
+      KX_SV(tag), from, to);
   for (size_t i = 0; i < sentence.size(); ++i) {
     KX_PANDP_TRACE(work, "word[%zu] %d,%d", i, sentence[i].from, sentence[i].to);
   }

@@ -67,7 +67,8 @@ ErrorCode PunctuationShape(FeatureSource source, size_t word, mrblstring& value)
 ErrorCode TrailingPunctuation(FeatureSource source, size_t word, mrblstring& value) {
   const std::string_view ort = source.sentence.Ort(word);
   if (ort.empty()) return value.Assign(kUnknown);
-  return value.AssignAll({"_", Contains(kPunctuation, ort.back()) ? ort.substr(ort.size() - 1) : ""});
+  return value.AssignAll(
+      {"_", Contains(kPunctuation, ort.back()) ? ort.substr(ort.size() - 1) : ""});
 }
 
 // The words since such a boundary, or since the start, this one included. A token counts as one.

@@ -25,7 +25,8 @@ ErrorCode BoundaryModel::BuildName(Owner owner, mrblstring& name) const {
   const DataNames names(*rsrc_.paramc);
   const ErrorCode complete = names.Require({kLangCodeParameter, kVoiceParameter, kFeCfgParameter});
   if (complete.failed()) {
-    KX_LOG(log_, kLogDetail, "Could not assemble broker string for IGtree phrasing model %s", name_);
+    KX_LOG(log_, kLogDetail, "Could not assemble broker string for IGtree phrasing model %s",
+           name_);
     return kPhrasingModule.Relabel(complete);
   }
   const bool of_voice = owner == Owner::kVoice && !names.has_universal_voice();

@@ -57,8 +57,8 @@ ErrorCode tts_kx_printNode(PandPWork& work, const ProsodicLevel& level, size_t i
   KX_TRY(AppendWeight(line, "phraseWeight", node.phrase_weight));
   KX_TRY(AppendWeight(line, "bndWeight", node.boundary_weight));
   KX_TRY(AppendWeight(line, "bndValue", node.boundary_value));
-  KX_TRY(
-      line.AppendAll({kBoundaryNames[size_t(node.boundary)], node.processed ? "bProcessed=1 " : ""}));
+  KX_TRY(line.AppendAll(
+      {kBoundaryNames[size_t(node.boundary)], node.processed ? "bProcessed=1 " : ""}));
   KX_PANDP_TRACE(work, "%s", line.CStr());
   return kOk;
 }

@@ -16,9 +16,9 @@ void SimplifiedTokenPhrasing(PandPWork& work, const ProsodicLevel& level) {
     const FLOATSUR value = BoundaryValue(work.rules.thresholds, level[i], next_weight);
     KX_PANDP_TRACE(
         work,
-        "bndVal[%zu] = %d.%d (thisphraseWeight=%d.%d thisBndWeight=%d.%d nextphraseWeight=%d.%d)", i,
-        KX_DECIMAL(value), KX_DECIMAL(level[i].phrase_weight), KX_DECIMAL(level[i].boundary_weight),
-        KX_DECIMAL(next_weight));
+        "bndVal[%zu] = %d.%d (thisphraseWeight=%d.%d thisBndWeight=%d.%d nextphraseWeight=%d.%d)",
+        i, KX_DECIMAL(value), KX_DECIMAL(level[i].phrase_weight),
+        KX_DECIMAL(level[i].boundary_weight), KX_DECIMAL(next_weight));
     work.sentence[level[i].to - 1].boundary = BoundaryOfValue(work.rules.thresholds, value);
   }
 }
