@@ -30,6 +30,9 @@ inline std::span<const i16> Part(const Pcm& pcm, size_t start, size_t length) {
   return {};
 }
 
+// The falling overlap window at 22050 Hz.
+inline double Fall(double k) { return (1 + std::cos(std::numbers::pi * (k + 0.5) / 221)) / 2; }
+
 inline size_t LongestSilence(const Pcm& pcm) {
   size_t longest = 0, run = 0;
   for (const i16 sample : pcm) longest = std::max(longest, run = sample == 0 ? run + 1 : 0);

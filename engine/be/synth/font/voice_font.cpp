@@ -43,7 +43,9 @@ ErrorCode VoiceFont::ReadChunk(mrblriff_reader& riff, const RiffChunk& chunk, co
   ByteReader in;
   switch (chunk.id) {
     case FourCC("VINF"):
-      return ReadAttributes(riff, log);
+      return ForEachFontAttribute(riff, log, [&](const mrblstring& key, const mrblstring& value) {
+        return SetAttribute(key, value, log);
+      });
     case FourCC("VFFP"):
       KX_TRY(riff.GetChunkData(in));
       return riff.ReadStringZ(in, fingerprint_.emplace(name_.heap()));
@@ -63,20 +65,6 @@ ErrorCode VoiceFont::ReadChunk(mrblriff_reader& riff, const RiffChunk& chunk, co
       KX_LOG(log, kLogNotice, "Unknown data: %s for %s", FourCCText(chunk.id).CStr(), name_.CStr());
       return kOk;
   }
-}
-
-ErrorCode VoiceFont::ReadAttributes(mrblriff_reader& riff, const Log& log) {
-  ByteReader in;
-  KX_TRY(riff.GetChunkData(in));
-  mrblstring key(name_.heap()), value(name_.heap());
-  while (!in.at_end()) {
-    KX_TRY(riff.ReadStringZ(in, key));
-    if (in.at_end()) break;  // padding, or a key without a value
-    KX_TRY(riff.ReadStringZ(in, value));
-    KX_TRY(SetAttribute(key, value, log));
-    KX_LOG(log, kLogNotice, "VF attribute %s=%s", key.CStr(), value.CStr());
-  }
-  return kOk;
 }
 
 ErrorCode VoiceFont::SetAttribute(const mrblstring& key, const mrblstring& value, const Log& log) {

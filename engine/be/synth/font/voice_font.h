@@ -22,6 +22,22 @@ inline constexpr u32 kVoiceFontForm = FourCC("VFNT");
 // unit count. The text is always terminated; kNotSupported when it had to be cut.
 ErrorCode MakeFontFingerprint(std::string_view name, u32 unit_count, std::span<char> text);
 
+// Calls `set(key, value)` for each pair of strings in the open "VINF" chunk, until it fails.
+template <class Set>
+ErrorCode ForEachFontAttribute(mrblriff_reader& riff, const Log& log, Set set) {
+  ByteReader in;
+  KX_TRY(riff.GetChunkData(in));
+  mrblstring key(riff.name().heap()), value(key.heap());
+  while (!in.at_end()) {
+    KX_TRY(riff.ReadStringZ(in, key));
+    if (in.at_end()) break;  // padding, or a key without a value
+    KX_TRY(riff.ReadStringZ(in, value));
+    KX_TRY(set(key, value));
+    KX_LOG(log, kLogNotice, "VF attribute %s=%s", key.CStr(), value.CStr());
+  }
+  return kOk;
+}
+
 class VoiceFont {
  public:
   static constexpr u32 kTag = kVoiceFontForm;
@@ -44,7 +60,6 @@ class VoiceFont {
 
  private:
   ErrorCode ReadChunk(mrblriff_reader& riff, const RiffChunk& chunk, const Log& log);
-  ErrorCode ReadAttributes(mrblriff_reader& riff, const Log& log);
   ErrorCode SetAttribute(const mrblstring& key, const mrblstring& value, const Log& log);
 
   mrblstring name_;

@@ -14,6 +14,10 @@ enum class SynthEvent { kMarkersMissing = 45000, kPitchIgnored = 45002, kAddonNo
 struct MarkerRange {
   u32 end() const { return first + count; }
 
+  // Those of the range that the list has.
+  std::span<const MarkerT> Of(std::span<const MarkerT> list) const {
+    return list.first(std::min<size_t>(end(), list.size())).subspan(std::min<size_t>(first, list.size()));
+  }
   // The end of the range in a list of `total` markers. A range that does not fit is reported.
   u32 EndWithin(size_t total, const Log& log) const;
 
@@ -25,8 +29,8 @@ struct Phoneme {
   static constexpr char kSilence = '#';
   static constexpr char kPlosive = 'P';
 
-  bool is_silence() const { return symbol == kSilence; }
-  bool is_plosive() const { return plosive_class == kPlosive; }
+  constexpr bool is_silence() const { return symbol == kSilence; }
+  constexpr bool is_plosive() const { return plosive_class == kPlosive; }
 
   char symbol = 0;
   char plosive_class = 0;

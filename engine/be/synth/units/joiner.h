@@ -12,14 +12,15 @@ class Joiner {
 
   // Forgets what one block leaves for the next.
   virtual void Reset() {}
-  // Fetches what it needs to know of the units. The block has at least two phonemes.
-  virtual ErrorCode Prepare(PhonemeBlock& block, const VoiceParts& voice) = 0;
-  // Writes the prepared block, and behind a sentence the wait period.
-  virtual ErrorCode Process(const PhonemeBlock& block, ClientBuffer& out) = 0;
+  // Writes a block of at least two phonemes, and behind a sentence the wait period.
+  virtual ErrorCode Process(PhonemeBlock& block, const VoiceParts& voice, ClientBuffer& out) = 0;
 };
 
 // The sampling rate is 8000, 11025, 16000 or 22050 Hz.
 ErrorCode CreateWsolaJoiner(const ResourceBundle& rsrc, u32 sample_rate, Owned<Joiner>& joiner);
 ErrorCode CreatePsolaJoiner(const ResourceBundle& rsrc, u32 sample_rate, Owned<Joiner>& joiner);
+
+// Sets the parameters "rate" and "pitch" as a marker asks, within their ranges.
+ErrorCode CheckPsolaMarker(ParamContainer& params, const MarkerT& marker);
 
 }  // namespace kx::synth

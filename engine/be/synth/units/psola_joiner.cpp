@@ -69,16 +69,9 @@ class PsolaJoiner final : public Joiner {
         current_(rsrc.heap),
         speech_(rsrc.heap) {}
 
-  ErrorCode Prepare(PhonemeBlock& block, const VoiceParts& voice) override {
-    // The block before has played all of the pause that the two share.
-    if (!block.starts_sentence()) block.phonemes.front().pause_ms = 0;
-    voice_ = &voice;
-    return kOk;
-  }
-  ErrorCode Process(const PhonemeBlock& block, ClientBuffer& out) override;
+  ErrorCode Process(PhonemeBlock& block, const VoiceParts& voice, ClientBuffer& out) override;
 
  private:
-  ErrorCode CheckMarkers(std::span<const MarkerT> markers, MarkerRange range);
   ErrorCode PlanUnit(const HalfPhone& half, int index);
   ErrorCode ReadPeriods();
   ErrorCode PlanPeriods(PitchRatios pitch, i32 duration);
@@ -109,7 +102,10 @@ class PsolaJoiner final : public Joiner {
   OverlapAdder adder_;
 };
 
-ErrorCode PsolaJoiner::Process(const PhonemeBlock& block, ClientBuffer& out) {
+ErrorCode PsolaJoiner::Process(PhonemeBlock& block, const VoiceParts& voice, ClientBuffer& out) {
+  // The block before has played all of the pause that the two share.
+  if (!block.starts_sentence()) block.phonemes.front().pause_ms = 0;
+  voice_ = &voice;
   adder_.Reset();
   position_ = 0;
   previous_.index = -1;
@@ -117,7 +113,9 @@ ErrorCode PsolaJoiner::Process(const PhonemeBlock& block, ClientBuffer& out) {
   previous_.plan.Clear();
   for (size_t h = 0; h < HalfPhone::CountIn(block) && !out.IsEndState(); ++h) {
     const HalfPhone half(block, h);
-    KX_TRY(CheckMarkers(block.markers, half.markers()));
+    for (const MarkerT& marker : half.markers().Of(block.markers)) {
+      KX_TRY(CheckPsolaMarker(params_, marker));
+    }
     KX_TRY(PlanUnit(half, int(h)));
     // The markers of a unit that gives nothing go with the next.
     if (current_.silence == 0 && !current_.is_speech()) continue;
@@ -129,21 +127,6 @@ ErrorCode PsolaJoiner::Process(const PhonemeBlock& block, ClientBuffer& out) {
 }
 
 // ---- Planning ----
-
-ErrorCode PsolaJoiner::CheckMarkers(std::span<const MarkerT> markers, MarkerRange range) {
-  for (size_t i = range.first; i < range.end() && i < markers.size(); ++i) {
-    const MarkerT& marker = markers[i];
-    if (marker.type == MARKER_SET_RATE_100) {
-      KX_TRY(kRate.Propose(params_, kRate.Clamp(marker.value())));
-    } else if (marker.type == MARKER_SET_PITCH_100) {
-      KX_TRY(kPitch.Propose(params_, kPitch.Clamp(marker.value())));
-    } else if (marker.type == MARKER_SET_DEFAULT) {
-      KX_TRY(kRate.Reset(params_));
-      KX_TRY(kPitch.Reset(params_));
-    }
-  }
-  return kOk;
-}
 
 ErrorCode PsolaJoiner::PlanUnit(const HalfPhone& half, int index) {
   const auto duration = i32(DivideRounded(kPerMille * kRate.standard, kRate.Get(params_)));
@@ -300,6 +283,20 @@ ErrorCode PsolaJoiner::DecodeFromPolyphone(UnitRef unit, i32 left, i32 right) {
 }
 
 }  // namespace
+
+ErrorCode CheckPsolaMarker(ParamContainer& params, const MarkerT& marker) {
+  switch (marker.type) {
+    case MARKER_SET_RATE_100:
+      return kRate.Propose(params, kRate.Clamp(marker.value()));
+    case MARKER_SET_PITCH_100:
+      return kPitch.Propose(params, kPitch.Clamp(marker.value()));
+    case MARKER_SET_DEFAULT:
+      KX_TRY(kRate.Reset(params));
+      return kPitch.Reset(params);
+    default:
+      return kOk;
+  }
+}
 
 ErrorCode CreatePsolaJoiner(const ResourceBundle& rsrc, u32 sample_rate, Owned<Joiner>& joiner) {
   return joiner.Create<PsolaJoiner>(rsrc.heap, rsrc, sample_rate);

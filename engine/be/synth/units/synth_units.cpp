@@ -14,18 +14,6 @@ constexpr u32 kBlockOpeningSilence = 1;
 constexpr u32 kClosingSilence = 4;
 constexpr u32 kInnerSilence = 3;
 
-TailKind TailOf(const HalfPhone& half) {
-  if (!half.is_first_half()) return TailKind::kMatch;
-  if (half.phoneme().pause_ms != 0) return TailKind::kPause;
-  return half.phoneme().is_plosive() ? TailKind::kClosure : TailKind::kMatch;
-}
-
-JoinKind JoinOf(const HalfPhone& half) {
-  if (half.is_first_half()) return JoinKind::kMatch;
-  if (half.phoneme().pause_ms != 0) return JoinKind::kSilence;
-  return half.phoneme().is_plosive() ? JoinKind::kPlosive : JoinKind::kMatch;
-}
-
 bool AdjacentUnits(const Phoneme& phoneme, const UnitDataRecord& first,
                    const UnitDataRecord& second) {
   return !phoneme.is_silence() && phoneme.pause_ms == 0 && !first.join_break &&
@@ -79,7 +67,7 @@ ErrorCode SynthUnits::Group(const PhonemeBlock& block, const VoiceParts& voice) 
 
     SynthUnit& unit = units_.back();
     unit.length += data.duration;
-    unit.tail = TailOf(half);
+    unit.tail = TailOf(half.phoneme(), half.is_first_half());
     ++unit.subunit_count;
     KX_TRY(subunits_.Add({.duration = data.duration, .markers = half.markers()}));
     previous = data;
@@ -92,7 +80,7 @@ ErrorCode SynthUnits::FillUnit(const HalfPhone& half, const VoicePart* part, u32
                      .start = start,
                      .pause = half.is_first_half() ? 0 : half.phoneme().pause_ms,
                      .first_subunit = u32(subunits_.size()),
-                     .join = JoinOf(half)});
+                     .join = JoinOf(half.phoneme(), half.is_first_half())});
 }
 
 // The pause of the last phoneme follows the sentence, or opens its next block.

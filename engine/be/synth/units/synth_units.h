@@ -2,6 +2,7 @@
 // lie back to back in the recording, and how each is joined to the one before.
 #pragma once
 
+#include "be/synth/support/overlap.h"
 #include "be/synth/support/phoneme_block.h"
 #include "be/synth/units/voice_parts.h"
 
@@ -29,11 +30,6 @@ class HalfPhone {
   const Phoneme& phoneme_;
   size_t index_;
 };
-
-enum class JoinKind : u8 { kSilence, kPlosiveAfterSilence, kMatch, kPlosive };
-
-// What the end of a unit is prepared for.
-enum class TailKind : u8 { kPause, kCut, kMatch, kClosure };
 
 // Times are tenths of a millisecond, and pauses milliseconds, until all become samples.
 struct SynthUnit {

@@ -4,15 +4,12 @@
 #include "be/synth/support/overlap.h"
 #include "be/synth/units/joiner.h"
 #include "be/synth/units/synth_units.h"
-#include "common/dsp/const_math.h"
 #include "common/dsp/fxd.h"
 
 namespace kx::synth {
 namespace {
 
-constexpr size_t kMaxOverlap = 220;
 constexpr size_t kFadeStep = 2;
-constexpr size_t kBurstFadeStep = 5;
 
 // Falls from one to zero, in Q15. Two weights at mirrored places add up to kWindowSum.
 constexpr i32 kWindowSum = 32736;
@@ -45,17 +42,6 @@ JoinSizes SizesFor(u32 sample_rate) {
   }
 }
 
-// The samples on one side of a join, with zeros behind those that were decoded.
-struct Piece {
-  std::span<i16> first(size_t length) { return std::span(samples).first(length); }
-  std::span<const i16> decoded_from(size_t start) const {
-    return std::span(samples).first(count).subspan(std::min(start, count));
-  }
-
-  std::array<i16, 3 * kMaxOverlap> samples{};
-  size_t count = 0;
-};
-
 // Lengthens the first subunit by `delta`, or shortens the first ones, each down to one sample.
 void AdjustDurations(std::span<SynthSubunit> subunits, i64 delta) {
   if (subunits.front().duration + delta >= 0) {
@@ -87,10 +73,7 @@ class WsolaJoiner final : public Joiner {
     table_.Reset();
     tail_ = {};
   }
-  ErrorCode Prepare(PhonemeBlock& block, const VoiceParts& voice) override {
-    return table_.Build(block, voice, sample_rate_);
-  }
-  ErrorCode Process(const PhonemeBlock& block, ClientBuffer& out) override;
+  ErrorCode Process(PhonemeBlock& block, const VoiceParts& voice, ClientBuffer& out) override;
 
  private:
   const SynthUnit& unit() const { return table_.units()[index_]; }
@@ -139,7 +122,8 @@ class WsolaJoiner final : public Joiner {
   size_t missing_ = 0;            // samples of the unit that the font does not have
 };
 
-ErrorCode WsolaJoiner::Process(const PhonemeBlock& block, ClientBuffer& out) {
+ErrorCode WsolaJoiner::Process(PhonemeBlock& block, const VoiceParts& voice, ClientBuffer& out) {
+  KX_TRY(table_.Build(block, voice, sample_rate_));
   out_ = &out;
   for (size_t u = 0; u < table_.units().size(); ++u) {
     index_ = u;
@@ -312,9 +296,7 @@ ErrorCode WsolaJoiner::Decode(std::span<i16> out) {
 }
 
 ErrorCode WsolaJoiner::DecodePiece(Piece& piece, size_t wanted) {
-  piece.count = size_t(std::clamp<i64>(decodable_end_ - consumed_, 0, i64(wanted)));
-  std::ranges::fill(piece.first(wanted).subspan(piece.count), 0);
-  return Decode(piece.first(piece.count));
+  return Decode(piece.Prepare(wanted, decodable_end_ - consumed_));
 }
 
 // ---- Output and markers ----

@@ -133,12 +133,11 @@ TEST_F(SynthTest, AClosureFadesOutAndItsBurstFadesIn) {
   const Pcm cut = Speak({{'#', 0}, {'a', 2}, {'t', 4, 0, {}, 'P', 15}, {'#', 16}}).pcm;
   ASSERT_EQ(cut.size(), whole.size());
   const size_t burst = 49 + 3 * kUnit;
-  const auto fall = [](double k) { return (1 + std::cos(std::numbers::pi * (k + 0.5) / 221)) / 2; };
   for (size_t k = 0; k < kOverlap; ++k) {
-    ASSERT_NEAR(cut[burst - kOverlap + k], whole[burst - kOverlap + k] * fall(k), 300) << k;
+    ASSERT_NEAR(cut[burst - kOverlap + k], whole[burst - kOverlap + k] * Fall(k), 300) << k;
   }
   for (size_t k = 0; k < 44; ++k) {
-    ASSERT_NEAR(cut[burst + k], tone_[15 * kUnit + k] * fall(220 - 5 * k), 1000) << k;
+    ASSERT_NEAR(cut[burst + k], tone_[15 * kUnit + k] * Fall(220 - 5 * k), 1000) << k;
   }
 }
 
