@@ -115,7 +115,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Unit concatenation
     KX_LINKED("synth/bet1", synth, "kx_bet1.so"),
     // Coded-polyphone synthesis
-    KX_LOADED("synth/bet1b", synth_bet1b, "kx_bet1b.so"),
+    KX_LINKED("synth/bet1b", synth_bet1b, "kx_bet1b.so"),
     // Speech decoder 155mrf22
     KX_LINKED("decoder/155mrf22", qsmc_155mrf22, "kx_bet1.so"),
     // Speech decoder vssq5
@@ -143,7 +143,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Pitch-mark reader
     KX_LINKED("synth_pmk_lkp", pmk_lookup, "kx_bet1.so"),
     // Coded-polyphone reader
-    KX_LOADED("synth_rhelp2_lkp", rhelp2_lookup, "kx_bet1.so"),
+    KX_LINKED("synth_rhelp2_lkp", rhelp2_lookup, "kx_bet1.so"),
     // Text rewriting by regular expressions
     KX_LINKED("ttt/re", ttteg, "kx_fe.so"),
     // Input transcoder

@@ -16,7 +16,8 @@ struct MarkerRange {
 
   // Those of the range that the list has.
   std::span<const MarkerT> Of(std::span<const MarkerT> list) const {
-    return list.first(std::min<size_t>(end(), list.size())).subspan(std::min<size_t>(first, list.size()));
+    return list.first(std::min<size_t>(end(), list.size()))
+        .subspan(std::min<size_t>(first, list.size()));
   }
   // The end of the range in a list of `total` markers. A range that does not fit is reported.
   u32 EndWithin(size_t total, const Log& log) const;
