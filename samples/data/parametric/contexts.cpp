@@ -309,9 +309,9 @@ std::vector<Context> OwnContexts() {
                                 : IsContentWord(slot) ? 2
                                                       : 1; }},
       {"Num-Words_from_next-ContWord",
-       [](Probe& slot) {
-         return WordEndsPhrase(slot) ? 0 : NextWordClass(slot) == kContent ? 1 : 2;
-       }},
+       [](Probe& slot) { return WordEndsPhrase(slot)             ? 0
+                                : NextWordClass(slot) == kContent ? 1
+                                                                  : 2; }},
       {"C-Phrase_Num-Syls", PhraseSyllables},
       {"C-Phrase_Num-Words", [](Probe& slot) { return WordsIn(PhraseSyllables(slot)); }},
   };
@@ -364,6 +364,14 @@ std::set<int> CodesOf(std::initializer_list<Manner> manners) {
   std::set<int> codes;
   for (const Phoneme& phoneme : kPhonemes) {
     if (std::ranges::count(manners, phoneme.manner) > 0) codes.insert(CodeOf(phoneme));
+  }
+  return codes;
+}
+
+std::set<int> VoicedCodes() {
+  std::set<int> codes;
+  for (const Phoneme& phoneme : kPhonemes) {
+    if (phoneme.voiced) codes.insert(CodeOf(phoneme));
   }
   return codes;
 }

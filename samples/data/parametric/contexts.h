@@ -13,6 +13,7 @@ void DeclareFeatures(datakit::ParametricVoice& voice);
 
 // The codes by which the trees know the phonemes of these manners.
 std::set<int> CodesOf(std::initializer_list<Manner> manners);
+std::set<int> VoicedCodes();
 
 class TreeTranslator {
  public:

@@ -12,15 +12,20 @@ using datakit::DecisionTree;
 using datakit::MsdPdf;
 using datakit::Question;
 
+// The speaker reads over 200 words a minute.
 constexpr double kSlowing = 1.17;
 
 constexpr double kVoicingThreshold = 0.5;
 // Averaging has flattened the melody too.
-constexpr double kPitchWidening = 1.2;
-// These two keep the precisions within the range of the engine's solver.
+constexpr double kPitchWidening = 1.35;
+// The precisions stay in the range where the engine's solver is exact, and the slope and curvature
+// are held firmly enough that the pitch never jumps from one state to the next.
 constexpr double kPitchPrecisionScale = 1.0 / 128;
-constexpr double kMaxStaticPrecision = 20;
-constexpr double kMaxDynamicRatio = 100;
+constexpr double kMinStaticPrecision = 0.5;
+constexpr double kMaxStaticPrecision = 10;
+constexpr double kMinDynamicPrecision = 100;
+constexpr double kMaxDynamicRatio = 200;
+constexpr double kMaxSlope = 0.015;  // of log F0, per frame
 
 bool IsVoiced(const SourcePdf& pdf) { return pdf.voiced_weight > kVoicingThreshold; }
 
@@ -38,31 +43,58 @@ datakit::DurationPdf WholeFrames(const SourcePdf& source) {
 
 MsdPdf PitchPdf(const SourcePdf& source) {
   const double centre = std::log(kMeanPitchHz);
-  if (!IsVoiced(source)) return {{{centre, 0, 0}, {1, 1, 1}}, 0};
-  MsdPdf pdf;
-  auto& [means, precisions] = pdf.value;
-  for (std::size_t window = 0; window < means.size(); ++window) {
-    const double origin = window == 0 ? centre : 0;
-    means[window] = origin + kPitchWidening * (source.means[window] - origin);
-    precisions[window] =
-        std::min(kPitchPrecisionScale / source.variances[window],
-                 window == 0 ? kMaxStaticPrecision : kMaxDynamicRatio * precisions[0]);
+  const auto precision = [&](std::size_t window, double low, double high) {
+    return std::clamp(kPitchPrecisionScale / source.variances[window], low, high);
+  };
+  const double own = precision(0, kMinStaticPrecision, kMaxStaticPrecision);
+  return {{.means = {centre + kPitchWidening * (source.means[0] - centre),
+                     std::clamp(source.means[1], -kMaxSlope, kMaxSlope), 0},
+           .precisions = {own, precision(1, kMinDynamicPrecision, kMaxDynamicRatio * own),
+                          precision(2, kMinDynamicPrecision, kMaxDynamicRatio * own)}}};
+}
+
+// One state's pitch tree. Where the speaker's voice creaked, the source has unvoiced states amid
+// voiced sounds, which would come out as bursts of noise. Those are voiced here.
+class PitchTree {
+ public:
+  PitchTree(const SourceModel& model, std::size_t state, const TreeTranslator& translator)
+      : source_(model.log_f0[state]),
+        translator_(translator),
+        progress_(double(state) / double(model.log_f0.size() - 1)),
+        amid_voice_([this](Probe& slot) { return IsAmidVoice(slot); }) {}
+
+  // From 0 to 1 over the states of a phoneme.
+  double progress() const { return progress_; }
+
+  // `voiced` gives the branch for a voiced density, and `mended` is for the states voiced here.
+  Branch Add(TreeBuilder& builder, Branch unvoiced, Branch mended,
+             const std::function<Branch(int)>& voiced) const {
+    const Branch doubtful =
+        builder.Add(amid_voice_, [&](int amid_voice) { return amid_voice ? mended : unvoiced; });
+    return translator_.Translate(source_, builder, [&](int index) {
+      return IsVoiced(source_.pdfs.at(index)) ? voiced(index) : doubtful;
+    });
   }
-  return pdf;
-}
+  Branch Add(TreeBuilder& builder, Branch unvoiced, Branch voiced) const {
+    return Add(builder, unvoiced, voiced, [&](int) { return voiced; });
+  }
 
-Branch UnvoicedLeaf(const SourceTree& source) {
-  return DecisionTree::Leaf(
-      int(std::ranges::find_if_not(source.pdfs, IsVoiced) - source.pdfs.begin()));
-}
+ private:
+  bool IsAmidVoice(Probe& slot) const {
+    constexpr double kMiddle = 0.5;
+    const std::set<int> sonorants =
+        CodesOf({Manner::kVowel, Manner::kNasal, Manner::kLiquid, Manner::kGlide});
+    const bool is_inner = progress_ > 0 && progress_ < 1;
+    if (is_inner && slot.Is(Layer::kPhoneme, CodesOf({Manner::kVowel}))) return true;
+    return slot.Is(Layer::kPhoneme, sonorants) &&
+           slot.Is(progress_ <= kMiddle ? Question::kBefore : Question::kAfter, VoicedCodes());
+  }
 
-// What is left of a pitch tree when it only has to tell whether a state is voiced.
-Branch TranslateVoicing(const SourceTree& source, const TreeTranslator& translator,
-                        TreeBuilder& builder, Branch unvoiced, Branch voiced) {
-  return translator.Translate(source, builder, [&](int index) {
-    return IsVoiced(source.pdfs.at(index)) ? voiced : unvoiced;
-  });
-}
+  const SourceTree& source_;
+  const TreeTranslator& translator_;
+  double progress_;
+  Rule amid_voice_;
+};
 
 // The source has read only statements. The last syllable of a yes-no question gets a rise instead.
 enum RisePart { kNoRise, kOnset, kNucleus, kCoda, kRiseParts };
@@ -77,25 +109,30 @@ int FindRisePart(Probe& slot) {
   return vowel_follows ? kOnset : kCoda;
 }
 
-// `progress` goes from 0 to 1 over the states of a phoneme.
 MsdPdf RisePdf(int part, double progress) {
-  constexpr double kLowHz = 180, kHighHz = 265, kSlope = 0.008;
-  constexpr std::array<double, 3> kPrecisions{2, 50, 200};
-  const double share = part == kOnset ? 0 : part == kCoda ? 1 : progress;
-  const double mean = std::lerp(std::log(kLowHz), std::log(kHighHz), share);
-  return {{{mean, part == kNucleus ? kSlope : 0, 0}, kPrecisions}};
+  constexpr std::pair<double, double> kHertzFromTo[kRiseParts] = {
+      {}, {180, 180}, {180, 240}, {245, 270}};
+  constexpr double kSlope = 0.005;
+  constexpr std::array<double, 3> kPrecisions{1, 100, 400};
+  const auto [from, to] = kHertzFromTo[part];
+  return {{{std::log(std::lerp(from, to, progress)), to > from ? kSlope : 0, 0}, kPrecisions}};
 }
 
-datakit::Clusters<MsdPdf> ConvertPitchState(const SourceTree& source, double progress,
-                                            const TreeTranslator& translator) {
+datakit::Clusters<MsdPdf> ConvertPitchState(const SourceTree& source, const PitchTree& tree) {
   std::vector<MsdPdf> pdfs;
-  std::ranges::transform(source.pdfs, std::back_inserter(pdfs), PitchPdf);
+  const auto add_leaf = [&](const MsdPdf& pdf) {
+    pdfs.push_back(pdf);
+    return DecisionTree::Leaf(int(pdfs.size()) - 1);
+  };
+  // A state that is voiced here has next to no pitch of its own, and joins its neighbours.
+  const datakit::WindowDensities glide{{std::log(kMeanPitchHz), 0, 0}, {kMinStaticPrecision, kMinDynamicPrecision, kMinDynamicPrecision}};
+  const Branch unvoiced = add_leaf({glide, 0}), mended = add_leaf({glide, 1});
+
   TreeBuilder builder;
-  std::array<Branch, kRiseParts> parts{translator.Translate(source, builder, DecisionTree::Leaf)};
+  std::array<Branch, kRiseParts> parts{tree.Add(
+      builder, unvoiced, mended, [&](int index) { return add_leaf(PitchPdf(source.pdfs[index])); })};
   for (int part = kOnset; part < kRiseParts; ++part) {
-    const Branch rise = DecisionTree::Leaf(int(pdfs.size()));
-    pdfs.push_back(RisePdf(part, progress));
-    parts[part] = TranslateVoicing(source, translator, builder, UnvoicedLeaf(source), rise);
+    parts[part] = tree.Add(builder, unvoiced, add_leaf(RisePdf(part, tree.progress())));
   }
   const Branch root = builder.Add(Rule(FindRisePart), [&](int part) { return parts[part]; });
   return {builder.Finish(root), pdfs};
@@ -112,9 +149,8 @@ datakit::Clusters<datakit::DurationPdf> ConvertDurations(const SourceModel& mode
 
 datakit::MsdModels ConvertPitch(const SourceModel& model, const TreeTranslator& translator) {
   datakit::MsdModels pitch{.kind = TrackKind::kLogF0, .states = {}};
-  for (const SourceTree& source : model.log_f0) {
-    const double progress = double(pitch.states.size()) / double(model.log_f0.size() - 1);
-    pitch.states.push_back(ConvertPitchState(source, progress, translator));
+  for (std::size_t state = 0; state < model.log_f0.size(); ++state) {
+    pitch.states.push_back(ConvertPitchState(model.log_f0[state], {model, state, translator}));
   }
   return pitch;
 }
@@ -130,15 +166,14 @@ datakit::MsdModels ModelBandwidth(const SourceModel& model, const TreeTranslator
       Layer::kPhoneme, CodesOf({Manner::kPlosive, Manner::kAffricate, Manner::kFricative}));
 
   datakit::MsdModels models{.kind = TrackKind::kLogMvf, .states = {}};
-  for (const SourceTree& source : model.log_f0) {
+  for (std::size_t state = 0; state < model.log_f0.size(); ++state) {
     TreeBuilder builder;
     const Branch voiced =
         builder.Add(is_obstruent, DecisionTree::Leaf(kSonorant), DecisionTree::Leaf(kObstruent));
-    const Branch root =
-        TranslateVoicing(source, translator, builder, DecisionTree::Leaf(kUnvoiced), voiced);
-    models.states.push_back({builder.Finish(root),
-                             {pdf(bandwidths.obstruent, 0), pdf(bandwidths.sonorant, 1),
-                              pdf(bandwidths.obstruent, 1)}});
+    const Branch root = PitchTree(model, state, translator).Add(builder, DecisionTree::Leaf(kUnvoiced), voiced);
+    models.states.push_back(
+        {builder.Finish(root),
+         {pdf(bandwidths.obstruent, 0), pdf(bandwidths.sonorant, 1), pdf(bandwidths.obstruent, 1)}});
   }
   return models;
 }

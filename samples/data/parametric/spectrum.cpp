@@ -19,7 +19,7 @@ constexpr std::size_t kWindows = 3;
 constexpr std::size_t kPoints = 256;
 
 // Averaging has flattened the formants. Widening each coefficient about its mean brings them back.
-constexpr double kWidening = 1.2;
+constexpr double kWidening = 1.25;
 constexpr std::size_t kFirstWidened = 2;
 
 // Where the engine's fixed-point solver is most exact.
@@ -70,7 +70,7 @@ class Converter {
     const double wide_level = LogRms(wide, gradient);
     const double level = LogRms(source, gradient) + form_.log_gain;
     if (form_.kind == SpectrumForm::Kind::kFilter) {
-      pdf[0].means[0] += (level - form_.log_gain - wide_level) + form_.log_gain;
+      pdf[0].means[0] += level - wide_level;
     } else {
       for (double& slope : gradient) slope *= 2;
       pdf[0] = Project(source, gradient);
