@@ -309,9 +309,9 @@ std::vector<Context> OwnContexts() {
                                 : IsContentWord(slot) ? 2
                                                       : 1; }},
       {"Num-Words_from_next-ContWord",
-       [](Probe& slot) { return WordEndsPhrase(slot)             ? 0
-                                : NextWordClass(slot) == kContent ? 1
-                                                                  : 2; }},
+       [](Probe& slot) {
+         return WordEndsPhrase(slot) ? 0 : NextWordClass(slot) == kContent ? 1 : 2;
+       }},
       {"C-Phrase_Num-Syls", PhraseSyllables},
       {"C-Phrase_Num-Words", [](Probe& slot) { return WordsIn(PhraseSyllables(slot)); }},
   };

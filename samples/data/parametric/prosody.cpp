@@ -125,12 +125,15 @@ datakit::Clusters<MsdPdf> ConvertPitchState(const SourceTree& source, const Pitc
     return DecisionTree::Leaf(int(pdfs.size()) - 1);
   };
   // A state that is voiced here has next to no pitch of its own, and joins its neighbours.
-  const datakit::WindowDensities glide{{std::log(kMeanPitchHz), 0, 0}, {kMinStaticPrecision, kMinDynamicPrecision, kMinDynamicPrecision}};
+  const datakit::WindowDensities glide{
+      {std::log(kMeanPitchHz), 0, 0},
+      {kMinStaticPrecision, kMinDynamicPrecision, kMinDynamicPrecision}};
   const Branch unvoiced = add_leaf({glide, 0}), mended = add_leaf({glide, 1});
 
   TreeBuilder builder;
-  std::array<Branch, kRiseParts> parts{tree.Add(
-      builder, unvoiced, mended, [&](int index) { return add_leaf(PitchPdf(source.pdfs[index])); })};
+  std::array<Branch, kRiseParts> parts{tree.Add(builder, unvoiced, mended, [&](int index) {
+    return add_leaf(PitchPdf(source.pdfs[index]));
+  })};
   for (int part = kOnset; part < kRiseParts; ++part) {
     parts[part] = tree.Add(builder, unvoiced, add_leaf(RisePdf(part, tree.progress())));
   }
@@ -170,10 +173,11 @@ datakit::MsdModels ModelBandwidth(const SourceModel& model, const TreeTranslator
     TreeBuilder builder;
     const Branch voiced =
         builder.Add(is_obstruent, DecisionTree::Leaf(kSonorant), DecisionTree::Leaf(kObstruent));
-    const Branch root = PitchTree(model, state, translator).Add(builder, DecisionTree::Leaf(kUnvoiced), voiced);
-    models.states.push_back(
-        {builder.Finish(root),
-         {pdf(bandwidths.obstruent, 0), pdf(bandwidths.sonorant, 1), pdf(bandwidths.obstruent, 1)}});
+    const Branch root =
+        PitchTree(model, state, translator).Add(builder, DecisionTree::Leaf(kUnvoiced), voiced);
+    models.states.push_back({builder.Finish(root),
+                             {pdf(bandwidths.obstruent, 0), pdf(bandwidths.sonorant, 1),
+                              pdf(bandwidths.obstruent, 1)}});
   }
   return models;
 }

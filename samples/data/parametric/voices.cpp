@@ -69,7 +69,8 @@ void AddLark(const Install& install) {
       .log_gain = 0.7,
   };
   ParametricVoice voice = ConvertModels(form, {.sonorant = 6000, .obstruent = 3000});
-  // For each quality level. The vocoder's own third-order main stage is unstable on some fricatives.
+  // For each quality level. The vocoder's own third-order main stage is unstable on some
+  // fricatives.
   voice.settings["VSYNTH"] =
       "X:{3,4,1,4,6,1};L:{3,4,1,4,6,1};M:{3,4,1,5,6,1};H:{4,5,1,5,6,1};U:{4,5,1,7,6,1};";
   AddVoice(install, "Lark", kHertz, voice);

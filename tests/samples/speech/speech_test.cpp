@@ -1,0 +1,161 @@
+// The sample voices are understood, and speak at a natural pace, level and pitch.
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <future>
+
+#include "tests/samples/speech/recogniser.h"
+#include "tests/support/api/speaker.h"
+#include "tests/support/results.h"
+
+namespace kx::test {
+namespace {
+
+using testing::AllOf;
+using testing::Ge;
+using testing::Le;
+
+struct Voice {
+  const char* name;
+  int hertz;
+  int usual_pitch_hz;
+  double max_word_error_percent;
+};
+
+constexpr Voice kVoices[] = {
+    {"Lark", 16000, 172, 15},
+    {"Wren", 22050, 172, 15},
+};
+
+std::vector<std::string> Sentences() {
+  std::ifstream in(KX_SENTENCES);
+  std::vector<std::string> sentences;
+  for (std::string line; std::getline(in, line);) sentences.push_back(line);
+  return sentences;
+}
+
+Speech Speak(Speaker& speaker, std::string_view text) {
+  Speech speech = speaker.Speak(text);
+  EXPECT_OK(speech.result) << text;
+  return speech;
+}
+
+std::vector<Pcm> Record(const Voice& voice, const std::vector<std::string>& sentences) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  EXPECT_OK(speaker.Select(voice.name));
+  std::vector<Pcm> recordings;
+  for (const std::string& sentence : sentences) recordings.push_back(Speak(speaker, sentence).pcm);
+  return recordings;
+}
+
+void ExpectNaturalPaceAndLevel(const Voice& voice, const std::vector<std::string>& sentences,
+                               const std::vector<Pcm>& recordings) {
+  double words = 0, minutes = 0;
+  for (size_t index = 0; index < sentences.size(); ++index) {
+    SCOPED_TRACE(sentences[index]);
+    const Pcm& pcm = recordings[index];
+    words += WordsOf(sentences[index]).size();
+    minutes += pcm.size() / 60.0 / voice.hertz;
+    EXPECT_TRUE(std::ranges::all_of(pcm, [](int sample) { return std::abs(sample) < 32000; }));
+    EXPECT_GT(Rms(pcm), 800);
+  }
+  EXPECT_THAT(words / minutes, AllOf(Ge(130), Le(190)));
+}
+
+void ExpectUnderstood(const Voice& voice, const std::vector<std::string>& sentences,
+                      const std::vector<Words>& heard) {
+  ASSERT_EQ(heard.size(), sentences.size());
+  double words = 0, errors = 0;
+  std::string misheard;
+  for (size_t index = 0; index < sentences.size(); ++index) {
+    const Words said = WordsOf(sentences[index]);
+    words += said.size();
+    errors += CountWordErrors(said, heard[index]);
+    if (said == heard[index]) continue;
+    misheard += sentences[index] + " " + testing::PrintToString(heard[index]) + "\n";
+  }
+  const double percent = 100 * errors / words;
+  std::printf("%s: %.1f %% word errors\n", voice.name, percent);
+  EXPECT_LE(percent, voice.max_word_error_percent) << misheard;
+}
+
+TEST(WordErrorsTest, EachSubstitutionDeletionAndInsertionCountsOnce) {
+  const Words said = WordsOf("The cat sat on the mat.");
+  EXPECT_EQ(CountWordErrors(said, WordsOf("the cat sat on the mat (7 -1234)")), 0u);
+  EXPECT_EQ(CountWordErrors(said, WordsOf("cat sad on the mat too")), 3u);
+  EXPECT_EQ(CountWordErrors(said, {}), 6u);
+}
+
+// One test for all voices, so that the recogniser, which takes the time, hears them side by side.
+TEST(SampleVoicesTest, OrdinarySentencesAreUnderstoodAtANaturalPaceAndLevel) {
+  const std::vector<std::string> sentences = Sentences();
+  ASSERT_GE(sentences.size(), 40u);
+  std::vector<std::future<std::vector<Words>>> transcripts;
+  for (const Voice& voice : kVoices) {
+    SCOPED_TRACE(voice.name);
+    const std::vector<Pcm> recordings = Record(voice, sentences);
+    ExpectNaturalPaceAndLevel(voice, sentences, recordings);
+    transcripts.push_back(std::async(std::launch::async, Transcribe, recordings, voice.hertz));
+  }
+  for (size_t index = 0; index < transcripts.size(); ++index) {
+    SCOPED_TRACE(kVoices[index].name);
+    ExpectUnderstood(kVoices[index], sentences, transcripts[index].get());
+  }
+}
+
+class SampleVoiceTest : public testing::TestWithParam<Voice> {
+ protected:
+  void SetUp() override { ASSERT_OK(speaker.Select(GetParam().name)); }
+
+  size_t Samples(int milliseconds) const { return GetParam().hertz * milliseconds / 1000; }
+
+  // The longest quiet stretch between the starts of two words, in milliseconds.
+  int QuietMs(const Speech& speech, size_t word) const {
+    constexpr int kStepMs = 10;
+    const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
+    const double quiet = Rms(speech.pcm) / 30;
+    int run = 0, longest = 0;
+    for (size_t at = words.at(word).sample; at < words.at(word + 1).sample;
+         at += Samples(kStepMs)) {
+      run = Rms(std::span(speech.pcm).subspan(at, Samples(kStepMs))) < quiet ? run + kStepMs : 0;
+      longest = std::max(longest, run);
+    }
+    return longest;
+  }
+
+  // Near the end of the last loud stretch.
+  double FinalPitchHz(std::string_view text) {
+    const Pcm pcm = Speak(speaker, text).pcm;
+    const size_t length = Samples(40);
+    size_t start = pcm.size() - length;
+    const double loud = Rms(pcm) / 2;
+    while (Rms(std::span(pcm).subspan(start, length)) < loud) start -= Samples(5);
+    const double hertz = GetParam().hertz, period = hertz / GetParam().usual_pitch_hz;
+    return hertz / PeriodOf(std::span(pcm).subspan(start, length), 0.6 * period, 1.3 * period);
+  }
+
+  Speaker speaker{KX_SAMPLE_DATA};
+};
+
+INSTANTIATE_TEST_SUITE_P(, SampleVoiceTest, testing::ValuesIn(kVoices),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_P(SampleVoiceTest, PausesAtCommasAndLongerBetweenSentences) {
+  const Speech speech = Speak(speaker, "When you are here, we all know. No one will worry.");
+  constexpr size_t kComma = 3, kPeriod = 6, kLastWord = 10;
+  EXPECT_GE(QuietMs(speech, kComma), 100);
+  EXPECT_GT(QuietMs(speech, kPeriod), QuietMs(speech, kComma));
+  for (size_t word = 0; word < kLastWord; ++word) {
+    if (word == kComma || word == kPeriod) continue;
+    EXPECT_LT(QuietMs(speech, word), 50) << word;
+  }
+}
+
+TEST_P(SampleVoiceTest, OnlyAYesNoQuestionEndsWithARise) {
+  const double statement = FinalPitchHz("You are going now.");
+  EXPECT_GT(FinalPitchHz("Are you going now?"), 1.2 * statement);
+  EXPECT_LT(FinalPitchHz("Where are you going now?"), 1.15 * statement);
+}
+
+}  // namespace
+}  // namespace kx::test
