@@ -59,9 +59,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Mandarin prosodic words
     KX_LINKED("fe/fe_pw", fe_pw, "kx_fe.so"),
     // Arabic diacritisation
-    KX_LOADED("fe/fe_araparser", fe_ara_parser, "kx_fe.so"),
+    KX_LINKED("fe/fe_araparser", fe_ara_parser, "kx_fe.so"),
     // Chinese segmentation post-processing
-    KX_LOADED("fe/fe_wordseg", fe_word_seg, "kx_fe.so"),
+    KX_LINKED("fe/fe_wordseg", fe_word_seg, "kx_fe.so"),
     // Adaptation to the voice
     KX_LOADED("fe/be_adapt", be_adapt, "kx_fe.so"),
     // Document-class labelling
