@@ -21,7 +21,7 @@ struct SpectrumForm {
   std::size_t order;
   double hertz;
   std::function<double(double)> hertz_at;  // of an angle from 0 to pi on the cepstrum's axis
-  double log_gain;
+  double log_gain;                         // low enough that even the highest volume seldom clips
 };
 
 // The densities of each state.

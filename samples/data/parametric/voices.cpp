@@ -66,7 +66,7 @@ void AddLark(const Install& install) {
       .order = 24,
       .hertz = kHertz,
       .hertz_at = [](double angle) { return Warp(angle, -kWarping) / pi * kHertz / 2; },
-      .log_gain = 0.7,
+      .log_gain = 0.45,
   };
   ParametricVoice voice = ConvertModels(form, {.sonorant = 6000, .obstruent = 3000});
   // For each quality level. The vocoder's own third-order main stage is unstable on some
@@ -89,7 +89,7 @@ void AddWren(const Install& install) {
           [](double angle) {
             return kCornerHertz * (std::pow(1 + kHertz / 2 / kCornerHertz, angle / pi) - 1);
           },
-      .log_gain = -0.25,
+      .log_gain = -0.55,
   };
   // These are codes: 217 stands for 800 Hz, and each step for 96 Hz more.
   ParametricVoice voice = ConvertModels(form, {.sonorant = 250, .obstruent = 235});

@@ -45,6 +45,7 @@ std::vector<Pcm> Record(const Voice& voice, const std::vector<std::string>& sent
   EXPECT_OK(speaker.Select(voice.name));
   std::vector<Pcm> recordings;
   for (const std::string& sentence : sentences) recordings.push_back(Speak(speaker, sentence).pcm);
+  EXPECT_THAT(speaker.log.EventIds(), testing::IsEmpty());
   return recordings;
 }
 
