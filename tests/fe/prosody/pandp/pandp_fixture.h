@@ -30,7 +30,7 @@ inline SentenceSpec Tagged(std::string_view description) {
       spec.words.push_back({WORD_DCT,
                             spec.text.size(),
                             spec.text.size() + text.size(),
-                            {{LD_W_PHON, text}, {LD_W_POS, pos}}});
+                            {{LD_W_PHON, std::string(TrimRight(text, "."))}, {LD_W_POS, pos}}});
       if (!nlu.empty()) spec.words.back().fields.push_back({LD_W_NLU, nlu});
       spec.text += text + " ";
     }

@@ -1,6 +1,7 @@
 // The passes that correct parts of speech, choose the sentence's phrase type and count syllables.
 #include "fe/prosody/pandp/sentence/matcher.h"
 #include "fe/prosody/pandp/sentence/passes.h"
+#include "fe/support/normalised_text.h"
 
 namespace kx::prosody::pandp {
 namespace {
@@ -35,9 +36,8 @@ ErrorCode MatchAll(PandPWork& work, std::span<const PandPRule> rules, bool& matc
 }
 
 u16 GetSyllCount(std::string_view phonemes) {
-  constexpr std::string_view kSyllableBreak = "-";
-  if (phonemes.empty() || phonemes == kSyllableBreak) return 0;
-  return u16(1 + std::count(phonemes.begin(), phonemes.end(), kSyllableBreak.front()));
+  if (phonemes.empty() || (phonemes.size() == 1 && IsSyllableBoundary(phonemes.front()))) return 0;
+  return u16(1 + std::count_if(phonemes.begin(), phonemes.end(), IsSyllableBoundary));
 }
 
 }  // namespace
