@@ -1,0 +1,165 @@
+// Text, headers, resources and the files of the sample install, each through a whole request.
+#include "common/base/byte_reader.h"
+#include "common/text/utf8_convert.h"
+#include "datakit/rewrite/rule_set_writer.h"
+#include "fuzz/target.h"
+#include "samples/data/install/pipeline.h"
+#include "tests/support/api/speaker.h"
+#include "tests/support/samples/sample_install.h"
+
+namespace kx::fuzz {
+namespace {
+
+using datakit::Bytes;
+using datakit::ToBytes;
+using test::Speaker;
+
+// A voice that is only the front end, which many more inputs get through in a second.
+const std::string kMuteVoice = "Mute";
+
+// Larger files are not the input themselves; the input is a list of changes to them.
+constexpr size_t kLargestWholeFile = 32 * 1024;
+constexpr int kMaxBuffers = 40;
+
+constexpr std::u16string_view kTexts[] = {
+    u"Dr. Smith paid $1,234.50 on the 3rd of May 1999, didn't he? “Naïve” café 😀!",
+    u"\x1b\\rate=200\\\x1b\\vol=90\\One\x1b\\pause=50\\ \x1b\\mrk=7\\two \x1b\\pitch=150\\three.",
+    u"\x1b\\tn=spell\\abc\x1b\\tn=normal\\ \x1b/+h@.'lo&U\x1b/+ \x1b\\eos=1\\\x1b\\lang=enu\\at "
+    u"5:30.",
+    u"\x1b\\readmode=word\\a b\n\n\x1b\\voice=Lark\\c \x1b\\audio=\"x.wav\"\\ \x1b\\rst\\",
+};
+
+Bytes Utf8Of(std::u16string_view text) {
+  Bytes bytes(3 * text.size());
+  const std::span room(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  bytes.resize(tts_kx_utf8_Utf16ToUtf8(text, room).produced);
+  return bytes;
+}
+
+Bytes Utf16Of(std::u16string_view text) { return datakit::ByteWriter().Array<u16>(text).Take(); }
+
+std::string MuteHeader() {
+  return samples::DescribePipeline({kMuteVoice, "female", "none", 16000, {"fe/fe_deinitlingdb"}})
+      .Text();
+}
+
+test::SampleInstall& Install() {
+  static test::SampleInstall& install = *[] {
+    auto* loaded = new test::SampleInstall;
+    loaded->broker_text += MuteHeader();
+    return loaded;
+  }();
+  return install;
+}
+
+// Opens an engine for `use(speaker)`, so that no input depends on the one before.
+template <class Use>
+void WithVoice(const std::string& voice, Use use) {
+  {
+    Speaker speaker(Install());
+    speaker.on_message = [buffers = 0](KX_CALLBACKMSG& message) mutable {
+      return message.id == KX_MSG_OUTBUFREQ && ++buffers > kMaxBuffers ? KX_E_STOPPED : KX_OK;
+    };
+    if (speaker.Select(voice).ok()) use(speaker);
+  }
+  EXPECT_EQ(Install().heap.live_blocks(), 0u);
+}
+
+void SpeakEverything(Speaker& speaker) {
+  for (const std::u16string_view text : std::span(kTexts).first(3))
+    speaker.Speak(AsText(Utf8Of(text)));
+}
+
+Target TextTarget(std::string name, const std::string& voice, u16 encoding) {
+  const auto seeds = [encoding] {
+    std::vector<Bytes> texts;
+    for (const std::u16string_view text : kTexts)
+      texts.push_back(encoding == KX_CHAR_UTF8 ? Utf8Of(text) : Utf16Of(text));
+    return texts;
+  };
+  return {name, seeds, [=](ByteSpan text) {
+            WithVoice(voice, [&](Speaker& speaker) {
+              EXPECT_OK(speaker.Set({test::Param(KX_PARAM_TYPE_OF_CHAR, encoding)}));
+              speaker.Speak(AsText(text));
+            });
+          }};
+}
+
+Target HeaderTarget() {
+  return {"header",
+          [] {
+            return std::vector<Bytes>{ToBytes(MuteHeader()), ToBytes(Install().broker_text)};
+          },
+          [](ByteSpan text) {
+            Install().broker_text = AsText(text);
+            WithVoice("", [](Speaker& speaker) { speaker.Speak("Hi 2."); });
+          }};
+}
+
+Target ResourceTarget(std::string name, const char* content_type, std::function<Bytes()> seed) {
+  return {name, [seed] { return std::vector<Bytes>{seed()}; },
+          [content_type](ByteSpan data) {
+            WithVoice(kMuteVoice, [&](Speaker& speaker) {
+              if (speaker.Load(content_type, AsText(data)).ok()) SpeakEverything(speaker);
+            });
+          }};
+}
+
+// Each change is {u32 offset, u8 closeness to the file's start, u8 new value}.
+Bytes Changed(Bytes file, ByteSpan changes) {
+  for (ByteReader in(changes); in.remaining() >= 6;) {
+    const size_t offset = in.U32() % file.size();
+    const size_t place = offset >> in.U8() % 16;
+    file[place] = in.U8();
+  }
+  return file;
+}
+
+std::string VoiceThatReads(std::string_view broker_id) {
+  for (const std::string& voice : test::kSampleVoices) {
+    for (const std::string_view piece : Tokens(broker_id, "/")) {
+      if (EqualsNoCase(piece, voice)) return voice;
+    }
+  }
+  return broker_id.starts_with("synth") ? "Lark" : kMuteVoice;
+}
+
+Target FileTarget(const std::string& broker_id) {
+  std::string name = "file_" + broker_id;
+  std::replace(name.begin(), name.end(), '/', '_');
+  const Bytes file = ToBytes(Install().FileText(broker_id));
+  const bool whole = file.size() <= kLargestWholeFile;
+  return {name, [=] { return std::vector<Bytes>{whole ? file : Bytes(6, 0xa5)}; },
+          [=](ByteSpan input) {
+            Install().AddFile(broker_id, whole ? input : Changed(file, input));
+            WithVoice(VoiceThatReads(broker_id), SpeakEverything);
+          }};
+}
+
+}  // namespace
+
+std::vector<Target> EngineTargets() {
+  std::vector<Target> targets = {
+      TextTarget("text_utf8", kMuteVoice, KX_CHAR_UTF8),
+      TextTarget("text_utf16", kMuteVoice, KX_CHAR_UTF16),
+      HeaderTarget(),
+      ResourceTarget("rewriting_text", "application/x-kalimorix-rettt+text",
+                     [] {
+                       return ToBytes(
+                           "[header]\nlanguage = *\ncharset = \"utf-8\"\n[data]\n/(\\d+)rd/i --> "
+                           "\"$1\\x20th\"\n");
+                     }),
+      ResourceTarget("rewriting_binary", "application/x-kalimorix-rettt+bin",
+                     [] {
+                       return datakit::WriteRewriteRules(
+                           {.rules = {{R"(\b(D)r\.)", "$1octor", kRegexCaseless}}});
+                     }),
+  };
+  for (const std::string& voice : test::kSampleVoices)
+    targets.push_back(TextTarget("text_" + voice, voice, KX_CHAR_UTF8));
+  for (const std::string& broker_id : Install().FileNames())
+    targets.push_back(FileTarget(broker_id));
+  return targets;
+}
+
+}  // namespace kx::fuzz

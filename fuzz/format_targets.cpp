@@ -1,0 +1,86 @@
+// Data formats that the sample install does not use, each through its own reader.
+#include "datakit/classifiers/igtree_writer.h"
+#include "datakit/objects/compact_store.h"
+#include "fe/core/igtree/igtree.h"
+#include "fuzz/target.h"
+#include "objects/compact/dictionary_store.h"
+#include "objects/compact/loading.h"
+#include "tests/support/test_install.h"
+
+namespace kx::fuzz {
+namespace {
+
+using datakit::Bytes;
+using test::TestInstall;
+
+constexpr std::string_view kFile = "data";
+
+// The input is the data file kFile of an install of its own.
+Target DataFileTarget(std::string name, std::function<std::vector<Bytes>()> seeds,
+                      void (*use)(TestInstall& install)) {
+  return {name, seeds, [use](ByteSpan input) {
+            TestInstall install;
+            install.AddData(kFile, input);
+            use(install);
+          }};
+}
+
+Target ArchiveTarget() {
+  const auto seeds = [] {
+    return std::vector<Bytes>{datakit::WriteArchive({{"a", {1, 2, 3}}, {"b", {4, 5}}})};
+  };
+  return DataFileTarget("archive", seeds, [](TestInstall& install) {
+    BrokerData first, second;
+    install.broker().DataLoad(std::string(kFile) + ":a", first).Ignore();
+    install.broker().DataLoad(std::string(kFile) + ":b", second).Ignore();
+  });
+}
+
+Target IgTreeTarget() {
+  const auto seeds = [] {
+    return std::vector<Bytes>{datakit::WriteIgTree(
+        {{"word", "next", "class"},
+         {"none", {{"well", {"weak", {{",", {"strong"}}, {datakit::kAnyValue, {"weak"}}}}}}},
+         {{"word", "well"}}})};
+  };
+  return DataFileTarget("igtree", seeds, [](TestInstall& install) {
+    mrblriff_reader riff(install.rsrc());
+    IgTreeModel model(install.heap);
+    if (riff.ObjOpen(RiffSource::kBroker, kFile, IgTreeModel::kForm, IgTreeModel::kVersion)
+            .failed() ||
+        model.Init(riff).failed())
+      return;
+    for (const std::string_view next : {",", "other"}) {
+      std::string_view answer;
+      model.Process(std::array<std::string_view, 2>{"well", next}, answer).Ignore();
+    }
+  });
+}
+
+// Checksums are not verified: a hostile file has the right ones.
+Target CompactStoreTarget() {
+  const auto seeds = [] {
+    return std::vector<Bytes>{
+        datakit::WriteCompactStore({{{u"a", "x"}, {u"and", "y\tz"}, {u"band", "y\tz"}}})};
+  };
+  return {
+      "compact_store", seeds, [](ByteSpan input) {
+        test::TestHeap heap;
+        ooc::MemoryStream stream(input);
+        ooc::CDSBase store(heap.heap());
+        if (ConFromStream(store, heap.heap(), stream, {.check_checksums = false}).failed()) return;
+        for (const std::u16string_view key : {u"a", u"andy", u"band"}) {
+          mrblstring value(heap);
+          ooc::CDSBase::Output output;
+          store.GetOutputString(key, ooc::CDSHash::Lookup::kLongestPrefix, value, output).Ignore();
+        }
+      }};
+}
+
+}  // namespace
+
+std::vector<Target> FormatTargets() {
+  return {ArchiveTarget(), CompactStoreTarget(), IgTreeTarget()};
+}
+
+}  // namespace kx::fuzz

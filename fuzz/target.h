@@ -1,0 +1,26 @@
+// What can be fuzzed. A target loads its input as one kind of untrusted data and then uses it; a
+// crash, a hang, a leak or a failed assertion is a finding. scripts/fuzz.sh runs them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/base/types.h"
+#include "datakit/byte_writer.h"
+
+namespace kx::fuzz {
+
+struct Target {
+  std::string name;
+  // Sound inputs, made by the data kit's writers.
+  std::function<std::vector<datakit::Bytes>()> seeds;
+  std::function<void(ByteSpan input)> run;
+};
+
+// Through the public API, on the sample install.
+std::vector<Target> EngineTargets();
+// Formats that the sample install does not use.
+std::vector<Target> FormatTargets();
+
+}  // namespace kx::fuzz
