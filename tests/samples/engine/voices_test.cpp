@@ -1,0 +1,170 @@
+// The sample voices through the public API: their markers, and what options and escapes do.
+#include <gmock/gmock.h>
+
+#include "samples/data/english/phonemes.h"
+#include "tests/support/api/speaker.h"
+#include "tests/support/iconv_reference.h"
+#include "tests/support/results.h"
+#include "tests/support/signals.h"
+
+namespace kx::test {
+namespace {
+
+std::string Escape(const std::string& setting) { return "\x1b\\" + setting + "\\"; }
+
+std::string AsUtf16(const std::string& text) { return Iconv<char>("UTF-16LE", "UTF-8", text); }
+
+struct WrittenWord {
+  std::string before;
+  std::string word;
+  std::string_view first_phoneme;  // unlike the last one of the word before
+  bool begins_sentence = false;
+};
+
+const WrittenWord kPassage[] = {
+    {"", "Dr.", "d", true},   {" ", "Müller", "m"},
+    {" ", "paid", "p"},       {" ", "$1,234.50", "w"},
+    {" ", "for", "f"},        {" " + Escape("vol=70"), "3", "th"},
+    {"  ", "“naïve”", "n"},   {" " + Escape("mrk=7"), "cafés", "k"},
+    {"\n", "in", "ih"},       {" ", "1999.", "n"},
+    {" ", "She", "sh", true}, {" " + Escape("pause=400") + " ", "left—", "l"},
+    {" ", "50%", "f"},        {" ", "sure!", "sh"},
+};
+constexpr size_t kWordBehindPause = 11;
+
+class Voice : public testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { ASSERT_OK(speaker_.Select(GetParam())); }
+
+  size_t hertz() const { return GetParam() == std::string_view("Wren") ? 22050 : 16000; }
+
+  Speech Speak(const std::string& text) {
+    Speech speech = speaker_.Speak(text);
+    EXPECT_OK(speech.result) << text;
+    return speech;
+  }
+
+  // Of the loud stretches; the lower quartile of periods leaves out the doubled ones.
+  double PitchOf(std::span<const i16> pcm) const {
+    const size_t window = hertz() / 20;
+    std::vector<size_t> periods;
+    const double loud = Rms(pcm);
+    for (size_t at = 0; at + window < pcm.size(); at += window) {
+      const auto stretch = pcm.subspan(at, window);
+      if (Rms(stretch) > loud) periods.push_back(PeriodOf(stretch, hertz() / 400, hertz() / 65));
+    }
+    std::ranges::sort(periods);
+    return double(hertz()) / periods.at(periods.size() / 4);
+  }
+
+  void ExpectTrueMarkers(bool utf16, size_t repeats) {
+    const auto encode = [&](const std::string& text) { return utf16 ? AsUtf16(text) : text; };
+    std::string text;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < repeats; ++i, text += encode(" ")) {
+      for (const WrittenWord& written : kPassage) {
+        starts.push_back((text += encode(written.before)).size());
+        text += encode(written.word);
+      }
+    }
+
+    const Speech speech = Speak(text);
+    const auto words = speech.MarkersOf(KX_MRK_WORD);
+    const auto phonemes = speech.MarkersOf(KX_MRK_PHONEME);
+    ASSERT_EQ(words.size(), starts.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+      const WrittenWord& written = kPassage[i % std::size(kPassage)];
+      SCOPED_TRACE(testing::Message() << "word " << i << ": " << written.word);
+      ASSERT_EQ(words[i].source_position, starts[i]);
+      ASSERT_EQ(text.substr(starts[i], words[i].source_length), encode(written.word));
+      auto first = std::ranges::find(phonemes, words[i].sample, &SpokenMarker::sample);
+      // A sentence begins with a short silence, which carries the markers of its first word.
+      if (first != phonemes.end() && (written.begins_sentence)) ++first;
+      ASSERT_NE(first, phonemes.end());
+      ASSERT_LE(first->sample, words[i].sample + hertz() / 10);
+      ASSERT_EQ(char(first->value), samples::FindPhoneme(written.first_phoneme)->code);
+    }
+    ExpectSoundToBeginAt(speech,
+                         words[words.size() - std::size(kPassage) + kWordBehindPause].sample);
+  }
+
+  // That the positions are those of the signal shows where it sets in behind a pause.
+  void ExpectSoundToBeginAt(const Speech& speech, size_t sample) const {
+    const size_t stretch = hertz() / 20;
+    ASSERT_LT(sample + stretch, speech.pcm.size());
+    const std::span<const i16> pcm = speech.pcm;
+    EXPECT_GT(Rms(pcm.subspan(sample, stretch)),
+              10 * Rms(pcm.subspan(sample - 2 * stretch, stretch)) + 100);
+  }
+
+  Speaker speaker_{KX_SAMPLE_DATA};
+};
+
+TEST_P(Voice, MarkersAreTrueInBothEncodingsAtEachRate) {
+  for (const u16 rate : {50, 100, 200}) {
+    for (const u16 encoding : {KX_CHAR_UTF8, KX_CHAR_UTF16}) {
+      SCOPED_TRACE(testing::Message() << "rate " << rate << ", encoding " << encoding);
+      ASSERT_OK(
+          speaker_.Set({Param(KX_PARAM_SPEECHRATE, rate), Param(KX_PARAM_TYPE_OF_CHAR, encoding)}));
+      // The long text goes beyond every buffer of text.
+      const bool is_long = rate == 200 && encoding == KX_CHAR_UTF16;
+      ExpectTrueMarkers(encoding == KX_CHAR_UTF16, is_long ? 24 : 1);
+    }
+  }
+}
+
+TEST_P(Voice, OptionsAndEscapesChangeTheSignalAsAsked) {
+  const std::string text = "We were all along the narrow lane on Monday morning.";
+  const Pcm plain = Speak(text).pcm;
+  const auto both_ways = [&](u32 option, const std::string& key, u16 value, u16 usual) {
+    std::vector<Pcm> signals{Speak(Escape(key + "=" + std::to_string(value)) + text).pcm};
+    EXPECT_OK(speaker_.Set({Param(option, value)}));
+    signals.push_back(Speak(text).pcm);
+    EXPECT_OK(speaker_.Set({Param(option, usual)}));
+    return signals;
+  };
+  const auto length = [&](const Pcm& pcm) { return double(pcm.size()) / plain.size(); };
+
+  for (const Pcm& fast : both_ways(KX_PARAM_SPEECHRATE, "rate", 200, 100)) {
+    EXPECT_NEAR(length(fast), 0.5, 0.07);
+    EXPECT_NEAR(PitchOf(fast) / PitchOf(plain), 1, 0.12);
+  }
+  for (const Pcm& high : both_ways(KX_PARAM_PITCH, "pitch", 140, 100)) {
+    EXPECT_NEAR(length(high), 1, 0.05);
+    EXPECT_NEAR(PitchOf(high) / PitchOf(plain), 1.4, 0.12);
+  }
+  // Ten points of volume are 3 dB.
+  for (const Pcm& soft : both_ways(KX_PARAM_VOLUME, "vol", 60, 80)) {
+    EXPECT_NEAR(Db(Rms(soft) / Rms(plain)), -6, 1);
+  }
+}
+
+TEST_P(Voice, ABookmarkArrivesBetweenItsWords) {
+  const Speech speech = Speak("One " + Escape("mrk=42") + "two.");
+  const auto bookmarks = speech.MarkersOf(KX_MRK_BOOKMARK);
+  ASSERT_EQ(bookmarks.size(), 1u);
+  EXPECT_EQ(bookmarks[0].value, 42u);
+  EXPECT_EQ(bookmarks[0].sample, speech.MarkersOf(KX_MRK_WORD).at(1).sample);
+}
+
+TEST_P(Voice, SpeaksNumbersAndAbbreviationsAsTheirWords) {
+  const Speech written = Speak("Dr. Smith paid $1,234.50 on the 3rd of May 1999.");
+  EXPECT_EQ(written.MarkersOf(KX_MRK_TEXTUNIT).size(), 1u);
+  EXPECT_TRUE(written.pcm == Speak("Doctor Smith paid one thousand two hundred thirty four dollars "
+                                   "and fifty cents on the third of May nineteen ninety nine.")
+                                 .pcm);
+}
+
+TEST_P(Voice, LipSyncKnowsEachPhoneme) {
+  for (const samples::Phoneme& phoneme : samples::kPhonemes) {
+    KX_LIPSYNC lip_sync{};
+    EXPECT_EQ(kx_ttsGetLipSyncInfo(speaker_.instance(), u8(phoneme.code), &lip_sync), KX_OK);
+    EXPECT_EQ(lip_sync.phoneme, phoneme.symbol);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, Voice, testing::Values("Lark", "Wren"),
+                         [](const auto& voice) { return voice.param; });
+
+}  // namespace
+}  // namespace kx::test
