@@ -54,8 +54,8 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     KX_LOADED("fe/fe_pos", fe_pos, "kx_fe.so"),
     // Punctuation and spacing
     KX_LINKED("fe/fe_puncsptn", fe_puncsptn, "kx_fe.so"),
-    // Language choice for single words
-    KX_LOADED("fe/fe_udwl", fe_udwl, "kx_fe.so"),
+    // User dictionaries
+    KX_LINKED("fe/fe_udwl", fe_udwl, "kx_fe.so"),
     // Mandarin prosodic words
     KX_LINKED("fe/fe_pw", fe_pw, "kx_fe.so"),
     // Arabic diacritisation

@@ -8,11 +8,13 @@
 #include "fe/input/blocks/external_data.h"
 #include "fe/input/blocks/marker_lists.h"
 #include "fe/input/blocks/stop_parser.h"
+#include "fe/input/word/asian_output.h"
 #include "fe/input/word/phonetic_regions.h"
 #include "fe/input/word/phonetic_rewriter.h"
 #include "fe/input/word/word_format.h"
 #include "fe/input/word/word_output.h"
 #include "fe/support/cross_language.h"
+#include "fe/wordparsers/asian/asian_parser.h"
 #include "fe/wordparsers/core/plain_scan.h"
 
 namespace kx {
@@ -81,20 +83,25 @@ class WordParser : public Component {
   // User dictionaries take part in finding words only where no blanks show them.
   ErrorCode ResourceTypes(ContentTypes& types) {
     types = {};
-    return kOk;
+    return asian_ ? asian_->user_dictionaries().Call(&IFeUdwl::ResourceTypes, types) : kOk;
   }
 
   ErrorCode ResourceLoad(const ResourceRequest& request, SafeHandle& resource) {
     resource = kNullHandle;
     if (request.content_type.empty() || (request.uri.empty() && request.data.empty()))
       return log().Fail(Event::kBadResourceRequest, Reason::kBadArgument);
-    return kModule.Error(Reason::kNotSupported);
+    if (!asian_) return kModule.Error(Reason::kNotSupported);
+    return asian_->user_dictionaries().Call(&IFeUdwl::ResourceLoad, request, resource);
   }
 
-  ErrorCode ResourceUnload(SafeHandle) { return kModule.Error(Reason::kBadHandle); }
+  ErrorCode ResourceUnload(SafeHandle resource) {
+    if (!asian_) return kModule.Error(Reason::kBadHandle);
+    return asian_->user_dictionaries().Call(&IFeUdwl::ResourceUnload, resource);
+  }
 
   ErrorCode ProcessStart(SafeHandle streams) {
     if (!has_language_) return kModule.Error(Reason::kWrongState);
+    if (asian_) KX_TRY(asian_->ProcessStart());
     return streams_.OpenStreams(streams);
   }
 
@@ -110,14 +117,19 @@ class WordParser : public Component {
     KX_TRY(output_.CheckSyncMarker());
     if (const ErrorCode code = FindWords(); code.failed())
       return StopParser(code, cross_language_, streams_, result);
-    KX_TRY(output_.WritePlainSentence());
+    KX_TRY(asian_ ? WriteAsianSentence(log(), heap(), data_, output_)
+                  : output_.WritePlainSentence());
     KX_TRY(text_in_.ConsumeAll());
     KX_TRY(markers_in_.ConsumeAll());
     KX_LOG(log(), kLogCalls, "Leaving pp_word_parser_Process");
     return kOk;
   }
 
-  ErrorCode ProcessEnd() { return streams_.CloseStreams(); }
+  ErrorCode ProcessEnd() {
+    ErrorCode code = asian_ ? asian_->ProcessEnd() : kOk;
+    code.KeepFirstFailure(streams_.CloseStreams());
+    return code;
+  }
 
  private:
   // The file is read in two passes, because what the first finds decides who reads the rest.
@@ -127,7 +139,10 @@ class WordParser : public Component {
     KX_TRY(loader_.LoadSpecificData(kForm, kBreakChunk, kWordParserDataPath));
     if (!breaks_.loaded) log().OutPublic(Event::kNoBreakDefinitions);
     KX_TRY(OpenImplementation());
-    if (breaks_.asian) return kModule.Error(Reason::kNotSupported);
+    if (breaks_.asian) {
+      const auto* table = InterfaceCast<IWparserImpl>(implementation_.table());
+      KX_TRY(asian_.emplace(rsrc(), data_).ObjOpen({table, implementation_.handle()}, loader_));
+    }
     KX_TRY(loader_.LoadData(kForm, kWordParserDataPath));
     KX_TRY(rewriter_.ObjOpen());
     has_language_ = true;
@@ -148,6 +163,7 @@ class WordParser : public Component {
   void CloseParts() {
     has_language_ = false;
     loader_.FreeData();
+    asian_.reset();
     implementation_.Close().Ignore();
   }
 
@@ -173,13 +189,22 @@ class WordParser : public Component {
            "(from sentpar) posRefOffset=%d,refReset=%d pRefResetMrk->tag %d posRef %d lenRef %d",
            reference.offset, reference.reset, reference.reset_marker.type,
            reference.reset_marker.ref_pos, reference.reset_marker.ref_len);
-    KX_TRY(tts_kx_wparser_ScanWords(data_, reference));
+    KX_TRY(asian_ ? NormalizeWords(reference) : tts_kx_wparser_ScanWords(data_, reference));
     output_.Trace("BEFORE wordpar_loc_nonasian_PreProcessExtendedTOIWords");
     PreProcessExtendedTOIWords(data_);
     output_.Trace("BEFORE toqzp_RewritePhonTextInQzp");
     KX_TRY(rewriter_.RewritePhonTextInQzp(data_));
     output_.Trace("AFTER toqzp_RewritePhonTextInQzp");
+    if (asian_) KX_TRY(asian_->insertRegionTags());
     tts_kx_marker_loc_FilterSyncMarkers(data_.out_markers);
+    return kOk;
+  }
+
+  ErrorCode NormalizeWords(const ReferenceFrame& reference) {
+    AlignInputMarkers(data_.out_markers);
+    output_.Trace("AFTER wordpar_loc_AlignInputMarkers");
+    KX_TRY(asian_->NormalizeWords(reference));
+    output_.Trace("AFTER wparser_NormalizeWords");
     return kOk;
   }
 
@@ -191,6 +216,7 @@ class WordParser : public Component {
   BreakDefinitions breaks_{heap()};
   ExternalData loader_{rsrc(), kModule};
   OwnedObject<ObjectInterface> implementation_;
+  std::optional<AsianParser> asian_;
   PhoneticRewriter rewriter_{rsrc()};
   bool cross_language_ = false;
   bool has_language_ = false;

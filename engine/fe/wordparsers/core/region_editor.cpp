@@ -13,11 +13,15 @@ std::string_view TracedString(const IntMarkerT& marker, const StringPool& string
 }
 
 const char* TracedName(const IntMarkerT& marker) {
-  if (!IsRegion(marker)) return tts_kx_getMarkerString(marker.type);
-  return marker.value() == UTOI_PHON_QZP ? "UTOI_PHONEMEMARKER" : TypeOfInputName(marker.value());
+  return IsRegion(marker) ? tts_kx_getUTOIMarkerString(marker.value())
+                          : tts_kx_getMarkerString(marker.type);
 }
 
 }  // namespace
+
+const char* tts_kx_getUTOIMarkerString(u32 type_of_input) {
+  return type_of_input == UTOI_PHON_QZP ? "UTOI_PHONEMEMARKER" : TypeOfInputName(type_of_input);
+}
 
 void tts_kx_UTOITrace(const Log& log, const DataContainer& data, const char* label) {
   if (!log.IsOn(kLogDetail)) return;

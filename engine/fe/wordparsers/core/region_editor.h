@@ -10,6 +10,8 @@ namespace kx {
 
 inline bool IsRegion(const IntMarkerT& marker) { return marker.type == MARKER_SET_TYPE_OF_INPUT; }
 
+const char* tts_kx_getUTOIMarkerString(u32 type_of_input);
+
 // Log lines that show the output sentence with its markers, or the scratch block.
 void tts_kx_UTOITrace(const Log& log, const DataContainer& data, const char* label);
 void tts_kx_UTOISubTrace(const Log& log, const TextBlock& block, const char* label);
