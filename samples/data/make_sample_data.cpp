@@ -5,6 +5,7 @@
 #include <iostream>
 #include <span>
 
+#include "samples/data/diphones/finch.h"
 #include "samples/data/english/english.h"
 #include "samples/data/parametric/voices.h"
 
@@ -18,6 +19,7 @@ struct Part {
 
 constexpr Part kParts[] = {
     {"english", AddEnglish},
+    {"finch", AddFinch},
     {"lark", AddLark},
     {"wren", AddWren},
 };
