@@ -35,7 +35,8 @@ datakit::UselVoiceSpec DescribeSearch() {
   voice.settings[VbParam::kMaxCandidates] = 8;
   voice.settings[VbParam::kUnitLayout] = u32(uselect::UnitLayout::kOneCodebook);
   voice.settings[VbParam::kCodebookSize] = uselect::Codebooks::kSmall;
-  voice.features = {{PreselKind::kDuration, kStyleWeight}};
+  // The second has no weight: it only gives the trees their layer.
+  voice.features = {{PreselKind::kDuration, kStyleWeight}, {PreselKind::kPhraseType, 0}};
   for (const Phoneme& phoneme : kPhonemes) voice.duration_trees.push_back(StyleTree(phoneme));
   voice.joins = {{TransKind::kAdjacent, 0}, {TransKind::kCepstrum, kTakeWeight}};
   voice.codeword_distance = [](size_t, int a, int b) { return TakeDistance(a, b); };
@@ -69,6 +70,10 @@ void AddFinch(const Install& install) {
   datakit::PitchMarkFile marks;
   marks.fingerprint = kFingerprint;
   for (size_t unit : SortUnits(voice)) AddUnit(inventory.sounds[unit], font, marks);
+  for (size_t unit = 0; unit < voice.units.size(); ++unit) {
+    // Else WSOLA would play the recorded silence on top of a pause.
+    font.units[unit].join_break = voice.units[unit].half == uselect::Half::kRight && voice.units[unit].next == kSilence;
+  }
 
   install.AddData(datakit::UselVoiceName("finch", kReduction), WriteUselVoice(voice));
   install.AddData(kFontName, WriteVoiceFont(font));

@@ -66,7 +66,7 @@ UselTree IfLastSyllable(UselTree yes, UselTree no) {
 // By what the phoneme's word ends, if anything.
 UselTree ByEnding(UselTree statement, UselTree question, UselTree other) {
   return If(Layer::kWordInSentence, {WordInSentence::kFinal},
-            If(Layer::kSentenceType, {BuiltInSentenceType::kQuestion}, question, statement), other);
+            If(Layer::kPhraseType, {PhraseType::kY}, question, statement), other);
 }
 
 // Whether a neighbour is a vowel, or the consonant `also`.

@@ -46,14 +46,14 @@ TEST_F(Textspeak, ARewritingRuleSetTakesEffect) {
 TEST_F(Textspeak, ListsTheVoicesAndPrintsLipSyncData) {
   const CommandResult result = Run("Hi.", "-v Lark -e");
   EXPECT_EQ(result.status, 0);
-  for (const char* line : {"0>> American English, ENU", ">> Lark, adult, female", ">> Wren, "}) {
+  for (const char* line : {"0>> American English, ENU", ">> Lark, adult, female", ">> Finch, adult, male", ">> Wren, "}) {
     EXPECT_THAT(result.output, HasSubstr(line));
   }
   EXPECT_THAT(result.output, ContainsRegex("a&I.*230"));
 }
 
 TEST_F(Textspeak, OddTextsEndWell) {
-  for (const std::string voice : {"Lark", "Wren"}) {
+  for (const std::string voice : {"Lark", "Finch", "Wren"}) {
     for (const std::string text : {" \n\t ", "?!... -- ,", "😀 👍🏽", "Hi 😀 there"}) {
       const CommandResult result = Run(text, "-v " + voice);
       EXPECT_EQ(result.status, 0) << voice << ": " << text << '\n' << result.output;

@@ -163,7 +163,7 @@ TEST_P(Voice, LipSyncKnowsEachPhoneme) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sample, Voice, testing::Values("Lark", "Wren"),
+INSTANTIATE_TEST_SUITE_P(Sample, Voice, testing::Values("Lark", "Finch", "Wren"),
                          [](const auto& voice) { return voice.param; });
 
 }  // namespace

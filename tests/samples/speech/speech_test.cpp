@@ -24,6 +24,7 @@ struct Voice {
 
 constexpr Voice kVoices[] = {
     {"Lark", 16000, 172, 15},
+    {"Finch", 16000, 100, 12},
     {"Wren", 22050, 172, 15},
 };
 
