@@ -12,6 +12,8 @@ namespace {
 constexpr char kReduction[] = "full";
 constexpr char kFontName[] = "synth/finch/full/vssq5/16";
 constexpr char kFingerprint[] = "finch 1";
+// In fifths of a second. The units bring no silence of their own to the end of a sentence.
+constexpr char kWaitFactor[] = "2";
 constexpr u32 kWordsPerMinute = 170;
 // Short, because a unit is decoded from the start of a frame.
 constexpr u32 kCodedFrameSamples = 160;
@@ -29,7 +31,8 @@ datakit::UselVoiceSpec DescribeSearch() {
   datakit::UselVoiceSpec voice{.alphabet = Alphabet()};
   voice.voicing = ClassTable('v', 'u', [](const Phoneme& p) { return p.voiced; });
   voice.vowels = ClassTable('V', 'C', [](const Phoneme& p) { return p.is_vowel(); });
-  voice.plosives = ClassTable('P', 'N', [](const Phoneme& p) { return p.manner == Manner::kPlosive; });
+  voice.plosives =
+      ClassTable('P', 'N', [](const Phoneme& p) { return p.manner == Manner::kPlosive; });
   voice.settings[VbParam::kTriphoneCache] = 1;
   voice.settings[VbParam::kBeam] = kBeam;
   voice.settings[VbParam::kMaxCandidates] = 8;
@@ -72,15 +75,20 @@ void AddFinch(const Install& install) {
   for (size_t unit : SortUnits(voice)) AddUnit(inventory.sounds[unit], font, marks);
   for (size_t unit = 0; unit < voice.units.size(); ++unit) {
     // Else WSOLA would play the recorded silence on top of a pause.
-    font.units[unit].join_break = voice.units[unit].half == uselect::Half::kRight && voice.units[unit].next == kSilence;
+    font.units[unit].join_break =
+        voice.units[unit].half == uselect::Half::kRight && voice.units[unit].next == kSilence;
   }
 
   install.AddData(datakit::UselVoiceName("finch", kReduction), WriteUselVoice(voice));
   install.AddData(kFontName, WriteVoiceFont(font));
   install.AddData(std::string(kFontName) + "/pmk", WritePitchMarks(marks));
-  install.AddHeader("finch", DescribePipeline({"Finch", "male", "bet1", kDiphoneHertz,
+  install.AddHeader("finch", DescribePipeline({"Finch",
+                                               "male",
+                                               "bet1",
+                                               kDiphoneHertz,
                                                {"be/featextract", "uselect/bet1", "synth/bet1"}})
                                  .Parameter("reduction", kReduction)
+                                 .Parameter("waitfactor", kWaitFactor)
                                  .Parameter("coder", font.speech.coder)
                                  .Parameter("typeofsynthesis", "psola"));
   install.AddNotice("festvox-kallpc16k",

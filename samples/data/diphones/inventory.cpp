@@ -18,7 +18,9 @@ bool IsSonorant(const Phoneme& phoneme) {
   return phoneme.is_vowel() || phoneme.manner >= Manner::kNasal;
 }
 
-Tone ToneOf(const Style& style, Half half) { return half == Half::kLeft ? style.left : style.right; }
+Tone ToneOf(const Style& style, Half half) {
+  return half == Half::kLeft ? style.left : style.right;
+}
 
 class InventoryBuilder {
  public:
@@ -74,7 +76,8 @@ class InventoryBuilder {
     if (const auto exact = Find(first, pair.second.name)) return *exact;
     const std::string_view second = pair.second.name == "ng" ? "n" : pair.second.name;
     if (const auto similar = Find(first, second)) return *similar;
-    return (half == Half::kRight ? Find(first, "uh") : Find(kNearestVowels.at(first), second)).value();
+    return (half == Half::kRight ? Find(first, "uh") : Find(kNearestVowels.at(first), second))
+        .value();
   }
 
   std::set<Tone> TonesOf(const Phoneme& phoneme, Half half) const {
@@ -104,7 +107,8 @@ class InventoryBuilder {
     }
   }
 
-  void AddHalf(Pair pair, Half half, const Style& style, const std::optional<std::string>& special) {
+  void AddHalf(Pair pair, Half half, const Style& style,
+               const std::optional<std::string>& special) {
     const std::string name = special ? *special : FindPlain(pair, half);
     const double ms = style.length * UsualHalfMs(pair.of(half), half, pair.beside(half));
     for (Tone tone : TonesFor(pair, half, style)) {

@@ -17,7 +17,7 @@ constexpr Style kFall{6, 1.3, kHigh, kLow};
 constexpr Style kLowEnd{7, 1.1, kLow, kLow};
 constexpr Style kHalfFall{8, 1.3, kHigh, kMid};
 constexpr Style kLevelEnd{9, 1.1, kMid, kMid};
-constexpr Style kRise{10, 1.3, kMid, kTop};
+constexpr Style kRise{10, 1.3, kHigh, kTop};
 constexpr Style kHighEnd{11, 1.1, kHigh, kTop};
 
 // Consonants.
@@ -31,10 +31,10 @@ constexpr Style kFlap{18, 0.45, kMid, kMid, Reading::kUnaspirated};
 
 constexpr Style kPause{19, 1, kMid, kMid};
 
-constexpr Style kStyles[] = {kWeak,      kUnaccented, kFirstAccent, kAccent,  kTail,     kFall,
-                             kLowEnd,    kHalfFall,   kLevelEnd,    kRise,    kHighEnd,  kStrongOnset,
-                             kWeakOnset, kInCluster,  kCoda,        kLowCoda, kHighCoda, kFlap,
-                             kPause};
+constexpr Style kStyles[] = {kWeak,    kUnaccented,  kFirstAccent, kAccent,    kTail,
+                             kFall,    kLowEnd,      kHalfFall,    kLevelEnd,  kRise,
+                             kHighEnd, kStrongOnset, kWeakOnset,   kInCluster, kCoda,
+                             kLowCoda, kHighCoda,    kFlap,        kPause};
 
 // In an accented syllable inside a phrase.
 const std::map<std::string_view, int> kUsualMs = {
@@ -95,9 +95,10 @@ UselTree ConsonantTree(const Phoneme& phoneme) {
   UselTree weak_onset = Use(kWeakOnset);
   if (phoneme.name == "t") {  // as in "water" and "party"
     const UselTree inner = IfVowel(CartModel::kNextSymbol, "", Use(kFlap), weak_onset);
-    weak_onset = If(Layer::kPhonemePosition, {PhonemePosition::kSyllableInitial},
-                    IfUnstressed(IfVowel(CartModel::kPreviousSymbol, "r", inner, weak_onset), weak_onset),
-                    weak_onset);
+    weak_onset =
+        If(Layer::kPhonemePosition, {PhonemePosition::kSyllableInitial},
+           IfUnstressed(IfVowel(CartModel::kPreviousSymbol, "r", inner, weak_onset), weak_onset),
+           weak_onset);
   }
   const UselTree coda =
       IfLastSyllable(ByEnding(Use(kLowCoda), Use(kHighCoda), Use(kCoda)), Use(kCoda));
@@ -140,8 +141,11 @@ double UsualHalfMs(const Phoneme& phoneme, uselect::Half half, const Phoneme& ne
   constexpr double kBeforeUnvoiced = 0.8, kBesideConsonant = 0.9;
   const double ms = kUsualMs.at(phoneme.name) / 2.0 * kSlowing;
   const bool is_right = half == uselect::Half::kRight;
+  // Behind a pause, a closure is only more silence.
+  if (neighbour.code == kSilence && !is_right && phoneme.manner == Manner::kPlosive) return 0;
   if (neighbour.code == kSilence) return is_right ? ms * kBeforePause : ms;
-  if (phoneme.is_vowel()) return !is_right ? ms * kVowelOpening : neighbour.voiced ? ms : ms * kBeforeUnvoiced;
+  if (phoneme.is_vowel())
+    return !is_right ? ms * kVowelOpening : neighbour.voiced ? ms : ms * kBeforeUnvoiced;
   return neighbour.is_vowel() ? ms : ms * kBesideConsonant;
 }
 

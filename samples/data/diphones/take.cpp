@@ -26,13 +26,18 @@ bool IsStop(const Phoneme& phoneme) {
 // The first or last recorded mark of a phoneme stands for its middle.
 double MiddleLevel(const Diphone& diphone, Half half) {
   const auto& levels = diphone.levels;
-  return half == Half::kRight ? (levels[0] + levels[1]) / 2 : (levels.back() + levels.end()[-2]) / 2;
+  return half == Half::kRight ? (levels[0] + levels[1]) / 2
+                              : (levels.back() + levels.end()[-2]) / 2;
 }
 
 // Beside a pause, the boundary is the first quiet mark, and is silenced.
 int BoundaryOf(const Diphone& diphone) {
   int mark = diphone.boundary;
-  if (diphone.first->code == kSilence) return std::max(mark - 1, 0);
+  if (diphone.first->code == kSilence) {
+    const double quiet = std::min(kAudibleLevel, diphone.levels.back() / 4);
+    while (mark + 2 < diphone.last_mark() && diphone.levels[mark] < quiet) ++mark;
+    return std::max(mark - 1, 0);
+  }
   if (diphone.second->code != kSilence) return mark;
   const double loudest = *std::max_element(&diphone.levels[0], &diphone.levels[mark]);
   const double quiet = std::min(kAudibleLevel, loudest / 4);
@@ -95,7 +100,9 @@ Take::Side Take::PlanSide(Half half, const TypicalLevels& levels) const {
   // The recordings are slow, and a sound that dies away must do so in full.
   const double fastest = neighbour.code == kSilence && is_first ? kFastestBeforePause : kFastest;
   if (phoneme.voiced) side.speed = std::clamp(side.recorded / usual_periods, kSlowest, fastest);
-  side.gain = std::pow(std::clamp(levels.at(&phoneme) / MiddleLevel(diphone_, half), 1 / kMostGain, kMostGain), kLevelling);
+  side.gain = std::pow(
+      std::clamp(levels.at(&phoneme) / MiddleLevel(diphone_, half), 1 / kMostGain, kMostGain),
+      kLevelling);
   return side;
 }
 
@@ -116,16 +123,20 @@ Take::Pulse Take::PulseAt(const Side& side, int number) const {
   int distance = std::min(wanted, side.recorded);
   if (!phoneme.voiced && !IsStop(phoneme) && wanted > side.recorded) {
     const int swing = std::clamp(side.recorded - 1, 1, 3);
-    distance = std::max(0, side.recorded - swing + std::abs((wanted - distance) % (2 * swing) - swing));
+    distance =
+        std::max(0, side.recorded - swing + std::abs((wanted - distance) % (2 * swing) - swing));
   }
   const int mark = boundary_ + side.direction * distance;
   const bool before_closure = IsStop(phoneme) && side.direction < 0 && wanted > side.recorded;
   const int recorded_period =
       side.direction < 0 ? diphone_.PeriodAfter(mark) : diphone_.PeriodBefore(mark);
   return {.mark = mark,
-          .gain = phoneme.code == kSilence || (before_closure && !phoneme.voiced) ? 0 : GainAt(mark) * (before_closure ? 0.5 : 1),
+          .gain = phoneme.code == kSilence || (before_closure && !phoneme.voiced)
+                      ? 0
+                      : GainAt(mark) * (before_closure ? 0.5 : 1),
           .period = phoneme.voiced ? int(std::lround(kDiphoneHertz / HertzOf(tone_)))
-                                   : std::clamp(recorded_period, kUnvoicedPeriod / 2, kUnvoicedPeriod * 3 / 2)};
+                                   : std::clamp(recorded_period, kUnvoicedPeriod / 2,
+                                                kUnvoicedPeriod * 3 / 2)};
 }
 
 double Take::GainAt(int mark) const {
@@ -134,7 +145,8 @@ double Take::GainAt(int mark) const {
 }
 
 void Take::Grow(Side& side, size_t periods) const {
-  while (side.pulses.size() < periods) side.pulses.push_back(PulseAt(side, int(side.pulses.size()) + 1));
+  while (side.pulses.size() < periods)
+    side.pulses.push_back(PulseAt(side, int(side.pulses.size()) + 1));
 }
 
 Cut Take::CutHalf(Half half, double ms) {
@@ -143,7 +155,9 @@ Cut Take::CutHalf(Half half, double ms) {
   int length = 0;
   for (;; length += side.pulses[count++].period) {
     Grow(side, count + kMarginPeriods);
-    if (int(count) >= side.min_periods && length + side.pulses[count].period / 2 > ms * kSamplesPerMs) break;
+    if (int(count) >= side.min_periods &&
+        length + side.pulses[count].period / 2 > ms * kSamplesPerMs)
+      break;
   }
 
   const auto period_of = [](const Side& of, size_t index) {
@@ -170,8 +184,10 @@ void Take::AppendPeriod(Pulse from, Pulse to, int length, std::vector<i16>& spee
   for (int n = 0; n < length; ++n) {
     const int ahead = length - n;
     double sum = 0;
-    if (n < falling) sum += from.gain * Fade(n, falling) * diphone_.samples[diphone_.marks[from.mark] + n];
-    if (ahead < rising) sum += to.gain * Fade(ahead, rising) * diphone_.samples[diphone_.marks[to.mark] - ahead];
+    if (n < falling)
+      sum += from.gain * Fade(n, falling) * diphone_.samples[diphone_.marks[from.mark] + n];
+    if (ahead < rising)
+      sum += to.gain * Fade(ahead, rising) * diphone_.samples[diphone_.marks[to.mark] - ahead];
     speech.push_back(i16(std::clamp<long>(std::lround(sum), INT16_MIN, INT16_MAX)));
   }
 }

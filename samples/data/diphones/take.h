@@ -43,9 +43,9 @@ class Take {
   // One of the two phonemes.
   struct Side {
     const Phoneme* phoneme = nullptr;
-    int direction = 0;   // in time, away from the boundary
-    int recorded = 0;    // periods
-    double speed = 1;    // at which they are gone through
+    int direction = 0;  // in time, away from the boundary
+    int recorded = 0;   // periods
+    double speed = 1;   // at which they are gone through
     int min_periods = 1;
     double gain = 1;  // that gives the phoneme's middle its typical level
     std::vector<Pulse> pulses = {};

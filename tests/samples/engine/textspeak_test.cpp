@@ -46,7 +46,8 @@ TEST_F(Textspeak, ARewritingRuleSetTakesEffect) {
 TEST_F(Textspeak, ListsTheVoicesAndPrintsLipSyncData) {
   const CommandResult result = Run("Hi.", "-v Lark -e");
   EXPECT_EQ(result.status, 0);
-  for (const char* line : {"0>> American English, ENU", ">> Lark, adult, female", ">> Finch, adult, male", ">> Wren, "}) {
+  for (const char* line : {"0>> American English, ENU", ">> Lark, adult, female",
+                           ">> Finch, adult, male", ">> Wren, "}) {
     EXPECT_THAT(result.output, HasSubstr(line));
   }
   EXPECT_THAT(result.output, ContainsRegex("a&I.*230"));

@@ -123,7 +123,11 @@ TEST_P(Voice, OptionsAndEscapesChangeTheSignalAsAsked) {
     EXPECT_OK(speaker_.Set({Param(option, usual)}));
     return signals;
   };
-  const auto length = [&](const Pcm& pcm) { return double(pcm.size()) / plain.size(); };
+  // Without the wait behind the sentence, which is not a matter of rate.
+  const auto spoken = [](const Pcm& pcm) {
+    return pcm.rend() - std::find_if(pcm.rbegin(), pcm.rend(), [](i16 x) { return x != 0; });
+  };
+  const auto length = [&](const Pcm& pcm) { return double(spoken(pcm)) / spoken(plain); };
 
   for (const Pcm& fast : both_ways(KX_PARAM_SPEECHRATE, "rate", 200, 100)) {
     EXPECT_NEAR(length(fast), 0.5, 0.07);
