@@ -127,9 +127,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Voice switch by language
     KX_LOADED("fe/fe_voice_switch", fe_voice_switch, "kx_fe.so"),
     // Audio fetch
-    KX_LOADED("audiofetch", audiofetch, "kx_engine.so"),
+    KX_LINKED("audiofetch", audiofetch, "kx_engine.so"),
     // Audio insertion
-    KX_LOADED("audioinserter", audioinserter, "kx_engine.so"),
+    KX_LINKED("audioinserter", audioinserter, "kx_engine.so"),
     // Prompt domains
     KX_LOADED("domain_mngr", domain_mngr, "kx_fe.so"),
     // Prompts

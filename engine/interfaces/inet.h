@@ -158,6 +158,7 @@ class FetchStream {
     if (fetch_ != nullptr) inet_.Call(&IInetspi::InetFetchClose, fetch_).Ignore();
     fetch_ = nullptr;
   }
+  bool is_open() const { return fetch_ != nullptr; }
 
  private:
   InetService inet_;

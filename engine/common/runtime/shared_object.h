@@ -57,6 +57,7 @@ class SharedObject {
   explicit operator bool() const { return reference_.entry() != nullptr; }
   const I* table() const { return *this ? table_ : nullptr; }
   SafeHandle handle() const { return *this ? reference_.entry()->handle : kNullHandle; }
+  u32 version() const { return *this ? reference_.entry()->version : 0; }
   ObjectRef<I> ref() const { return {table(), handle()}; }
 
   template <class Slot, class... Args>
