@@ -5,7 +5,7 @@ namespace {
 
 constexpr int kHertzPerKilohertz = 1000;
 
-constexpr const char* kBehindBackEnd[] = {"xcoder/mrksync"};
+constexpr const char* kBehindBackEnd[] = {"audioinserter", "xcoder/mrksync"};
 
 }  // namespace
 
@@ -18,6 +18,7 @@ datakit::HeaderWriter DescribePipeline(const SampleVoice& voice) {
   for (const char* stage : kBehindBackEnd) header.Component(stage);
 
   for (const auto& [name, component] : kLanguageObjects) header.Object(name, component);
+  header.Object("AUDIOFETCHER", "audiofetch").Object("INET", "inetspi");
   for (const auto& [name, value] : kLanguageParameters) header.Parameter(name, value);
   const std::string hertz = std::to_string(voice.hertz);
   return header.Parameter("voice", voice.name)
