@@ -8,10 +8,8 @@ namespace kx {
 namespace {
 
 constexpr std::pair<std::string_view, AudioEncoding> kFileTypes[] = {
-    {"audio/wav", AudioEncoding::kWav},
-    {"audio/x-wav", AudioEncoding::kWav},
-    {"audio/x-nist", AudioEncoding::kSphere},
-    {"audio/x-ostrel-audio", AudioEncoding::kContainer},
+    {"audio/wav", AudioEncoding::kWav},       {"audio/x-wav", AudioEncoding::kWav},
+    {"audio/x-nist", AudioEncoding::kSphere}, {"audio/x-ostrel-audio", AudioEncoding::kContainer},
     {kMuLawContentType, AudioEncoding::kAu},
 };
 

@@ -42,7 +42,8 @@ ErrorCode AudioFetchStream::OpenDecoder() {
                       {"uri", task_.uri, "encodingType", u32(encoding)});
   }
   const auto report = [&](ErrorCode code, Event event) {
-    return log().Report(code, event, {"decoder", row->component, "uri", task_.uri, "mrblErr", code});
+    return log().Report(code, event,
+                        {"decoder", row->component, "uri", task_.uri, "mrblErr", code});
   };
   const ISampleDecoder* table = nullptr;
   KX_TRY(report(rsrc().broker->InterfaceQuery(row->component, 1, nullptr, table),
@@ -59,7 +60,8 @@ ErrorCode AudioFetchStream::Read(std::span<i16> out, u32& samples_read) {
 
   ErrorCode result;
   if (task_.lookup) {
-    result = Report(task_.lookup.Call(&ILookup::Decode, out, samples_read), Event::kCannotDecodeUnit);
+    result =
+        Report(task_.lookup.Call(&ILookup::Decode, out, samples_read), Event::kCannotDecodeUnit);
   } else if (decoder_) {
     result = Report(ReadDecoded(out, samples_read), Event::kDecoderFailed);
   } else {

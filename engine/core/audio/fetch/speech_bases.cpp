@@ -33,7 +33,8 @@ ErrorCode SpeechBases::Load(u32 engine_rate, AudioVarLenBuf& task) {
   const std::string_view name = TakeField(rest, '#');
   const u64 number = tts_kx_cstdlib_strtoul(rest, nullptr, 10);
   if (lookups_.Find(name) == nullptr) {
-    KX_TRY(log_.Report(Open(name, engine_rate), Event::kCannotOpenSpeechBase, {"speechbase", name}));
+    KX_TRY(
+        log_.Report(Open(name, engine_rate), Event::kCannotOpenSpeechBase, {"speechbase", name}));
   }
   task.lookup = *lookups_.Find(name);
 

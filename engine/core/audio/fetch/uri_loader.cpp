@@ -149,7 +149,8 @@ ErrorCode UriLoader::ReadAll(u64 announced_size) {
   }
   data.Truncate(filled);
   // Any other notice leaves the audio incomplete, which must not pass for success.
-  return result.reason() == kInetEndOfData.reason() ? kOk : kAudioFetchModule.Error(result.reason());
+  return result.reason() == kInetEndOfData.reason() ? kOk
+                                                    : kAudioFetchModule.Error(result.reason());
 }
 
 ErrorCode UriLoader::Convert() {

@@ -21,6 +21,7 @@ class osaread {
 
   ErrorCode Open(std::string_view path) { return ExtOpen("file", path); }
   // `source` is "file", "memory" (which must outlive the reader), or any other word for the broker.
+  // The RIFF reader refuses all broker data here, since no version is asked for.
   ErrorCode ExtOpen(std::string_view source, std::string_view name, ByteSpan memory = {});
   ErrorCode Close();
 

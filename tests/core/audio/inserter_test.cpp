@@ -1,0 +1,164 @@
+// The audio inserter, with the real fetch service behind it.
+#include "common/dsp/volume.h"
+#include "core/audio/inserter/audioinserter.h"
+#include "datakit/speech/voice_font_writer.h"
+#include "datakit/speech/vssq5_encoder.h"
+#include "tests/core/audio/audio_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using testing::ElementsAre;
+
+const AudioContentType kAudio(8000);
+
+Pcm Join(const std::vector<Pcm>& pieces) {
+  Pcm all;
+  for (const Pcm& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
+}
+
+MarkerT At(u32 position, MarkerType type, MarkerArg arg = {}) {
+  return {.type = type, .cur_pos = position, .arg = arg};
+}
+MarkerT Insert(u32 position, const char* uri = "a.wav") {
+  return At(position, MARKER_INSERT_AUDIO, uri);
+}
+
+class Inserter : public AudioFixture {
+ protected:
+  Inserter() {
+    harness.AddFile("a.wav", Wav(clip));
+    AddObjects();
+    EXPECT_OK(harness.AddStage(tts_kx_audioinserter_GetInterface));
+  }
+
+  ErrorCode Start() { return harness.Start({kAudio.CStr(), kMarkerContentType}); }
+
+  ErrorCode Run(const Pcm& speech, const std::vector<MarkerT>& markers) {
+    KX_TRY(Start());
+    if (!speech.empty()) KX_TRY(harness.Feed(speech, kAudio));
+    KX_TRY(harness.FeedMarkers(markers));
+    harness.EndInput();
+    return harness.Run();
+  }
+
+  Pcm Output(const Pcm& speech, const std::vector<MarkerT>& markers) {
+    EXPECT_OK(Run(speech, markers));
+    EXPECT_TRUE(harness.OutputEnded(kAudio));
+    return harness.TakeSamples(8000);
+  }
+
+  std::vector<u32> Positions() {
+    std::vector<u32> positions;
+    for (const MarkerT& marker : harness.TakeMarkers()) positions.push_back(marker.cur_pos);
+    return positions;
+  }
+
+  const Pcm clip = Voiced(2500, 8000, 125);
+};
+
+TEST_F(Inserter, PutsFilesIntoTheSpeechAndMovesLaterMarkers) {
+  harness.AddFile("empty.wav", Wav({}));
+  for (const u32 time_scaled : {1, 0}) {
+    Set("audioinserterrateadjust", time_scaled);
+    EXPECT_EQ(Output({1, 2, 3, 4, 5}, {At(0, MARKER_WORD), Insert(1, "empty.wav"), Insert(2),
+                                       At(2, MARKER_WORD), Insert(3)}),
+              Join({{1, 2}, clip, {3}, clip, {4, 5}}));
+    EXPECT_THAT(Positions(), ElementsAre(0, 1, 2, 2502, 2503));
+  }
+}
+
+TEST_F(Inserter, PausesComeFirstAndMissingSpeechIsSilence) {
+  const Pcm speech(20, 7);
+  EXPECT_EQ(Output(speech, {At(4, MARKER_INSERT_PAUSE, 1), At(4, MARKER_INSERT_PAUSE, 2),
+                            At(4, MARKER_PHONEME), Insert(4), At(30, MARKER_WORD)}),
+            Join({speech, Pcm(8), clip}));
+  EXPECT_THAT(Positions(), ElementsAre(4, 4, 12, 28, 2530));
+}
+
+TEST_F(Inserter, WaitsForTheSpeechAndThenGivesOneBlockACall) {
+  Set("audioinserterrateadjust", 0);
+  Set("audiooutputbufsamples", 2000);
+  ASSERT_OK(Start());
+  EXPECT_EQ(harness.Step(), RESULTS_NONE_NEED_MORE_INPUT);
+  ASSERT_OK(harness.FeedMarkers({At(0, MARKER_WORD), Insert(2)}));
+  ASSERT_OK(harness.Feed(Pcm{1, 2}, kAudio));
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_THAT(harness.TakeSamples(8000), ElementsAre(1, 2));
+  EXPECT_THAT(Positions(), ElementsAre(0));
+  ASSERT_OK(harness.Feed(Pcm{3}, kAudio));
+  EXPECT_EQ(harness.Step(), RESULTS_PARTIAL);
+  EXPECT_EQ(harness.TakeSamples(8000), Pcm(clip.begin(), clip.begin() + 2000));
+  EXPECT_EQ(harness.params().ParamSetUInt("frequencyhz", 16000), 0x8b902011u);
+
+  EXPECT_OK(harness.End());
+  EXPECT_EQ(Output({1}, {Insert(0)}), Join({clip, {1}}));
+}
+
+TEST_F(Inserter, ScalesByTheVolumeOfParameterOrMarker) {
+  const Pcm loud{-32768, -20000, -1, 1, 12345, 32767};
+  harness.AddFile("a.wav", Wav(loud));
+  const auto scaled = [&](u32 level) {
+    Pcm pcm = loud;
+    for (i16& sample : pcm) {
+      sample = i16(std::clamp<i64>(i64{sample} * aVolPar2Amplif[level] >> 15, -32767, 32767));
+    }
+    return level == 80 ? loud : pcm;
+  };
+  for (u32 level = 0; level <= 100; ++level) {
+    Set("audioinsertervolume", level);
+    EXPECT_EQ(Output({}, {Insert(0)}), scaled(level)) << level;
+  }
+  Set("audioinsertervolume", 10);
+  EXPECT_EQ(Output({}, {At(0, MARKER_SET_VOLUME_100, 5000), Insert(0)}), scaled(100));
+  EXPECT_EQ(Output({}, {Insert(0)}), scaled(100));
+  Set("audioinsertervolumeadjust", 0);
+  EXPECT_EQ(Output({}, {Insert(0)}), loud);
+  EXPECT_EQ(harness.params().ParamSetInt("audioinsertervolume", -1), 0x8b90200fu);
+}
+
+TEST_F(Inserter, ChangesTheDurationButNotThePitch) {
+  Set("audioinserterrate", 50);
+  Pcm pcm = Output({1}, {Insert(0), At(0, MARKER_WORD)});
+  EXPECT_NEAR(pcm.size(), 5000, 250);
+  EXPECT_EQ(PeriodOf(pcm, 40, 100), 64u);
+  EXPECT_THAT(Positions(), ElementsAre(0, pcm.size() - 1));
+  EXPECT_NEAR(Output({}, {At(0, MARKER_SET_RATE_100, 200), Insert(0)}).size(), 1250, 125);
+  Set("audioinserterrateadjust", 0);
+  EXPECT_EQ(Output({}, {Insert(0)}), clip);
+  for (const u32 rate : {49, 401}) {
+    EXPECT_EQ(harness.params().ParamSetUInt("audioinserterrate", rate), 0x8b90200fu);
+  }
+}
+
+TEST_F(Inserter, AUnitThatOutlastsItsFontEndsWithIt) {
+  harness.AddData("font", datakit::WriteVoiceFont({.sample_rate = 8000,
+                                                   .units = {{0, 4000}},
+                                                   .speech = datakit::EncodeVssq5(Pcm(640))}));
+  EXPECT_EQ(Output({}, {Insert(0, "x-kalimorix-speechbase://font#0")}).size(), 640u);
+}
+
+TEST_F(Inserter, FailsOnAMissingFileOrRefusedMemory) {
+  EXPECT_TRUE(Run({1}, {Insert(0, "none.wav")}).failed());
+  EXPECT_EQ(TakeEvent(), 2561u);
+  harness.CloseStages();
+  harness.heap.FailEachAllocation([&] {
+    OwnedObject<ComponentInterface> stage;
+    return stage.Open(&TableOf<ComponentInterface>(tts_kx_audioinserter_GetInterface), kNullHandle,
+                      harness.rsrc());
+  });
+}
+
+TEST_F(AudioFixture, WithoutAFetcherTheInserterIsPassive) {
+  ASSERT_OK(harness.AddStage(tts_kx_audioinserter_GetInterface));
+  EXPECT_EQ(TakeEvent(), 2560u);
+  ASSERT_OK(harness.Start({kAudio.CStr(), kMarkerContentType}));
+  ASSERT_OK(harness.Feed(Pcm{1, 2}, kAudio));
+  ASSERT_OK(harness.FeedMarkers({Insert(1)}));
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_THAT(harness.TakeSamples(8000), ElementsAre(1, 2));
+}
+
+}  // namespace
+}  // namespace kx::test

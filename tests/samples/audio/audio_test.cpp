@@ -1,0 +1,75 @@
+// A recording inserted into the speech of the sample voices.
+#include <gtest/gtest.h>
+
+#include "datakit/byte_writer.h"
+#include "tests/support/api/speaker.h"
+#include "tests/support/run_command.h"
+#include "tests/support/signals.h"
+#include "tests/support/temp_dir.h"
+
+namespace kx::test {
+namespace {
+
+class InsertedAudio : public testing::Test {
+ protected:
+  // Has sox write the clip as a WAV file, and gives the escape sequence that inserts it.
+  std::string Record(int hertz) {
+    const std::string path = folder / (std::to_string(hertz) + ".wav");
+    datakit::WriteFile(folder / "clip.raw", clip_bytes);
+    const std::string format = "sox -e signed -b 16 -c 1 -r " + std::to_string(hertz);
+    EXPECT_EQ(RunCommand(format + " " + folder / "clip.raw " + path).status, 0);
+    return "\x1b\\audio=\"" + path + "\"\\";
+  }
+
+  TempDir folder;
+  const Pcm clip = Voiced(5000, 16000, 300, 100);
+  const datakit::Bytes clip_bytes = datakit::ByteWriter().Array<i16>(clip).Take();
+};
+
+TEST_F(InsertedAudio, TextspeakWritesTheFileBetweenTheWords) {
+  datakit::WriteFile(folder / "text", "Hello " + Record(16000) + " world.");
+  const CommandResult run =
+      RunCommand("cd " + folder.path() +
+                 " && " TEXTSPEAK " -I " KX_SAMPLE_DATA " -v Lark -T 2 -i text -o out");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const datakit::Bytes out = datakit::ReadFile(folder / "out");
+  const auto found = std::search(out.begin(), out.end(), clip_bytes.begin(), clip_bytes.end());
+  ASSERT_NE(found, out.end());
+  EXPECT_GT(found - out.begin(), 6000);
+  EXPECT_GT(out.end() - found - std::ssize(clip_bytes), 6000);
+}
+
+TEST_F(InsertedAudio, EveryVoiceInsertsAtTheStartInTheMiddleAndAtTheEnd) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    SCOPED_TRACE(voice);
+    ASSERT_OK(speaker.Select(voice));
+    const std::string audio = Record(hertz);
+    const Speech speech = speaker.Speak(audio + "One " + audio + " two." + audio);
+    ASSERT_OK(speech.result);
+    std::vector<size_t> starts;
+    for (auto at = speech.pcm.begin();; ++at) {
+      at = std::search(at, speech.pcm.end(), clip.begin(), clip.end());
+      if (at == speech.pcm.end()) break;
+      starts.push_back(at - speech.pcm.begin());
+    }
+    const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
+    ASSERT_EQ(starts.size(), 3u);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_LT(words[0].sample, starts[1]);
+    EXPECT_GE(words[1].sample, starts[1] + clip.size());
+    EXPECT_LT(words[1].sample, starts[2]);
+  }
+}
+
+TEST_F(InsertedAudio, GoesOnAcrossAChangeOfVoice) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const Speech speech = speaker.Speak("One. \x1b\\voice=Finch\\Two " + Record(16000) + " three.");
+  ASSERT_OK(speech.result);
+  EXPECT_NE(std::search(speech.pcm.begin(), speech.pcm.end(), clip.begin(), clip.end()),
+            speech.pcm.end());
+}
+
+}  // namespace
+}  // namespace kx::test
