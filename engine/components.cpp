@@ -123,9 +123,9 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Dictionary manager
     KX_LOADED("dcteg", dcteg, "kx_fe.so"),
     // Language identification
-    KX_LOADED("fe/fe_lid", fe_lid, "kx_fe.so"),
+    KX_LINKED("fe/fe_lid", fe_lid, "kx_fe.so"),
     // Voice switch by language
-    KX_LOADED("fe/fe_voice_switch", fe_voice_switch, "kx_fe.so"),
+    KX_LINKED("fe/fe_voice_switch", fe_voice_switch, "kx_fe.so"),
     // Audio fetch
     KX_LINKED("audiofetch", audiofetch, "kx_engine.so"),
     // Audio insertion
