@@ -46,8 +46,8 @@ TEST_F(Textspeak, ARewritingRuleSetTakesEffect) {
 TEST_F(Textspeak, ListsTheVoicesAndPrintsLipSyncData) {
   const CommandResult result = Run("Hi.", "-v Lark -e");
   EXPECT_EQ(result.status, 0);
-  for (const char* line : {"0>> American English, ENU", ">> Lark, adult, female",
-                           ">> Finch, adult, male", ">> Wren, "}) {
+  for (const char* line : {"0>> American English, ENU", "Number of voices available: 3",
+                           ">> Lark, adult, female", ">> Finch, adult, male", ">> Wren, "}) {
     EXPECT_THAT(result.output, HasSubstr(line));
   }
   EXPECT_THAT(result.output, ContainsRegex("a&I.*230"));
@@ -60,7 +60,7 @@ TEST_F(Textspeak, OddTextsEndWell) {
       EXPECT_EQ(result.status, 0) << voice << ": " << text << '\n' << result.output;
     }
   }
-  const CommandResult endless = Run(std::string(5000, 'o'), "-v Lark -R 400");
+  const CommandResult endless = Run(std::string(5000, 'o'), "-v Finch -R 400");
   EXPECT_EQ(endless.status, 0) << endless.output;
   const CommandResult empty = Run("", "-v Lark");
   EXPECT_EQ(empty.status, 1);

@@ -91,9 +91,9 @@ class Voice : public testing::TestWithParam<const char*> {
   // That the positions are those of the signal shows where it sets in behind a pause.
   void ExpectSoundToBeginAt(const Speech& speech, size_t sample) const {
     const size_t stretch = hertz() / 20;
-    ASSERT_LT(sample + stretch, speech.pcm.size());
+    ASSERT_LT(sample + 2 * stretch, speech.pcm.size());
     const std::span<const i16> pcm = speech.pcm;
-    EXPECT_GT(Rms(pcm.subspan(sample, stretch)),
+    EXPECT_GT(Rms(pcm.subspan(sample, 2 * stretch)),
               10 * Rms(pcm.subspan(sample - 2 * stretch, stretch)) + 100);
   }
 
@@ -169,6 +169,33 @@ TEST_P(Voice, LipSyncKnowsEachPhoneme) {
 
 INSTANTIATE_TEST_SUITE_P(Sample, Voice, testing::Values("Lark", "Finch", "Wren"),
                          [](const auto& voice) { return voice.param; });
+
+TEST(VoiceEscape, SwitchesVoicesInMidText) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string parts[] = {"Good morning.", "Hello there.", "Goodbye now."};
+  const char* voices[] = {"Lark", "Finch", "Lark"};
+  std::string text;
+  Pcm apart;
+  for (size_t i = 0; i < std::size(parts); ++i) {
+    text += (i > 0 ? " " + Escape(std::string("voice=") + voices[i]) : "") + parts[i];
+    ASSERT_OK(speaker.Select(voices[i]));
+    const Pcm pcm = speaker.Speak(parts[i]).pcm;
+    apart.insert(apart.end(), pcm.begin(), pcm.end());
+  }
+
+  const Speech speech = speaker.Speak(text);
+  ASSERT_OK(speech.result);
+  EXPECT_EQ(speech.pcm.size(), apart.size());
+  EXPECT_TRUE(speech.pcm == apart);
+  std::vector<std::string> words;
+  i64 last_sample = -1;
+  for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+    words.push_back(text.substr(word.source_position, word.source_length));
+    EXPECT_GT(i64{word.sample}, std::exchange(last_sample, word.sample));
+  }
+  EXPECT_THAT(words,
+              testing::ElementsAre("Good", "morning.", "Hello", "there.", "Goodbye", "now."));
+}
 
 }  // namespace
 }  // namespace kx::test

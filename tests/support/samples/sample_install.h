@@ -6,7 +6,7 @@
 
 namespace kx::test {
 
-inline const std::vector<std::string> kSampleVoices = {"Lark", "Wren"};
+inline const std::vector<std::string> kSampleVoices = {"Lark", "Wren", "Finch"};
 
 class SampleInstall : public MemoryPlatform {
  public:
