@@ -47,7 +47,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Word transcription
     KX_LINKED("fe/fe_oneword", fe_oneword, "kx_fe.so"),
     // Nested front end for another language
-    KX_LOADED("fe/fe_clcml", fe_clcml, "kx_fe.so"),
+    KX_LINKED("fe/fe_clcml", fe_clcml, "kx_fe.so"),
     // Phrase boundaries and pauses
     KX_LINKED("fe/fe_phrasing", fe_phrasing, "kx_fe.so"),
     // Part-of-speech tagging

@@ -122,4 +122,11 @@ struct iLingDB : ObjectInterface {
   ErrorCode (*getWordType)(SafeHandle db, u32 type, const char*& name) = nullptr;
 };
 
+// What the runner of a pipeline does behind each stage.
+inline void DumpIfChanged(const iLingDB& table, SafeHandle lingdb, std::string_view title) {
+  bool changed = false;
+  if (table.dumpDB == nullptr || table.getDBChangedStatus(lingdb, changed).failed()) return;
+  if (changed) table.dumpDB(lingdb, 0, title, true).Ignore();
+}
+
 }  // namespace kx

@@ -13,12 +13,6 @@ const char* NameOf(ProcessResult result) {
   return RESULTS_STR[std::min<size_t>(result, std::size(RESULTS_STR) - 1)];
 }
 
-void DumpIfChanged(const iLingDB& table, SafeHandle lingdb, std::string_view title) {
-  bool changed = false;
-  if (table.dumpDB == nullptr || table.getDBChangedStatus(lingdb, changed).failed()) return;
-  if (changed) table.dumpDB(lingdb, 0, title, true).Ignore();
-}
-
 }  // namespace
 
 ErrorCode Request::Run() {
