@@ -63,10 +63,7 @@ ErrorCode PandP::GetSentenceData(const Sentence& sentence) {
   bool has_nlu_pos = false;
   KX_TRY(ReadSentence(work_, sentence, has_nlu_pos));
   if (work_.sentence.empty() || has_nlu_pos || !work_.rules.use_tree) return kOk;
-  KX_PANDP_TRACE(work_, "USE MS - get PHR from MS tree");
-  KX_TRY(sentence.Require(LD_SE_SYNTAX));
-  KX_PANDP_TRACE(work_, "empty symbol table for MS rules");
-  return kPandPFailure;
+  return TagChunksFromTree(work_, analyser_, symbols_, sentence);
 }
 
 ErrorCode PandP::TagWords() {

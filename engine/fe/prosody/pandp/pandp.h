@@ -4,13 +4,16 @@
 
 #include "fe/prosody/common/word_editor.h"
 #include "fe/prosody/pandp/structure/statistical_phrasing.h"
+#include "fe/prosody/pandp/tree/tree_chunks.h"
 #include "fe/prosody/weak_phrasing/weak_phrasing.h"
 
 namespace kx::prosody {
 
 class PandP {
  public:
-  explicit PandP(const ResourceBundle& rsrc) : rsrc_(rsrc) {}
+  // The symbols need be loaded only for rules that take their chunks from the syntax tree.
+  PandP(const ResourceBundle& rsrc, mosynt::MosyntEnv& analyser, const mosynt::KbSymTab& symbols)
+      : rsrc_(rsrc), analyser_(analyser), symbols_(symbols) {}
 
   // Loads the rule file, if there is one, and the boundary models. Once; after a failure the object
   // is of no use.
@@ -33,6 +36,8 @@ class PandP {
   ErrorCode FindWeakBoundaries(WeakPhrasing& model);
 
   const ResourceBundle& rsrc_;
+  mosynt::MosyntEnv& analyser_;
+  const mosynt::KbSymTab& symbols_;
   bool has_rules_ = false;
   pandp::PandPWork work_{rsrc_};
   pandp::StatisticalPhrasing statistical_{rsrc_};

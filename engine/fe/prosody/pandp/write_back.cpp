@@ -32,7 +32,7 @@ class Writer {
 
  private:
   ErrorCode WriteWord(Word record) {
-    const size_t word = FindWord(record.From());
+    const size_t word = sentence_.FindWordAt(record.From());
     if (word == sentence_.size()) {
       KX_PANDP_TRACE(work_, "cant align lingdb word : no word found with fromPos=%d",
                      record.From());
@@ -46,12 +46,6 @@ class Writer {
     KX_PANDP_TRACE(work_, "updating WordRecord[%u] word[%zu] LD_W_PRM -> %u dur=%u",
                    u32{record.id()}, word, prominence, pause);
     return record.Set(LD_W_PRM, tts_kx_QZ_utoa(prominence));
-  }
-
-  size_t FindWord(u16 from) const {
-    size_t word = 0;
-    while (word < sentence_.size() && sentence_[word].from != from) ++word;
-    return word;
   }
 
   ErrorCode StartPhrase(Word record, size_t first) {

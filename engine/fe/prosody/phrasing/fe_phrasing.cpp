@@ -1,9 +1,11 @@
 #include "fe/prosody/phrasing/fe_phrasing.h"
 
+#include "fe/mosynt/settings/mosynt_settings.h"
 #include "fe/prosody/common/pauses.h"
 #include "fe/prosody/pandp/pandp.h"
 #include "fe/prosody/phrasing/nlu_pos_map.h"
 #include "fe/prosody/phrasing/region_phrasing.h"
+#include "fe/support/settings.h"
 
 namespace kx {
 namespace prosody {
@@ -27,6 +29,7 @@ class Phrasing : public Component {
 
  private:
   ErrorCode LoadPandP();
+  ErrorCode LoadAnalyser();
   ErrorCode LoadCrfAndPosMap();
   ErrorCode SetProminenceActive(bool active) const {
     return params().ParamSetUInt(kProminenceActiveParameter, active);
@@ -39,7 +42,10 @@ class Phrasing : public Component {
   SharedObject<iLingDB> lingdb_;
   RuleEngine rules_;
   Dictionaries dictionaries_;
-  std::optional<PandP> pandp_{std::in_place, rsrc()};  // never empty; made anew to drop its data
+  mosynt::MosyntEnv analyser_{rsrc()};
+  mosynt::KbSymTab symbols_;  // loaded when the language uses the analyser
+  // Never empty: it is made anew to drop its data.
+  std::optional<PandP> pandp_{std::in_place, rsrc(), analyser_, symbols_};
   WeakPhrasing weak_phrasing_{rsrc()};
   RegionPhrasing region_phrasing_{*this, rules_, dictionaries_};
   NluPosMap nlu_pos_map_{heap(), log()};
@@ -50,21 +56,39 @@ ErrorCode Phrasing::ObjOpen() {
   KX_TRY(rules_.Open(rsrc()));
   KX_TRY(dictionaries_.Open(rsrc()));
   const bool aligning_corpus = params().UIntOr("statpos_do_corpus_alignment", 0) == 1;
-  if (!aligning_corpus) KX_TRY(LoadPandP());
-  KX_TRY(SetProminenceActive(true));
+  if (!aligning_corpus) {
+    KX_TRY(LoadPandP());
+    KX_TRY(LoadAnalyser());
+  }
+  // Accent phrasing sets the prominences itself.
+  if (pandp_->has_rules() || !symbols_.loaded()) KX_TRY(SetProminenceActive(true));
   return LoadCrfAndPosMap();
 }
 
 ErrorCode Phrasing::ObjReopen() {
+  const bool had_analyser = symbols_.loaded();
   KX_TRY(LoadPandP());
-  if (pandp_->has_rules()) KX_TRY(SetProminenceActive(true));
+  KX_TRY(LoadAnalyser());
+  const bool lost_analyser = had_analyser && !symbols_.loaded();
+  if (pandp_->has_rules() || lost_analyser) KX_TRY(SetProminenceActive(true));
   return LoadCrfAndPosMap();
 }
 
 ErrorCode Phrasing::LoadPandP() {
-  const ErrorCode loaded = pandp_.emplace(rsrc()).Load();
-  if (loaded.failed()) pandp_.emplace(rsrc());
+  const ErrorCode loaded = pandp_.emplace(rsrc(), analyser_, symbols_).Load();
+  if (loaded.failed()) pandp_.emplace(rsrc(), analyser_, symbols_);
   return loaded;
+}
+
+ErrorCode Phrasing::LoadAnalyser() {
+  symbols_.UnloadData();
+  bool used = false;
+  KX_TRY(tts_kx_com_mosynt_UseMosynt(dictionaries_, used));
+  if (!used) return kOk;
+  FeSettings settings(dictionaries_);
+  const bool cache_graphemes = settings["mosynt_enablegraphsymcache"].TextOr("yes") == "yes";
+  KX_TRY(settings.status());
+  return symbols_.LoadData(rsrc(), cache_graphemes);
 }
 
 ErrorCode Phrasing::LoadCrfAndPosMap() {

@@ -27,6 +27,12 @@ ErrorCode PandPSentence::Store(std::initializer_list<std::string_view> pieces, T
   return kOk;
 }
 
+size_t PandPSentence::FindWordAt(i32 from) const {
+  size_t word = 0;
+  while (word < size() && words_[word].from != from) ++word;
+  return word;
+}
+
 void PandPSentence::AddSpan(size_t domain, size_t first, size_t last, Text label) {
   PandPSpan& start = At(first, domain).span;
   PandPSpan& end = At(last, domain).span;

@@ -87,6 +87,8 @@ class PandPSentence {
   PandPWord& back() { return words_.back(); }
   std::span<PandPWord> words() { return words_.span(); }
   std::span<const PandPWord> words() const { return words_.span(); }
+  // The first word that starts at this byte of the text, or size().
+  size_t FindWordAt(i32 from) const;
 
   DomainSlot& At(size_t word, size_t domain) { return slots_[word * rules_.domain_count + domain]; }
   const DomainSlot& At(size_t word, size_t domain) const {
