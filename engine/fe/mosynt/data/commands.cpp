@@ -9,7 +9,7 @@ constexpr i32 kSymbolicRange = 1000;
 std::string_view NameOf(CommandKind kind) {
   static constexpr std::array<std::string_view, 6> kNames{"PUNCT",  "SPEED",       "PITCH",
                                                           "VOLUME", "SYMBOLICSIL", "PROSDOMAIN"};
-  return size_t(kind) < kNames.size() ? kNames[size_t(kind)] : "?XXX";
+  return kNames[size_t(kind)];
 }
 
 }  // namespace
