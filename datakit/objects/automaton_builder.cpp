@@ -188,14 +188,16 @@ class TableEncoder {
   }
 
   void Encode() {
+    // While the width is being found, an address may not fit.
+    const u64 address_mask = (u64{1} << address_width_) - 1;
     bits_ = {};
-    bits_.Put(0, StartAddress());
+    bits_.PackU32(0, StartAddress());
     for (u32 place = 0; place < addresses_.size(); ++place) {
       addresses_[place] = bits_.size();
       ForEachField(place, [&](Table::Field field, u32 value, u32 target) {
         codes_[field].Put(value, bits_);
         if (field == Table::kLink && value == kExplicitLink)
-          bits_.Put(LinkAddress(target), address_width_);
+          bits_.PackU32(LinkAddress(target) & address_mask, address_width_);
       });
       bits_.AlignTo(1 << layout_.address_shift);
     }
@@ -226,7 +228,7 @@ class TableEncoder {
   std::vector<HuffmanCode> codes_;
   std::vector<u32> addresses_;
   u32 address_width_ = 0;
-  BitPacker bits_;
+  BitWriter bits_;
 };
 
 }  // namespace

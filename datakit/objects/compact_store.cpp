@@ -63,11 +63,11 @@ Bytes WriteCompactStore(const CompactStore& store, AutomatonLayout layout) {
 
   const u32 index_width = std::bit_width(values.size());
   const std::vector<SymbolKey> sorted_values(values.begin(), values.end());
-  BitPacker index;
+  BitWriter index;
   for (const auto& [key, value] : store.entries) {
     const auto place =
         std::lower_bound(sorted_values.begin(), sorted_values.end(), value_alphabet.Encode(value));
-    index.Put(place - sorted_values.begin(), index_width);
+    index.PackU32(place - sorted_values.begin(), index_width);
   }
 
   ByteWriter character_map, constants, value_bytes;

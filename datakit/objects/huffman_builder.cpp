@@ -4,13 +4,6 @@
 
 namespace kx::datakit {
 
-void BitPacker::Put(u64 value, u32 width) {
-  for (; width > 0; --width, value >>= 1, ++size_) {
-    if (size_ % 8 == 0) bytes_.push_back(0);
-    bytes_.back() |= (value & 1) << size_ % 8;
-  }
-}
-
 HuffmanCode::HuffmanCode(const Frequencies& frequencies) {
   std::multimap<u64, u32> subtrees;  // by weight
   const auto add = [&](u64 weight, Node node) {
@@ -40,8 +33,8 @@ void HuffmanCode::AssignCodes(u32 node, std::vector<bool>& path) {
   }
 }
 
-void HuffmanCode::Put(u32 symbol, BitPacker& out) const {
-  for (bool bit : codes_.at(symbol)) out.Put(bit, 1);
+void HuffmanCode::Put(u32 symbol, BitWriter& out) const {
+  for (bool bit : codes_.at(symbol)) out.PackU32(bit, 1);
 }
 
 ooc::Status HuffmanCode::Write(ooc::BinBlockStreamWriter& writer, const ValueOf& value_of,
@@ -52,12 +45,12 @@ ooc::Status HuffmanCode::Write(ooc::BinBlockStreamWriter& writer, const ValueOf&
   for (const auto& [symbol, code] : codes_)
     value_width = std::max<u32>(value_width, std::bit_width(value_of(symbol)));
 
-  BitPacker entries;
-  BitPacker values;
+  BitWriter entries;
+  BitWriter values;
   for (const Node& node : nodes_) {
     for (int bit : {1, 0})
-      entries.Put(node.children ? (*node.children)[bit] : leaf_mark, entry_width);
-    values.Put(node.children ? 0 : value_of(node.symbol), value_width);
+      entries.PackU32(node.children ? (*node.children)[bit] : leaf_mark, entry_width);
+    values.PackU32(node.children ? 0 : value_of(node.symbol), value_width);
   }
   KX_TRY(writer.AddSection(
       ooc::ETree::kSection, ooc::kVersion1,

@@ -3,23 +3,10 @@
 
 #include <map>
 
+#include "datakit/bit_writer.h"
 #include "datakit/objects/block_stream.h"
 
 namespace kx::datakit {
-
-// Packs numbers into bytes, least significant bit first.
-class BitPacker {
- public:
-  void Put(u64 value, u32 width);
-  void AlignTo(u32 bits) { Put(0, (bits - size_ % bits) % bits); }
-
-  u32 size() const { return size_; }
-  const Bytes& bytes() const { return bytes_; }
-
- private:
-  Bytes bytes_;
-  u32 size_ = 0;
-};
 
 // The shortest code for symbols of given frequencies. It has at least two leaves.
 class HuffmanCode {
@@ -29,7 +16,7 @@ class HuffmanCode {
 
   explicit HuffmanCode(const Frequencies& frequencies);
 
-  void Put(u32 symbol, BitPacker& out) const;
+  void Put(u32 symbol, BitWriter& out) const;
 
   // Adds the decoder's two sections. A leaf holds `value_of(symbol)`, in at least `least_width`
   // bits.

@@ -1,6 +1,6 @@
 #include "datakit/speech/celp_packer.h"
 
-#include "datakit/speech/bit_writer.h"
+#include "datakit/bit_writer.h"
 
 namespace kx::datakit {
 namespace {

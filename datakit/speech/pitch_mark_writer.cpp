@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "datakit/speech/bit_writer.h"
+#include "datakit/bit_writer.h"
 
 namespace kx::datakit {
 namespace {

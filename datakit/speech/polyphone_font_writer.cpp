@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "datakit/speech/bit_writer.h"
+#include "datakit/bit_writer.h"
 
 namespace kx::datakit {
 namespace {

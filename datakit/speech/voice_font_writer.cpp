@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "common/dsp/unit_time.h"
-#include "datakit/speech/bit_writer.h"
+#include "datakit/bit_writer.h"
 
 namespace kx::datakit {
 namespace {

@@ -1,4 +1,5 @@
-// Packs fields of any width into bytes. The last byte is filled up with zeros.
+// Packs fields of any width into bytes, by default the least significant bit first. The last byte
+// is filled up with zeros.
 #pragma once
 
 #include <stdexcept>
@@ -13,6 +14,7 @@ enum class BitOrder { kLeastSignificantFirst, kMostSignificantFirst };
 
 class BitWriter {
  public:
+  BitWriter() = default;
   explicit BitWriter(BitOrder order) : msb_first_(order == BitOrder::kMostSignificantFirst) {}
 
   // Throws std::out_of_range when the value does not fit the width, which is at most 32.
@@ -31,10 +33,13 @@ class BitWriter {
     return PackU32(value < 0, 1).PackU32(value < 0 ? -value : value, width - 1);
   }
 
+  void AlignTo(u32 bits) { PackU32(0, (bits - bits_ % bits) % bits); }
+
+  u32 size() const { return u32(bits_); }  // in bits
   const Bytes& bytes() const { return bytes_; }
 
  private:
-  bool msb_first_;
+  bool msb_first_ = false;
   Bytes bytes_;
   size_t bits_ = 0;
 };
