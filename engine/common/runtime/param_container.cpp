@@ -17,6 +17,11 @@ class ParamContainer::NewValue {
            (nuls_ == 0 || stored.back() == '\0');
   }
 
+  bool LiesIn(std::string_view stored) const {
+    return !std::less<>()(head_.data(), stored.data()) &&
+           std::less<>()(head_.data(), stored.data() + stored.size());
+  }
+
   // Reuses the buffer, so going back to an earlier value needs no memory.
   ErrorCode CopyTo(mrblstring& stored) const {
     // Reserving first keeps the old value when memory is refused. A value that is not longer than
@@ -60,8 +65,14 @@ ErrorCode ParamContainer::SetLocked(std::string_view name, const NewValue& value
 
 ErrorCode ParamContainer::Set(std::string_view name, const NewValue& value, Change change) {
   const bool permanent = change == Change::kPermanent;
-  if (const ParamValue* old = values_.Find(name); old != nullptr && value.Equals(old->bytes)) {
-    return permanent ? Track(name, value, true) : kOk;
+  if (const ParamValue* current = values_.Find(name)) {
+    if (value.Equals(current->bytes)) return permanent ? Track(name, value, true) : kOk;
+    if (value.LiesIn(current->bytes)) {
+      // Storing it would overwrite the text that the listeners are still to be told.
+      mrblstring copy(heap_);
+      KX_TRY(kModule.Relabel(value.CopyTo(copy)));
+      return Set(name, NewValue::Bytes(copy), change);
+    }
   }
   if (change != Change::kRipple) KX_TRY(Consult(name, value.text()));
 

@@ -15,12 +15,14 @@ class ParamTest : public testing::Test, public test::TestRuntime {
       allow = value != "veto " + label;
       return ErrorCode(value == "fail" ? 0x80000007 : 0);
     }
-    ErrorCode ParamLearnChange(std::string_view, std::string_view) {
+    ErrorCode ParamLearnChange(std::string_view, std::string_view value) {
+      learned = value;
       calls += "!" + label;
       return on_learn();
     }
     std::string& calls;
     std::string label;
+    std::string learned;
     std::function<ErrorCode()> on_learn = [] { return kOk; };
     ParamSubscription subscription;
   };
@@ -47,6 +49,15 @@ TEST_F(ParamTest, NumbersAreTextAndAnUnsetParameterClearsTheOutput) {
   i32 value = 1;
   EXPECT_EQ(params.ParamGetInt("other", value), 0x8b702014);
   EXPECT_EQ(value, 0);
+}
+
+TEST_F(ParamTest, ListenersLearnAValueThatWasCutFromTheOldOne) {
+  Listener listener(*this, "a");
+  ASSERT_OK(params.ParamSetStr("voices", "ava,lark"));
+  ASSERT_OK(listener.subscription.Add("voices"));
+  ASSERT_OK(params.ParamSetStr("voices", params.TextOr("voices").substr(4)));
+  EXPECT_EQ(listener.learned, "lark");
+  EXPECT_EQ(params.TextOr("voices"), "lark");
 }
 
 TEST_F(ParamTest, OwnListenersComeBeforeGlobalOnesAndAnyCanRefuse) {
