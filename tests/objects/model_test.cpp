@@ -104,6 +104,17 @@ TEST_F(ModelTest, DictAgreesWithStdMultimap) {
   EXPECT_EQ(walked, model);
 }
 
+TEST_F(ModelTest, ADictKeyEndsAtItsFirstNul) {
+  DICT dict(allocator);
+  const std::string_view padded("a\0 and the rest", 15);
+  bool is_new = false;
+  ASSERT_TRUE(dict.Add(padded, AsBytes("1"), is_new).ok());
+  ASSERT_TRUE(dict.Add("a", AsBytes("2"), is_new).ok());
+  EXPECT_FALSE(is_new);
+  EXPECT_EQ(AsText(dict.Find(padded).value().value), "1");
+  EXPECT_EQ(AsText(dict.Find(padded).value().value), "2");
+}
+
 TEST_F(ModelTest, TreeStaysBalanced) {
   BINTREE tree(allocator);
   const auto order_of = [](u32 key) { return [key](u32 stored) { return i64{key} - stored; }; };

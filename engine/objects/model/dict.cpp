@@ -1,6 +1,7 @@
 #include "objects/model/dict.h"
 
 #include "common/base/byte_reader.h"
+#include "common/base/strings.h"
 
 namespace kx::ooc {
 namespace {
@@ -57,8 +58,9 @@ void BINTREE::Flush() {
 bool BINTREE::CheckTree() const { return CheckedHeight(tree_.root()) >= 0; }
 
 auto DICT::OrderOf(std::string_view key) const {
-  return
-      [this, key](u32 position) { return key.compare(ByteReader(bytes_).At(position).CString()); };
+  return [this, key = UpToNul(key)](u32 position) {
+    return key.compare(ByteReader(bytes_).At(position).CString());
+  };
 }
 
 DICT::Entry DICT::ReadAndAdvance(u32& position) const {
@@ -71,7 +73,7 @@ DICT::Entry DICT::ReadAndAdvance(u32& position) const {
 
 Status DICT::AppendEntry(std::string_view key, ByteSpan value) {
   size_t start = 0;
-  KX_TRY(bytes_.Append(AsBytes(key)));
+  KX_TRY(bytes_.Append(AsBytes(UpToNul(key))));
   KX_TRY(bytes_.Add(0));
   KX_TRY(bytes_.AddBuf(BytesOf(u32(value.size())), kWord, start));
   KX_TRY(bytes_.Append(value));

@@ -82,7 +82,7 @@ class BINTREE {
   SearchTree::Node* free_ = nullptr;  // chained through `parent`
 };
 
-// Keys are texts without a NUL. All entries lie packed in one array, and a removed one stays there.
+// A key ends at its first NUL. All entries lie packed in one array, and a removed one stays there.
 class DICT {
  public:
   // The views last until the next Add.
