@@ -159,6 +159,11 @@ TEST_P(Voice, SpeaksNumbersAndAbbreviationsAsTheirWords) {
                                  .pcm);
 }
 
+TEST_P(Voice, TheTextBehindPhoneticInputIsReadAsText) {
+  const Pcm by_key = Speak("Say " + Escape("toi=qzp") + "'ha&I" + Escape("toi=orth") + " dog.").pcm;
+  EXPECT_TRUE(Speak("Say \x1b/+'ha&I\x1b/+ dog.").pcm == by_key);
+}
+
 TEST_P(Voice, LipSyncKnowsEachPhoneme) {
   for (const samples::Phoneme& phoneme : samples::kPhonemes) {
     KX_LIPSYNC lip_sync{};

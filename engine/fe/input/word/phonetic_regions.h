@@ -5,6 +5,10 @@
 
 namespace kx {
 
+// Closes a phonetic region that runs into another. Once both are in the engine's alphabet, the
+// marker that opens the second would be taken for the end of the first.
+ErrorCode SeparatePhoneticRegions(MarkerBlock& markers);
+
 // Stands in the text for a phonetic word whose pronunciation travels in a MARKER_SET_PHON.
 inline constexpr std::string_view kPhoneticPlaceholder = " \u00a7";
 

@@ -190,6 +190,7 @@ class WordParser : public Component {
            reference.offset, reference.reset, reference.reset_marker.type,
            reference.reset_marker.ref_pos, reference.reset_marker.ref_len);
     KX_TRY(asian_ ? NormalizeWords(reference) : tts_kx_wparser_ScanWords(data_, reference));
+    if (!asian_) KX_TRY(SeparatePhoneticRegions(data_.out_markers));
     output_.Trace("BEFORE wordpar_loc_nonasian_PreProcessExtendedTOIWords");
     PreProcessExtendedTOIWords(data_);
     output_.Trace("BEFORE toqzp_RewritePhonTextInQzp");

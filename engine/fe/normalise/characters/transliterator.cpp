@@ -155,20 +155,19 @@ ErrorCode Transliterator::PassMarkersInRegion() {
   return kOk;
 }
 
-// The mark that ends the sentence stays with the region's last word.
+// Any type of input closes the region, a second phonetic one too. The mark that ends the sentence
+// stays with the region's last word.
 ErrorCode Transliterator::ClosePhoneticRegion() {
   const bool has_closing = !markers_.empty() && markers_.front().type == MARKER_SET_TYPE_OF_INPUT;
-  const bool another_follows = has_closing && OpensPhoneticRegion(markers_.front());
   const size_t next = input_.text.find_first_not_of(' ', at_);
-  const bool ends_sentence = !another_follows && next != kNoOffset &&
-                             next + 1 == input_.markers.front().cur_len &&
+  const bool ends_sentence = next != kNoOffset && next + 1 == input_.markers.front().cur_len &&
                              Contains(kSentenceEndMarks, input_.text[next]);
   if (ends_sentence) {
     KX_TRY(output_.Write(input_.text.substr(next, 1), language_));
     at_ = next + 1;
   }
   if (has_closing) {
-    MarkerT closing = another_follows ? markers_.front() : TakeMarker();
+    MarkerT closing = TakeMarker();
     closing.type = MARKER_SET_TN;
     closing.arg = type_;
     KX_TRY(Pass(closing));

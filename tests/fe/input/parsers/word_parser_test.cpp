@@ -127,6 +127,7 @@ TEST_F(WordParser, OtherAlphabetsAreRewrittenIntoTheEnginesOwn) {
       {"ʃiː x",
        {Written(0, "she", kIpa), Input(5, UTOI_ORTH)},
        "<34=Si>[she]<21=normal><7=15> [x]"},
+      {"i a", {Input(0, UTOI_PHON_QZP), xts(2)}, "<7=43>[i] <7=15><7=43>[A]"},
       {"x az y", {xts(2), Input(4, UTOI_ORTH)}, "[x] <7=43>[]<7=15> [y]"},
       {"x   y", {xts(1), Input(4, UTOI_ORTH)}, "[x]<7=43><7=15>[y]"},
       {"a", {At(0, MARKER_SET_LANG, "deu"), xts(0)}, "<36=deu><7=43>[ah]"},
