@@ -203,6 +203,19 @@ TEST_F(CrfTest, RefusesModelsThatCannotLabel) {
   EXPECT_EQ(Load(WriteCrf(crf)), 0x8a202009);
 }
 
+TEST_F(CrfTest, DiscardsTheWeightsWhenTheLabelsChange) {
+  RiffWriter riff("CRPH");
+  riff.Chunk("FAST", [&] { riff.U32(0); });
+  riff.Chunk("KEYO", [&] { riff.StringZ("u"); });
+  riff.Chunk("KEYL", [&] { riff.StringZ("A"); });
+  riff.Chunk("OBSW", [&] { riff.U32(0).U32(9); });
+  riff.Chunk("KEYL", [&] { riff.StringZ("A").StringZ("B"); });
+  riff.Chunk("OBSW", [&] { riff.U32(1).U32(1); });
+  ASSERT_OK(Load(riff.Finish()));
+  EXPECT_TRUE(install.log.HasLine("labels count changed, discarding the model"));
+  EXPECT_EQ(Label({"u"}), "B ");
+}
+
 TEST_F(CrfTest, ReadsModelsNestedInAnotherFile) {
   Crf first = SmallModel();
   Crf second{.labels = {"only"}, .binary = true};

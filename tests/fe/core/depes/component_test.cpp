@@ -1,4 +1,5 @@
 #include "datakit/grammar/assembler.h"
+#include "datakit/objects/block_stream.h"
 #include "datakit/part_file_writer.h"
 #include "tests/fe/core/depes/rules_fixture.h"
 
@@ -77,6 +78,20 @@ TEST_F(DepesComponentTest, PrefersFullNamesAndReportsMissingOrWrongFiles) {
     install.AddData(name, Marking(name));
     ASSERT_OK(Reopen());
     EXPECT_EQ(Run("a"), name);
+  }
+}
+
+TEST_F(DepesComponentTest, FindsPackagedGrammarsInTheirArchives) {
+  ASSERT_OK(install.params().ParamSetStr("voice", "Ava"));
+  ASSERT_OK(install.params().ParamSetStr("voicemodel", "full_bet3"));
+  ASSERT_OK(install.params().ParamSetStr("fecfg", "cfg3"));
+  ASSERT_OK(install.params().ParamSetStr("fedatapackaging", "clc"));
+  for (const auto& [archive, member] : {std::pair("clc/enu/cfg3", "depes/enu/cfg3"),
+                                        std::pair("clc/enu/ava/cfg3", "depes/enu/ava"),
+                                        std::pair("clc/enu/ava/cfg3/bet3", "depes/enu/ava")}) {
+    install.AddData(archive, WriteArchive({{member, Marking(archive)}}));
+    ASSERT_OK(Reopen()) << archive;
+    EXPECT_EQ(Run("a"), archive);
   }
 }
 
