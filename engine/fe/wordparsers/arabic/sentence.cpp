@@ -235,12 +235,25 @@ ErrorCode AraSentence::WriteWord(size_t index, size_t& last, i64& growth) {
   const TextEdit edit{start, stripped.size(), form.size()};
   KX_TRY(text_.Replace(start, stripped.size(), form));
   if (edit.growth() != 0) MoveMarkers(markers_, edit, AtInsertion::kStays);
+  if (word.phonetic && start == end) ReopenPhoneticRegion(start, form.size());
   growth += edit.growth();
   return markers_.AddElemAt(IndexBehind(markers_, start),
                             {.type = MARKER_WORD,
                              .ref_pos = word.ref_pos,
                              .ref_len = word.ref_len,
                              .cur_pos = u32(BasePosition(markers_) + start)});
+}
+
+// A phonetic word of nothing but vowel marks was stripped away whole, and the marker that closes it
+// came to lie on its start. That one and those behind it belong at the end of the restored word.
+void AraSentence::ReopenPhoneticRegion(size_t start, size_t length) {
+  MarkerT* opening = FindMarkerAt(markers_, MARKER_SET_PHON, start);
+  if (opening == nullptr) return;
+  MarkerT* const end = markers_.begin() + IndexBehind(markers_, start);
+  const auto closes = [](const MarkerT& marker) { return marker.type == MARKER_SET_TN; };
+  for (MarkerT& marker : std::span(std::find_if(opening, end, closes), end)) {
+    marker.cur_pos += u32(length);
+  }
 }
 
 }  // namespace kx::arabic

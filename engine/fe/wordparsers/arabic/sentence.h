@@ -97,6 +97,7 @@ class AraSentence {
   ErrorCode Standardize();
   ErrorCode Strip();
   ErrorCode WriteWord(size_t index, size_t& last, i64& growth);
+  void ReopenPhoneticRegion(size_t start, size_t length);
 
   const Settings& settings_;
   Log log_;

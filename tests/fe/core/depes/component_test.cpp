@@ -86,9 +86,9 @@ TEST_F(DepesComponentTest, FindsPackagedGrammarsInTheirArchives) {
   ASSERT_OK(install.params().ParamSetStr("voicemodel", "full_bet3"));
   ASSERT_OK(install.params().ParamSetStr("fecfg", "cfg3"));
   ASSERT_OK(install.params().ParamSetStr("fedatapackaging", "clc"));
-  for (const auto& [archive, member] : {std::pair("clc/enu/cfg3", "depes/enu/cfg3"),
-                                        std::pair("clc/enu/ava/cfg3", "depes/enu/ava"),
-                                        std::pair("clc/enu/ava/cfg3/bet3", "depes/enu/ava")}) {
+  for (const auto& [archive, member] :
+       {std::pair("clc/enu/cfg3", "depes/enu/cfg3"), std::pair("clc/enu/ava/cfg3", "depes/enu/ava"),
+        std::pair("clc/enu/ava/cfg3/bet3", "depes/enu/ava")}) {
     install.AddData(archive, WriteArchive({{member, Marking(archive)}}));
     ASSERT_OK(Reopen()) << archive;
     EXPECT_EQ(Run("a"), archive);

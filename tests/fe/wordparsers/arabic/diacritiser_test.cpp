@@ -98,6 +98,21 @@ TEST_F(Diacritiser, CleansSpacingOutsideSpecialRegions) {
                                             MarkerT{MARKER_WORD, 5, 1, kBase + 6}));
 }
 
+TEST_F(Diacritiser, APhoneticWordKeepsItsRegion) {
+  ASSERT_OK(Open());
+  const MarkerT phonetic{.type = MARKER_SET_PHON, .cur_pos = 3, .arg = "x"};
+  for (const std::string text : {"ba ku t ", "ba au t "}) {
+    EXPECT_EQ(Run(text, {phonetic, Type(5, "normal")}), text);
+    std::vector<u32> region;
+    for (const MarkerT& marker : markers) {
+      if (marker.type == MARKER_SET_PHON || marker.type == MARKER_SET_TN) {
+        region.push_back(marker.cur_pos - kBase);
+      }
+    }
+    EXPECT_THAT(region, testing::ElementsAre(3, 5)) << text;
+  }
+}
+
 TEST_F(Diacritiser, TakesTheLongestGroupAndTheHighestPriority) {
   auto& tn = language["tn"];
   tn.AddFields("fy byt", {"fiy bayot"})
