@@ -86,7 +86,7 @@ ErrorCode PitchSmoother::ComputeRatios(const DataParts& parts, std::span<const u
   KX_TRY(contour_.Assign(recorded_));
   if (ends_sentence) contour_.back() = {};
   DropOutliers(contour_);
-  smooth_f0(contour_, kStiffness).Ignore();  // the rough contour will do
+  KX_TRY(smooth_f0(contour_, kStiffness));
 
   for (size_t i = 0; i < ids.size(); ++i) {
     ratios_[i].start = RatioOf(contour_[i].start, recorded_[i].start);
