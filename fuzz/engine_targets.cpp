@@ -2,6 +2,8 @@
 #include "common/base/byte_reader.h"
 #include "common/text/utf8_convert.h"
 #include "datakit/rewrite/rule_set_writer.h"
+#include "datakit/speech/audio_container_writer.h"
+#include "datakit/speech/vssq5_encoder.h"
 #include "fuzz/target.h"
 #include "samples/data/install/pipeline.h"
 #include "tests/support/api/speaker.h"
@@ -105,6 +107,33 @@ Target ResourceTarget(std::string name, const char* content_type, std::function<
           }};
 }
 
+// A file that the text has inserted into the speech.
+Target AudioTarget(const std::string& extension, Bytes seed) {
+  const std::string file = "clip." + extension;
+  return {"audio_" + extension, [seed] { return std::vector<Bytes>{seed}; },
+          [file](ByteSpan content) {
+            Install().AddFile(file, content);
+            WithVoice("Finch", [&](Speaker& speaker) {
+              speaker.Speak("\x1b\\rate=130\\\x1b\\audio=\"" + file + "\"\\");
+            });
+          }};
+}
+
+std::vector<Target> AudioTargets() {
+  constexpr u32 kHertz = 16000;
+  const std::vector<i16> clip(400, 1000);
+  datakit::RiffWriter wav("WAVE", {.version = ""});
+  wav.Chunk("fmt ", datakit::ByteWriter().U16(1).U16(1).U32(kHertz).U32(2 * kHertz).U16(2).U16(16).Take());
+  wav.Chunk("data", datakit::ByteWriter().Array<i16>(clip).Take());
+  datakit::ByteWriter au;
+  au.Text(".snd");
+  for (const u32 field : {24u, 40u, 3u, kHertz, 1u}) au.U32(__builtin_bswap32(field));
+  return {AudioTarget("wav", wav.Finish()), AudioTarget("au", au.Zeros(40).Take()),
+          AudioTarget("osa", datakit::WriteAudioContainer({.sample_rate = kHertz,
+                                                           .sample_count = u32(clip.size()),
+                                                           .speech = datakit::EncodeVssq5(clip)}))};
+}
+
 // Each change is {u32 offset, u8 closeness to the file's start, u8 new value}.
 Bytes Changed(Bytes file, ByteSpan changes) {
   for (ByteReader in(changes); in.remaining() >= 6;) {
@@ -157,6 +186,7 @@ std::vector<Target> EngineTargets() {
   };
   for (const std::string& voice : test::kSampleVoices)
     targets.push_back(TextTarget("text_" + voice, voice, KX_CHAR_UTF8));
+  for (const Target& target : AudioTargets()) targets.push_back(target);
   for (const std::string& broker_id : Install().FileNames())
     targets.push_back(FileTarget(broker_id));
   return targets;

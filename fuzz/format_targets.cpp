@@ -1,4 +1,6 @@
 // Data formats that the sample install does not use, each through its own reader.
+#include "datakit/classifiers/crf_writer.h"
+#include "fe/core/crf/crf.h"
 #include "datakit/classifiers/igtree_writer.h"
 #include "datakit/objects/compact_store.h"
 #include "fe/core/igtree/igtree.h"
@@ -57,6 +59,32 @@ Target IgTreeTarget() {
   });
 }
 
+Target CrfTarget() {
+  const auto seeds = [] {
+    datakit::Crf crf{.labels = {"N", "V"},
+                     .patterns = {"u:%x[0,0]", "b"},
+                     .forcing_rules = {"-1_0(the|a)-->N"}};
+    crf.AddUnigram("u:runs", "V", 2);
+    crf.AddBigram("b", "N", "V", 0.5);
+    std::vector<Bytes> files;
+    for (int form = 0; form < 4; ++form) {
+      crf.binary = form & 1;
+      crf.sparse = crf.markov = form & 2;
+      files.push_back(datakit::WriteCrf(crf, {.version = ""}));
+    }
+    return files;
+  };
+  return DataFileTarget("crf", seeds, [](TestInstall& install) {
+    mrblriff_reader riff(install.rsrc());
+    CrfModel model(install.rsrc());
+    if (riff.ObjOpen(RiffSource::kBroker, kFile, CrfModel::kForm, kRiffUnversioned).failed() ||
+        model.Init(riff).failed())
+      return;
+    Vector<mrblstring> labels(install.heap);
+    model.Process(std::array<std::string_view, 3>{"the", "dog x", "runs"}, labels).Ignore();
+  });
+}
+
 // Checksums are not verified: a hostile file has the right ones.
 Target CompactStoreTarget() {
   const auto seeds = [] {
@@ -80,7 +108,7 @@ Target CompactStoreTarget() {
 }  // namespace
 
 std::vector<Target> FormatTargets() {
-  return {ArchiveTarget(), CompactStoreTarget(), IgTreeTarget()};
+  return {ArchiveTarget(), CompactStoreTarget(), CrfTarget(), IgTreeTarget()};
 }
 
 }  // namespace kx::fuzz
