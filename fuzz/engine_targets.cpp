@@ -123,7 +123,8 @@ std::vector<Target> AudioTargets() {
   constexpr u32 kHertz = 16000;
   const std::vector<i16> clip(400, 1000);
   datakit::RiffWriter wav("WAVE", {.version = ""});
-  wav.Chunk("fmt ", datakit::ByteWriter().U16(1).U16(1).U32(kHertz).U32(2 * kHertz).U16(2).U16(16).Take());
+  wav.Chunk("fmt ",
+            datakit::ByteWriter().U16(1).U16(1).U32(kHertz).U32(2 * kHertz).U16(2).U16(16).Take());
   wav.Chunk("data", datakit::ByteWriter().Array<i16>(clip).Take());
   datakit::ByteWriter au;
   au.Text(".snd");

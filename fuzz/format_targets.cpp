@@ -1,8 +1,8 @@
 // Data formats that the sample install does not use, each through its own reader.
 #include "datakit/classifiers/crf_writer.h"
-#include "fe/core/crf/crf.h"
 #include "datakit/classifiers/igtree_writer.h"
 #include "datakit/objects/compact_store.h"
+#include "fe/core/crf/crf.h"
 #include "fe/core/igtree/igtree.h"
 #include "fuzz/target.h"
 #include "objects/compact/dictionary_store.h"
@@ -61,9 +61,8 @@ Target IgTreeTarget() {
 
 Target CrfTarget() {
   const auto seeds = [] {
-    datakit::Crf crf{.labels = {"N", "V"},
-                     .patterns = {"u:%x[0,0]", "b"},
-                     .forcing_rules = {"-1_0(the|a)-->N"}};
+    datakit::Crf crf{
+        .labels = {"N", "V"}, .patterns = {"u:%x[0,0]", "b"}, .forcing_rules = {"-1_0(the|a)-->N"}};
     crf.AddUnigram("u:runs", "V", 2);
     crf.AddBigram("b", "N", "V", 0.5);
     std::vector<Bytes> files;

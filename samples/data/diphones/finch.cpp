@@ -12,8 +12,6 @@ namespace {
 constexpr char kReduction[] = "full";
 constexpr char kFontName[] = "synth/finch/full/vssq5/16";
 constexpr char kFingerprint[] = "finch 1";
-// In fifths of a second. The units bring no silence of their own to the end of a sentence.
-constexpr char kWaitFactor[] = "2";
 constexpr u32 kWordsPerMinute = 170;
 // Short, because a unit is decoded from the start of a frame.
 constexpr u32 kCodedFrameSamples = 160;
@@ -88,7 +86,6 @@ void AddFinch(const Install& install) {
                                                kDiphoneHertz,
                                                {"be/featextract", "uselect/bet1", "synth/bet1"}})
                                  .Parameter("reduction", kReduction)
-                                 .Parameter("waitfactor", kWaitFactor)
                                  .Parameter("coder", font.speech.coder)
                                  .Parameter("typeofsynthesis", "psola"));
   install.AddNotice("festvox-kallpc16k",
