@@ -1,4 +1,4 @@
-// A knowledge base of the morpho-syntactic analyser, ready to install (docs/formats/analyser.md).
+// A knowledge base of the morpho-syntactic analyser, ready to install.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // A lexicon maps keys to lists of entries. It is a trie in a compact encoding that is walked where
-// it lies (docs/formats/analyser.md); where it is damaged, nothing is found.
+// it lies; where it is damaged, nothing is found.
 #pragma once
 
 #include "common/datafiles/detached_data.h"
