@@ -7,7 +7,7 @@
 namespace kx {
 namespace {
 
-// Stands in the text for a word of a phonetic region.
+// The room given to the cross-language conversion, in bytes for each byte of phonemes.
 constexpr size_t kMaxConversionGrowth = 4;
 
 // The first marker and those that follow at its position, up to the next pronunciation.
