@@ -129,5 +129,12 @@ TEST_F(Output, TheRulesSeeTagsAndTokensAndMayChangeTheTags) {
   EXPECT_EQ(harness.log.FindEvent(43001)->Value("message"), "Wrong normout depes grammar");
 }
 
+TEST_F(Output, SurvivesEachRefusedAllocation) {
+  language.Setting("usetntag", "1");
+  OpenStage();
+  ProcessWithEachAllocationRefused(tts_kx_fe_normout_GetInterface, Words("12a in to colour"),
+                                   [&] { EXPECT_EQ(Outline(), "[^12 a] [^in-^to] [^hue]"); });
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -263,5 +263,17 @@ TEST_F(Punctuation, LanguageMapsOfOldDataCutTheRegionsAnew) {
   EXPECT_TRUE(harness.log.HasLine("modify LD_T_NORM field from \"one\" to \"one \""));
 }
 
+TEST_F(Punctuation, LanguageMapsSurviveEachRefusedAllocation) {
+  language.Setting("versioninfo", "5.2.4").Setting("esctn", "date");
+  OpenStage();
+  const SentenceSpec spec{
+      .text = "1 b",
+      .tokens = {Region(0, 2, "date"), Match(0, 1, "one", {{LD_T_LANGMAP, "L  "}}), Region(2, 3)}};
+  ProcessWithEachAllocationRefused(tts_kx_fe_puncsptn_GetInterface, spec, [&] {
+    EXPECT_THAT(DescribeTokens(sentence(), {LD_T_TNTAG}),
+                testing::IsSupersetOf({"USER_TN[one ] TNTAG=date_latin", "USER_TN[b] TNTAG=normal"}));
+  });
+}
+
 }  // namespace
 }  // namespace kx::test

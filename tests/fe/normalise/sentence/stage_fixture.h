@@ -46,6 +46,30 @@ class StageFixture : public testing::Test {
     return Process();
   }
 
+  // Refuses each allocation in turn, to a fresh stage, since a used one keeps its buffers. A run
+  // answers that memory ran out, or else leaves what `check` expects.
+  void ProcessWithEachAllocationRefused(GetInterfaceFunction stage, const SentenceSpec& spec,
+                                        const std::function<void()>& check) {
+    for (size_t refused = 1;; ++refused) {
+      harness.CloseStages();
+      ASSERT_OK(harness.AddStage(stage));
+      ASSERT_OK(harness.Start());
+      WriteSentence(sentence(), spec);
+      harness.heap.FailAllocation(refused);
+      const ErrorCode result = Process();
+      const bool reached = harness.heap.has_failed();
+      harness.heap.FailAllocation(0);
+      SCOPED_TRACE(refused);
+      if (!reached || !result.Is(Reason::kOutOfMemory)) {
+        ASSERT_OK(result);
+        check();
+      }
+      if (reached) continue;
+      EXPECT_GT(refused, 1);
+      return;
+    }
+  }
+
   Sentence sentence() const { return harness.sentence(); }
   Lines markers() const { return DescribeMarkers(sentence().Markers()); }
   i32 growth() const {
