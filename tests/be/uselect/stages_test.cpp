@@ -290,6 +290,26 @@ TEST_F(StagesTest, BadInputFailsItsSentenceOnly) {
   EXPECT_EQ(harness.log.FindEvent(19001)->Value("layer"), kFeatVectorContentType);
 }
 
+TEST_F(StagesTest, StreamFailuresNameTheirLayer) {
+  OpenUselect(SmallVoice());
+  SharedObject<ISynthStream> service;
+  ASSERT_OK(service.Open(harness.rsrc(), "SYNTHSTREAM"));
+  auto& table = const_cast<ISynthStream&>(*service.table());  // the harness's own copy
+  const ISynthStream sound = table;
+  const auto refuse = [](auto...) { return kUselectModule.Error(Reason::kFailure); };
+  for (const auto& [slot, event, layer] :
+       {std::tuple(&ISynthStream::ReadDirectEnd, 19004, std::string(kFeatVectorContentType)),
+        std::tuple(&ISynthStream::WriteDirectEnd, 19003, std::string(kUsPhonemesContentType))}) {
+    ASSERT_OK(harness.Start({kFeatVectorContentType}));
+    Feed(Records("#a#"));
+    table.*slot = refuse;
+    EXPECT_EQ(Process(), 0x84e02000);
+    table = sound;
+    ASSERT_TRUE(harness.log.HasEvent(event));
+    EXPECT_EQ(harness.log.FindEvent(event)->Value("layer"), layer);
+  }
+}
+
 TEST_F(StagesTest, CandidatesFollowTheirParametersEvenInMidSentence) {
   UselVoiceSpec voice = SmallVoice();
   voice.features = {{kUnitBias, 1, 1}};

@@ -30,6 +30,22 @@ TEST(Stage, RunsItsPassesInOrder) {
   EXPECT_THAT(passes, testing::ElementsAre("UnTypedPrivate-", "Typed-E", "UnTyped-ETt"));
 }
 
+TEST(Stage, TheInputLogIsToldOnlyWhatTheAlternativeEscapeChanged) {
+  Rewriter rewriter;
+  SharedObject<ISynthStream> service;
+  ASSERT_OK(service.Open(rewriter.rsrc(), "SYNTHSTREAM"));
+  static std::string logged;
+  const_cast<ISynthStream*>(service.table())->SetRulRes = [](SafeHandle, std::string_view text) {
+    logged = text;
+    return kOk;
+  };
+  ASSERT_OK(rewriter.params().ParamSetStr(kAlternative, "#"));
+  ASSERT_OK(rewriter.LoadText(RuleText("/#/ --> \\x1b"), kAlternative));
+  ASSERT_OK(rewriter.LoadText(RuleText("/a/ --> b")));
+  EXPECT_EQ(rewriter.Rewritten("#a"), "\033b");
+  EXPECT_EQ(logged, "\033a");
+}
+
 TEST(Stage, TriesTypedSetsAgainAfterAChangeButChangesOnceWithEach) {
   Rewriter rewriter;
   ASSERT_OK(rewriter.LoadText(RuleText(R"(/\d/ --> \e\\tn=date\\$0)", "language=*\ntype=normal")));

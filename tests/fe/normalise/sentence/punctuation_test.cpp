@@ -270,8 +270,9 @@ TEST_F(Punctuation, LanguageMapsSurviveEachRefusedAllocation) {
       .text = "1 b",
       .tokens = {Region(0, 2, "date"), Match(0, 1, "one", {{LD_T_LANGMAP, "L  "}}), Region(2, 3)}};
   ProcessWithEachAllocationRefused(tts_kx_fe_puncsptn_GetInterface, spec, [&] {
-    EXPECT_THAT(DescribeTokens(sentence(), {LD_T_TNTAG}),
-                testing::IsSupersetOf({"USER_TN[one ] TNTAG=date_latin", "USER_TN[b] TNTAG=normal"}));
+    EXPECT_THAT(
+        DescribeTokens(sentence(), {LD_T_TNTAG}),
+        testing::IsSupersetOf({"USER_TN[one ] TNTAG=date_latin", "USER_TN[b] TNTAG=normal"}));
   });
 }
 

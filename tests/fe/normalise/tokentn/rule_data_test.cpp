@@ -1,4 +1,5 @@
 // Finding, reading and linking the rule file, sound or damaged.
+#include "datakit/objects/block_stream.h"
 #include "datakit/pattern_writer.h"
 #include "datakit/riff_writer.h"
 #include "tests/fe/normalise/tokentn/normaliser.h"
@@ -67,6 +68,18 @@ TEST(RuleData, ReopeningFollowsTheParameters) {
   EXPECT_EQ(reopen("fedataprefix", "p/"), 0x89602003);
   ASSERT_TRUE(normaliser.log.HasEvent(24057));
   EXPECT_EQ(normaliser.log.FindEvent(24057)->Value("Missing broker header file"), "p/tokentn/enu");
+}
+
+TEST(RuleData, FindsItsFileInAPackage) {
+  Normaliser normaliser;
+  normaliser.AddData("clc/enu/big",
+                     datakit::WriteArchive({{"tokentn/enu", WriteTokenRules(Saying("packed"))}}));
+  ASSERT_OK(normaliser.Open(Saying("plain")));
+  ASSERT_OK(normaliser.End());
+  ASSERT_OK(normaliser.params().ParamSetStr("fecfg", "big"));
+  ASSERT_OK(normaliser.params().ParamSetStr("fedatapackaging", "clc"));
+  ASSERT_OK(normaliser.stage().Call(&ComponentInterface::ObjReopen));
+  EXPECT_EQ(normaliser.Spoken("a"), "[packed]");
 }
 
 TEST(RuleData, InconsistentFilesGiveTheirEvent) {
