@@ -80,7 +80,7 @@ class NestedFrontEnd : public testing::Test {
   }
 
   TwoLanguages install_{{"fe/fe_clcml"},
-                        {{"mlset", "enu,frf"}, {"extclccfg", "enu+*=english,ged+*=english"}}};
+                        {{"mlset", "Enu,Frf"}, {"extclccfg", "enu+*=english,ged+*=english"}}};
   Speaker speaker_{install_};
 };
 

@@ -122,6 +122,16 @@ TEST(Lid, AChangeOfLanguageSwitchesTheVoiceAndBack) {
   ASSERT_OK(by_hand.result);
   EXPECT_EQ(speech.pcm.size(), by_hand.pcm.size());
   EXPECT_TRUE(speech.pcm == by_hand.pcm);
+
+  // Inside a sentence, and with two language markers at one position.
+  for (const std::string changing :
+       {"We walk \x1b\\lang=unknown\\avec les enfants \x1b\\lang=normal\\to town.",
+        "We walk. \x1b\\lang=normal\\\x1b\\mrk=1\\\x1b\\lang=unknown\\Avec les enfants ici "
+        "aussi."}) {
+    const Speech mixed = speaker.Speak(changing);
+    ASSERT_OK(mixed.result);
+    EXPECT_EQ(mixed.MarkersOf(KX_MRK_WORD).size(), 7);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@ namespace kx::clcml {
 namespace {
 
 constexpr std::string_view kAny = "*";
-constexpr std::string_view kLanguageSetParameter = "mlset";
 constexpr size_t kMaxEntryPart = 254;
 
 }  // namespace
@@ -23,6 +22,8 @@ ErrorCode Configurations::Activate() {
     return kOk;
   }
   const std::string_view languages = params_.TextOr(kExtraLanguagesParameter);
+  KX_TRY(language_set_.Assign(params_.TextOr("mlset")));
+  MakeLower(language_set_.span());
   if (!languages.empty()) KX_TRY(AnnounceLanguages(languages));
 
   active_.Clear();
@@ -46,8 +47,7 @@ ErrorCode Configurations::AnnounceLanguages(std::string_view languages) {
     if (item.size() != kCodeLength ||
         !std::all_of(item.begin(), item.end(), tts_kx_cstdlib_isalpha)) {
       log_.OutPublic(Event::kBadExtraLanguages, {kExtraLanguagesParameter, languages});
-    } else if (!Contains(params_.TextOr(kLanguageSetParameter), code.text) ||
-               EqualsNoCase(item, own)) {
+    } else if (!Contains(language_set_, code.text) || EqualsNoCase(item, own)) {
       log_.OutPublic(Event::kExtraLanguageNotInSet, {"language", code.text});
     }
   }
@@ -61,8 +61,7 @@ bool Configurations::IsWanted(std::string_view language, std::string_view type) 
     return Contains(params_.TextOr(parameter), item);
   };
   return (language == kAny || EqualsNoCase(language, params_.TextOr(kLangCodeParameter)) ||
-          (listed(kLanguageSetParameter, language) &&
-           listed(kExtraLanguagesParameter, language))) &&
+          (Contains(language_set_, language) && listed(kExtraLanguagesParameter, language))) &&
          (type == kAny || listed(kExtraTypesParameter, type));
 }
 

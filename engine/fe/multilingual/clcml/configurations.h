@@ -42,6 +42,7 @@ class Configurations {
   const ResourceBundle& rsrc_;
   ParamContainer& params_;
   Log log_;
+  mrblstring language_set_{rsrc_.heap};  // the voice's, in lower case
   Vector<OpenContext> contexts_{rsrc_.heap};
   Vector<ConfigEntry> active_{rsrc_.heap};
 };

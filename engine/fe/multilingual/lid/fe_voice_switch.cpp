@@ -15,12 +15,15 @@ using namespace lid;
 constexpr std::string_view kSwitchStateParameter = "lidstate";
 constexpr std::string_view kJustSwitched = "__OSTR_LID_voiceswitch";
 
-// Of two language markers in a row only the second counts.
+// Of two language markers in a row, or at one position, only the second counts.
 bool SetsLanguage(const Chunk& chunk, size_t index) {
-  const auto is_language = [&](size_t i) {
-    return i < chunk.markers.size() && chunk.markers[i].type == MARKER_SET_LANG;
-  };
-  return is_language(index) && !is_language(index + 1);
+  const std::span<const MarkerT> markers = chunk.markers;
+  if (markers[index].type != MARKER_SET_LANG) return false;
+  for (size_t next = index + 1; next < markers.size(); ++next) {
+    if (next > index + 1 && markers[next].cur_pos != markers[index].cur_pos) break;
+    if (markers[next].type == MARKER_SET_LANG) return false;
+  }
+  return true;
 }
 
 // Where the stretch ends for which the voice has just been changed.
