@@ -131,13 +131,13 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Audio insertion
     KX_LINKED("audioinserter", audioinserter, "kx_engine.so"),
     // Prompt domains
-    KX_LOADED("domain_mngr", domain_mngr, "kx_fe.so"),
+    KX_LINKED("domain_mngr", domain_mngr, "kx_fe.so"),
     // Prompts
-    KX_LOADED("fe/fe_prompt", fe_prompt, "kx_fe.so"),
+    KX_LINKED("fe/fe_prompt", fe_prompt, "kx_fe.so"),
     // Prompts by orthography
-    KX_LOADED("fe/fe_promptorth", fe_promptorth, "kx_fe.so"),
+    KX_LINKED("fe/fe_promptorth", fe_promptorth, "kx_fe.so"),
     // Prompts by original orthography
-    KX_LOADED("fe/fe_promptoriorth", fe_promptoriorth, "kx_fe.so"),
+    KX_LINKED("fe/fe_promptoriorth", fe_promptoriorth, "kx_fe.so"),
     // Unit speech reader
     KX_LINKED("synth_lkp", lookup, "kx_bet1.so"),
     // Pitch-mark reader

@@ -129,9 +129,8 @@ Bytes WriteApdb(const ApdbSpec& spec) {
     const ApdbGroup& group = spec.groups[g];
     if (group.tn_type || typed) WritePairs(riff, "ATTR", {{"TNType", group.tn_type.value_or("")}});
     typed = group.tn_type.has_value();
-    riff.Chunk(group.recorded ? "RECP" : "APPR", [&] {
-      riff.U32(group.prompts.size()).Append(entries[g]);
-    });
+    riff.Chunk(group.recorded ? "RECP" : "APPR",
+               [&] { riff.U32(group.prompts.size()).Append(entries[g]); });
   }
   for (const auto& offsets : aliases)
     riff.Chunk("TNAL", [&] { riff.U32(offsets.first).U32(offsets.second); });

@@ -54,8 +54,7 @@ bool tts_kx_domain_mngr_utils_ListContainsString(std::string_view list, std::str
   return false;
 }
 
-ErrorCode hlp_GetMimeParam(std::string_view content_type, std::string_view key,
-                           mrblstring& value) {
+ErrorCode hlp_GetMimeParam(std::string_view content_type, std::string_view key, mrblstring& value) {
   if (content_type.empty() || key.empty()) return kModule.Error(Reason::kBadArgument);
   if (content_type.find(';') == content_type.npos) return kModule.Error(Reason::kNotFound);
   std::optional<std::string_view> found;
@@ -108,23 +107,40 @@ class ActivePromptDb::Loader {
   ErrorCode Read(const RiffChunk& chunk) {
     // From the detached block: the reader's own views end with its next step.
     const size_t offset = riff_.GetPosition() - form_start_;
-    const ByteSpan data = offset <= db_.chunkData.size() &&
-                                  chunk.size <= db_.chunkData.size() - offset
-                              ? db_.chunkData.bytes().subspan(offset, chunk.size)
-                              : ByteSpan();
+    const ByteSpan data =
+        offset <= db_.chunkData.size() && chunk.size <= db_.chunkData.size() - offset
+            ? db_.chunkData.bytes().subspan(offset, chunk.size)
+            : ByteSpan();
     if (data.size() != chunk.size) return kModule.Error(kBeyondChunk);
     switch (chunk.id) {
-      case FourCC("ATTR"): return ReadPairs(data, false);
-      case FourCC("PHGP"): return ReadPairs(data, true);
-      case FourCC("STRP"): db_.strings = data; return kOk;
-      case FourCC("UIDP"): db_.unitIds = PackedArray<u32>(data); return kOk;
-      case FourCC("WRDP"): db_.words = data; return kOk;
-      case FourCC("U8VP"): db_.u8v = data; return kOk;
-      case FourCC("ALV1"): db_.alv1 = PackedArray<u32>(data); return kOk;
-      case FourCC("ALV2"): db_.alv2 = data; return kOk;
-      case FourCC("APPR"): return ReadGroup(data, PromptKind::kText);
-      case FourCC("RECP"): return ReadGroup(data, PromptKind::kRecorded);
-      case FourCC("TNAL"): return ReadAlias(data);
+      case FourCC("ATTR"):
+        return ReadPairs(data, false);
+      case FourCC("PHGP"):
+        return ReadPairs(data, true);
+      case FourCC("STRP"):
+        db_.strings = data;
+        return kOk;
+      case FourCC("UIDP"):
+        db_.unitIds = PackedArray<u32>(data);
+        return kOk;
+      case FourCC("WRDP"):
+        db_.words = data;
+        return kOk;
+      case FourCC("U8VP"):
+        db_.u8v = data;
+        return kOk;
+      case FourCC("ALV1"):
+        db_.alv1 = PackedArray<u32>(data);
+        return kOk;
+      case FourCC("ALV2"):
+        db_.alv2 = data;
+        return kOk;
+      case FourCC("APPR"):
+        return ReadGroup(data, PromptKind::kText);
+      case FourCC("RECP"):
+        return ReadGroup(data, PromptKind::kRecorded);
+      case FourCC("TNAL"):
+        return ReadAlias(data);
       default:
         KX_LOG(db_.owner.log, kLogNotice, "Unknown data: %s for %s", FourCCText(chunk.id).CStr(),
                db_.name.CStr());
@@ -135,7 +151,8 @@ class ActivePromptDb::Loader {
   ErrorCode ReadPairs(ByteSpan data, bool phoneme_groups) {
     if (phoneme_groups) {
       db_.phonemeGroups.Clear();
-      for (size_t i = 0; i < kPhonemeGroupCount; ++i) KX_TRY(db_.phonemeGroups.Emplace(db_.owner.heap()));
+      for (size_t i = 0; i < kPhonemeGroupCount; ++i)
+        KX_TRY(db_.phonemeGroups.Emplace(db_.owner.heap()));
     }
     ByteReader in(data);
     std::array<char, kNameRoom> key{};
@@ -359,10 +376,9 @@ bool ActivePromptDb::hlp_CheckAttribute(bool in_public, std::string_view paramet
     owner.log.OutPublic(Event::kVoiceMismatch, {"domain", domain, "attribute", parameter,
                                                 "voiceValue", value, "apdbValue", expected});
   } else {
-    KX_LOG(owner.log, kLogNotice,
-           "APDB does not match the voice: %s=%s, %s=%.*s, %s=%.*s, %s=%.*s", "domain",
-           domain.CStr(), "attribute", KX_SV(parameter), "voiceValue", KX_SV(value), "apdbValue",
-           KX_SV(expected));
+    KX_LOG(owner.log, kLogNotice, "APDB does not match the voice: %s=%s, %s=%.*s, %s=%.*s, %s=%.*s",
+           "domain", domain.CStr(), "attribute", KX_SV(parameter), "voiceValue", KX_SV(value),
+           "apdbValue", KX_SV(expected));
   }
   return false;
 }
@@ -472,13 +488,38 @@ void ActivePromptDb::TraceOpen() {
   const Log& log = owner.log;
   mrblstring types(owner.heap());
   GetTNTypes(types).Ignore();
-  log.OutTraceTuningData(
-      Trace::kOpen,
-      {"BEG", "", "URI", uri, "NAME", name, "CONTENTTYPE", kPromptContentType, "LANG",
-       FieldText(lng), "VOICE", voice, "RAWDATAVERSION", FieldText(rawDataVersion), "REDUCTION",
-       FieldText(reduction), "REDUCTIONVERSION", FieldText(reductionVersion), "URIPREFIX",
-       uriPrefix, "URISUFFIX", uriSuffix, "PHRSPUNC", phrasePunctuation, "ALLPUNC",
-       allPunctuation, "DOMAIN", domain, "MODE", FieldText(mode), "TNTYPE", types});
+  log.OutTraceTuningData(Trace::kOpen, {"BEG",
+                                        "",
+                                        "URI",
+                                        uri,
+                                        "NAME",
+                                        name,
+                                        "CONTENTTYPE",
+                                        kPromptContentType,
+                                        "LANG",
+                                        FieldText(lng),
+                                        "VOICE",
+                                        voice,
+                                        "RAWDATAVERSION",
+                                        FieldText(rawDataVersion),
+                                        "REDUCTION",
+                                        FieldText(reduction),
+                                        "REDUCTIONVERSION",
+                                        FieldText(reductionVersion),
+                                        "URIPREFIX",
+                                        uriPrefix,
+                                        "URISUFFIX",
+                                        uriSuffix,
+                                        "PHRSPUNC",
+                                        phrasePunctuation,
+                                        "ALLPUNC",
+                                        allPunctuation,
+                                        "DOMAIN",
+                                        domain,
+                                        "MODE",
+                                        FieldText(mode),
+                                        "TNTYPE",
+                                        types});
   for (const PartsGroup& group : groups) {
     for (u32 i = 0; i < group.count; ++i) {
       ActivePrompt prompt;
@@ -494,8 +535,9 @@ void ActivePromptDb::TraceOpen() {
       for (size_t k = 0; k < prompt.wordCount; ++k) {
         if (units.Add(prompt.unitIds.GetOr(prompt.Word(k).first_unit, 0)).failed()) break;
       }
-      log.OutTraceTuningDataBinary(Trace::kPrompt, "USIDS", "application/x-brevatone-usids;version=4.0",
-                                   ByteSpan(reinterpret_cast<const u8*>(units.data()), units.size() * sizeof(u32)));
+      log.OutTraceTuningDataBinary(
+          Trace::kPrompt, "USIDS", "application/x-brevatone-usids;version=4.0",
+          ByteSpan(reinterpret_cast<const u8*>(units.data()), units.size() * sizeof(u32)));
     }
   }
   log.OutTraceTuningData(Trace::kOpen, {"END", ""});

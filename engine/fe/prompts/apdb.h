@@ -48,7 +48,7 @@ struct PartsGroup {
   PromptKind kind = PromptKind::kText;
   mrblstring tn_types;  // "|"-separated; "*" for any type
   u32 count = 0;
-  ByteSpan entries;     // count records of kEntrySize bytes
+  ByteSpan entries;  // count records of kEntrySize bytes
 };
 
 // One prompt, made ready for matching and insertion. Texts are empty when absent.
@@ -170,7 +170,6 @@ class ActivePromptDb {
 
 // Of the utilities that the loader and the matchers share.
 bool tts_kx_domain_mngr_utils_ListContainsString(std::string_view list, std::string_view item);
-ErrorCode hlp_GetMimeParam(std::string_view content_type, std::string_view key,
-                           mrblstring& value);
+ErrorCode hlp_GetMimeParam(std::string_view content_type, std::string_view key, mrblstring& value);
 
 }  // namespace kx::prompts

@@ -151,7 +151,8 @@ class Insertion {
       if (at > pos_ && text_[at - 1] == ' ') {
         cut = at - 1;
         ++count;
-      } else if (at + kFiller.size() < pos_ + stretch_ && CharAt(text_, at + kFiller.size()) == ' ') {
+      } else if (at + kFiller.size() < pos_ + stretch_ &&
+                 CharAt(text_, at + kFiller.size()) == ' ') {
         ++count;
       }
       KX_TRY(CutText(cut, count));
@@ -585,7 +586,8 @@ class OrthographyInsertion {
     for (size_t at = orth_.find(' '); at != orth_.npos; at = orth_.find(' ', at + 1))
       add(old_position + space_before_ + u32(at) + 1);
     const size_t next_word = after_pos_ + ins_;
-    if (next_word < text_.size() && !HasWordMarkerAt(base + u32(next_word))) add(base + u32(next_word));
+    if (next_word < text_.size() && !HasWordMarkerAt(base + u32(next_word)))
+      add(base + u32(next_word));
     for (size_t i = 0; i < count; ++i) {
       KX_TRY(db_.owner.log.Report(
           set_.markers.AddElemAt(marker_ + 1 + i, {.type = MARKER_WORD, .cur_pos = positions[i]}),
@@ -620,7 +622,8 @@ class OrthographyInsertion {
         token = last = rest;
         from = pos_;
       }
-      if (token.Is(TOKEN_USER_TN)) region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};
+      if (token.Is(TOKEN_USER_TN))
+        region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};
       if (!at_pos && from >= pos_) at_pos = token;
       if (!at_word_start && from >= word_start_) at_word_start = token;
       if (!after && from >= after_insertion) after = token;

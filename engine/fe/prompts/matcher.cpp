@@ -139,10 +139,14 @@ struct Flavour {
   Trace candidate_trace, begin_trace, end_trace, deactivated_trace;
   bool (*boundary)(char);
 };
-constexpr Flavour kNormalised{false, Trace::kCandidate, Trace::kBegin, Trace::kEnd,
-                              Trace::kDeactivated, IsBoundary};
-constexpr Flavour kOriginal{true, Trace::kOriOrthCandidate, Trace::kOriOrthBegin,
-                            Trace::kOriOrthEnd, Trace::kOriOrthDeactivated, IsWhitespace};
+constexpr Flavour kNormalised{false,       Trace::kCandidate,   Trace::kBegin,
+                              Trace::kEnd, Trace::kDeactivated, IsBoundary};
+constexpr Flavour kOriginal{true,
+                            Trace::kOriOrthCandidate,
+                            Trace::kOriOrthBegin,
+                            Trace::kOriOrthEnd,
+                            Trace::kOriOrthDeactivated,
+                            IsWhitespace};
 
 class Matcher {
  public:
@@ -186,8 +190,8 @@ class Matcher {
 
   void TraceCandidate(size_t candidate, size_t end, const char* result) const {
     if (!log_.HasTraceTuningDataSubscriber()) return;
-    log_.OutTraceTuningData(flavour_.candidate_trace, {"IDXBEG", u32(candidate), "IDXEND",
-                                                       u32(end), "RES", result});
+    log_.OutTraceTuningData(flavour_.candidate_trace,
+                            {"IDXBEG", u32(candidate), "IDXEND", u32(end), "RES", result});
   }
 
   ErrorCode TryCandidate(size_t candidate, size_t end, std::string_view tn_types, bool& matches) {
@@ -329,10 +333,12 @@ class Matcher {
     const auto skip = flavour_.original ? IsWhitespace : IsBoundary;
     size_t at = match_start;
     while (at > 0 && skip(text_[at - 1])) --at;
-    if (at > 0 && aux_special_strchr(db_.allPunctuation, text_[at - 1])) begin.punctuation = text_[at - 1];
+    if (at > 0 && aux_special_strchr(db_.allPunctuation, text_[at - 1]))
+      begin.punctuation = text_[at - 1];
     at = compared_end;
     while (at < text_.size() && skip(text_[at])) ++at;
-    if (at < text_.size() && aux_special_strchr(db_.allPunctuation, text_[at])) end.punctuation = text_[at];
+    if (at < text_.size() && aux_special_strchr(db_.allPunctuation, text_[at]))
+      end.punctuation = text_[at];
 
     FillContexts(begin, match_start == 0, db_.phrasePunctuation, !flavour_.original);
     FillContexts(end, AtSentenceEnd(), db_.phrasePunctuation, !flavour_.original);
@@ -341,7 +347,8 @@ class Matcher {
         if (marker.type != MARKER_PROSODY || marker.text().empty()) continue;
         const size_t offset = set_.OffsetOf(marker.cur_pos);
         if (offset == match_start) OverrideByProsody(begin, marker.text());
-        if (offset == match_end || offset == size_t(match_end) + 1) OverrideByProsody(end, marker.text());
+        if (offset == match_end || offset == size_t(match_end) + 1)
+          OverrideByProsody(end, marker.text());
       }
     }
     return Test(prompt_.begCond, prompt_.begPunc, begin, true) &&
@@ -396,18 +403,17 @@ class Matcher {
     const u32 end = set_.base() + match_end;
     if (prompt_.type == PromptKind::kRecorded) {
       for (const MarkerT& marker : markers) {
-        const bool escape = marker.type == MARKER_SET_PITCH_100 ||
-                            marker.type == MARKER_SET_RATE_100 ||
-                            marker.type == MARKER_SET_RATE_WPM ||
-                            marker.type == MARKER_SET_VOLUME_100;
+        const bool escape =
+            marker.type == MARKER_SET_PITCH_100 || marker.type == MARKER_SET_RATE_100 ||
+            marker.type == MARKER_SET_RATE_WPM || marker.type == MARKER_SET_VOLUME_100;
         if (!escape || marker.cur_pos <= start || marker.cur_pos >= end) continue;
         KX_LOG(log_, kLogDetail,
                "    Match with [%s::%.*s] at %u-%u deactivated because of ESC pitch, volume or "
                "rate",
                db_.domain.CStr(), KX_SV(prompt_.name), start, end);
-        log_.OutTraceTuningData(flavour_.deactivated_trace,
-                                {"RES", "NOMATCH", "INFO",
-                                 "AP DEACTIVATED BECAUSE OF ESC PITCH, VOLUME OR RATE"});
+        log_.OutTraceTuningData(
+            flavour_.deactivated_trace,
+            {"RES", "NOMATCH", "INFO", "AP DEACTIVATED BECAUSE OF ESC PITCH, VOLUME OR RATE"});
         return true;
       }
     }
@@ -446,8 +452,7 @@ class Matcher {
 };
 
 // The reference positions of a match, for the log line.
-void LogMatch(const ActivePrompt& prompt, const WorkingSet& set, size_t first, u16 start,
-              u16 end) {
+void LogMatch(const ActivePrompt& prompt, const WorkingSet& set, size_t first, u16 start, u16 end) {
   const Log& log = prompt.db->owner.log;
   if (!log.IsOn(kLogDetail)) return;
   const std::span<const MarkerT> markers = set.markers.span();
@@ -459,14 +464,15 @@ void LogMatch(const ActivePrompt& prompt, const WorkingSet& set, size_t first, u
   for (size_t k = first; k < markers.size(); ++k) {
     const bool skipped = markers[k].type == MARKER_SET_LANG && markers[k].cur_pos <= abs_start;
     if (!skipped && begin_marker == nullptr) begin_marker = &markers[k];
-    if (markers[k].cur_pos < abs_end && markers[k].type != MARKER_SET_LANG) end_marker = &markers[k];
+    if (markers[k].cur_pos < abs_end && markers[k].type != MARKER_SET_LANG)
+      end_marker = &markers[k];
   }
   if (begin_marker == nullptr) begin_marker = end_marker = &markers.back();
   const long beg_pos = begin_marker->ref_pos;
-  const long end_pos = end_marker != nullptr ? long(end_marker->ref_pos + end_marker->ref_len)
-                                             : beg_pos;
-  KX_LOG(log, kLogDetail, "    Match with [%s::%.*s], begPos %ld, endPos %ld", prompt.db->domain.CStr(),
-         KX_SV(prompt.name), beg_pos, end_pos);
+  const long end_pos =
+      end_marker != nullptr ? long(end_marker->ref_pos + end_marker->ref_len) : beg_pos;
+  KX_LOG(log, kLogDetail, "    Match with [%s::%.*s], begPos %ld, endPos %ld",
+         prompt.db->domain.CStr(), KX_SV(prompt.name), beg_pos, end_pos);
 }
 
 // Whether a group is typed for a text type that a marker of the sentence sets.
@@ -484,8 +490,8 @@ bool GroupApplies(const PartsGroup& group, std::span<const MarkerT> markers, boo
 // Every prompt of the database for one item, in the merged order for a text and a recorded group
 // at the front.
 template <class ConsultOne>
-ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems& items,
-                        size_t item, bool original, ConsultOne consult_one) {
+ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems& items, size_t item,
+                        bool original, ConsultOne consult_one) {
   const Log& log = db.owner.log;
   const auto open = [&] { return items[item].consult; };
   const auto not_matched = [&](const char* info) {
@@ -549,9 +555,9 @@ ErrorCode AddPromptMarker(const ActivePrompt& prompt, WorkingSet& set, u16 start
   while (index < set.markers.size() && set.markers[index].cur_pos <= position) ++index;
   const char* identifier = nullptr;
   PromptServices& owner = prompt.db->owner;
-  KX_TRY(owner.log.Report(owner.Keep({prompt.db->domain, kIdentifierSeparator, prompt.name},
-                                     identifier),
-                          Event::kOutOfMemory));
+  KX_TRY(owner.log.Report(
+      owner.Keep({prompt.db->domain, kIdentifierSeparator, prompt.name}, identifier),
+      Event::kOutOfMemory));
   if (added != nullptr) *added = index;
   return owner.log.Report(
       set.markers.AddElemAt(index, {.type = MARKER_INSERT_PROMPT,
@@ -570,8 +576,8 @@ ErrorCode tts_kx_activeprompt_Consult(const ActivePrompt& prompt, std::string_vi
   const size_t start = set.OffsetOf(items[item].from);
   const size_t end = start + items[item].len;
   if (log.HasTraceTuningDataSubscriber()) {
-    log.OutTraceTuningData(Trace::kMatch, {"BEG", "", "NAME", prompt.name, "IDXBEG", u32(start),
-                                           "IDXEND", u32(end)});
+    log.OutTraceTuningData(
+        Trace::kMatch, {"BEG", "", "NAME", prompt.name, "IDXBEG", u32(start), "IDXEND", u32(end)});
   }
   Matcher matcher(prompt, set, &sentence, kNormalised);
   bool found = false;
@@ -579,14 +585,15 @@ ErrorCode tts_kx_activeprompt_Consult(const ActivePrompt& prompt, std::string_vi
   if (!found) return kOk;
 
   size_t first = 0;
-  while (first < set.markers.size() && set.OffsetOf(set.markers[first].cur_pos) < matcher.match_start)
+  while (first < set.markers.size() &&
+         set.OffsetOf(set.markers[first].cur_pos) < matcher.match_start)
     ++first;
   LogMatch(prompt, set, first, matcher.match_start, matcher.match_end);
   const i16 delta_before = set.delta;
   bool inserted = false;
   KX_TRY(tts_kx_activeprompt_Insert(prompt, matcher.match_start,
-                                    u16(matcher.match_end - matcher.match_start), set, first,
-                                    items, item, sentence, inserted));
+                                    u16(matcher.match_end - matcher.match_start), set, first, items,
+                                    item, sentence, inserted));
   if (!inserted) return kOk;
   return AddPromptMarker(prompt, set, matcher.match_start,
                          i64(matcher.match_end - matcher.match_start) + set.delta - delta_before,
@@ -619,9 +626,11 @@ ErrorCode tts_kx_activeprompt_ConsultOriOrth(const ActivePrompt& prompt, Working
   const u32 position = set.base() + at;
   for (size_t k = index + 1; k < set.markers.size(); ++k) {
     MarkerT& marker = set.markers[k];
-    marker.cur_pos = i16(marker.cur_pos - position) < i16(length) ? position : marker.cur_pos - length;
+    marker.cur_pos =
+        i16(marker.cur_pos - position) < i16(length) ? position : marker.cur_pos - length;
   }
-  for (size_t k = item + 1; k < items.size(); ++k) items[k].from -= std::min(items[k].from, u32(length));
+  for (size_t k = item + 1; k < items.size(); ++k)
+    items[k].from -= std::min(items[k].from, u32(length));
 
   ConsultItem& current = items[item];
   const u32 rest = current.end() > position + length ? current.end() - position - length : 0;
@@ -635,11 +644,10 @@ ErrorCode tts_kx_activeprompt_db_Consult(ActivePromptDb& db, WorkingSet& set, Co
   if (!db.Usable()) return kOk;
   for (size_t item = 0; item < items.size(); ++item) {
     if (!items[item].consult) continue;
-    KX_TRY(ConsultGroups(db, set, items, item, false,
-                         [&](const ActivePrompt& prompt, std::string_view tn_types) {
-                           return tts_kx_activeprompt_Consult(prompt, tn_types, set, items, item,
-                                                              sentence);
-                         }));
+    KX_TRY(ConsultGroups(
+        db, set, items, item, false, [&](const ActivePrompt& prompt, std::string_view tn_types) {
+          return tts_kx_activeprompt_Consult(prompt, tn_types, set, items, item, sentence);
+        }));
   }
   return kOk;
 }

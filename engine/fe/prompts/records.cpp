@@ -7,8 +7,9 @@ namespace kx::prompts {
 ErrorCode PromptServices::Keep(std::initializer_list<std::string_view> pieces, const char*& kept) {
   mrblstring text(heap());
   KX_TRY(text.AssignAll(pieces));
-  KX_TRY(consult_memory.Add(std::move(text)));
-  kept = consult_memory.back().CStr();
+  Vector<mrblstring>& memory = orthography_pass ? request_memory : consult_memory;
+  KX_TRY(memory.Add(std::move(text)));
+  kept = memory.back().CStr();
   return kOk;
 }
 
@@ -27,7 +28,8 @@ bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> mark
   if (marker.CStr() == nullptr || phonemes.empty()) return true;
 
   u32 words = 1;
-  for (size_t i = 1; i + 1 < phonemes.size(); ++i) words += phonemes[i] == '#' || phonemes[i] == '_';
+  for (size_t i = 1; i + 1 < phonemes.size(); ++i)
+    words += phonemes[i] == '#' || phonemes[i] == '_';
   range.phoneme_words = u16(words);
 
   size_t end = text.size();

@@ -1,6 +1,6 @@
-// What the active-prompt code shares: its module and events, the services of the domain manager that
-// every database reaches through its owner, the stretches of a sentence still open to matching,
-// and the stretch of text that a phonetic-input marker governs.
+// What the active-prompt code shares: its module and events, the services of the domain manager
+// that every database reaches through its owner, the stretches of a sentence still open to
+// matching, and the stretch of text that a phonetic-input marker governs.
 #pragma once
 
 #include "common/base/mrblstring.h"
@@ -52,11 +52,13 @@ inline constexpr std::string_view kWhitespace = " \t\r\n";
 // What the domain manager lends its databases and the code that inserts their prompts.
 struct PromptServices {
   explicit PromptServices(const ResourceBundle& rsrc, const ModuleInfo& module)
-      : rsrc(rsrc), log(rsrc, module), consult_memory(rsrc.heap) {}
+      : rsrc(rsrc), log(rsrc, module), consult_memory(rsrc.heap), request_memory(rsrc.heap) {}
 
   Heap heap() const { return rsrc.heap; }
   ParamContainer& params() const { return *rsrc.paramc; }
-  // The string stays until the next consult on normalised text, or the end of the request.
+  // The string stays until the next consult on normalised text, or the end of the request. Those of
+  // the orthography consult stay to the end of the request: their markers travel in the streams,
+  // where later sentences may still be when an earlier one is consulted again.
   ErrorCode Keep(std::initializer_list<std::string_view> pieces, const char*& kept);
 
   const ResourceBundle& rsrc;
@@ -65,9 +67,12 @@ struct PromptServices {
   SharedObject<ITFAudioUri> fetcher;  // may be missing
   SharedObject<IInetspi> inet;        // may be missing
   Vector<mrblstring> consult_memory;
+  Vector<mrblstring> request_memory;
+  bool orthography_pass = false;
 };
 
-// A stretch of the sentence: `from` is a marker position, `consult` whether prompts may match in it.
+// A stretch of the sentence: `from` is a marker position, `consult` whether prompts may match in
+// it.
 struct ConsultItem {
   bool consult = true;
   u32 from = 0;
@@ -109,7 +114,6 @@ size_t CountPhonemeWords(std::string_view phonemes);
 inline size_t FindFiller(std::string_view text, size_t from) { return text.find(kFiller, from); }
 
 // The domain and the name of a prompt identifier; false without "::".
-bool SplitIdentifier(std::string_view identifier, std::string_view& domain,
-                     std::string_view& name);
+bool SplitIdentifier(std::string_view identifier, std::string_view& domain, std::string_view& name);
 
 }  // namespace kx::prompts

@@ -69,10 +69,10 @@ TEST_F(Database, RefusesDamagedChunks) {
 }
 
 TEST_F(Database, AnAliasExtendsTheFirstGroupOfItsType) {
-  ApdbSpec spec = FinchDatabase({{.tn_type = "date", .prompts = {TextPrompt("a", "a")}},
-                                 {.recorded = true, .tn_type = "date|time",
-                                  .prompts = {TextPrompt("b", "b")}},
-                                 {.prompts = {TextPrompt("c", "c")}}});
+  ApdbSpec spec =
+      FinchDatabase({{.tn_type = "date", .prompts = {TextPrompt("a", "a")}},
+                     {.recorded = true, .tn_type = "date|time", .prompts = {TextPrompt("b", "b")}},
+                     {.prompts = {TextPrompt("c", "c")}}});
   spec.tn_aliases = {{"day", "date"}};
   ActivePromptDb db(services);
   ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=rec/"));

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <numeric>
 #include <random>
 
 #include "fe/prompts/matcher.h"
@@ -22,6 +23,7 @@ struct Outcome {
   std::string text;
   std::vector<MarkerT> markers;
   std::vector<prompts::ConsultItem> items;
+  i16 delta = 0;
 
   // Where the prompt marker stands, as a text offset; -1 without one.
   int PromptAt() const {
@@ -63,8 +65,10 @@ class Matching : public PromptFixture {
     ConsultItems items(install.rsrc().heap);
     EXPECT_OK(items.Add({true, kBase, u32(text.size())}));
     EXPECT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
-    return {std::string(working_text), {markers.begin(), markers.end()},
-            {items.begin(), items.end()}};
+    return {std::string(working_text),
+            {markers.begin(), markers.end()},
+            {items.begin(), items.end()},
+            delta};
   }
 
   TestLingdb lingdb{install.rsrc()};
@@ -79,8 +83,8 @@ std::set<ApdbCondition> ReferenceContexts(bool at_edge, char punctuation) {
     contexts.insert(
         {ApdbCondition::kPhrase, ApdbCondition::kSentenceOrPhrase, ApdbCondition::kPhraseOrInside});
   } else {
-    contexts.insert({ApdbCondition::kInside, ApdbCondition::kPhonemeGroup,
-                     ApdbCondition::kPhraseOrInside});
+    contexts.insert(
+        {ApdbCondition::kInside, ApdbCondition::kPhonemeGroup, ApdbCondition::kPhraseOrInside});
   }
   if (punctuation != 0) contexts.insert(ApdbCondition::kPunctuation);
   return contexts;
@@ -154,6 +158,80 @@ TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
   EXPECT_GT(matched, 200);  // the sentences are not too hard to match
 }
 
+// Text, markers, words and consult items describe one sentence after whatever was inserted.
+void ExpectAgreement(const Outcome& outcome, const Sentence& sentence, size_t original_size,
+                     i16 delta) {
+  const std::string& text = outcome.text;
+  EXPECT_EQ(i64(text.size()) - i64(original_size), delta);
+  u32 at = kBase;
+  for (const prompts::ConsultItem& item : outcome.items) {
+    EXPECT_EQ(item.from, at) << text;
+    at = item.end();
+  }
+  EXPECT_EQ(at, kBase + text.size()) << text;
+  for (size_t k = 1; k < outcome.markers.size(); ++k) {
+    const MarkerT& marker = outcome.markers[k];
+    EXPECT_GE(marker.cur_pos, outcome.markers[k - 1].cur_pos) << text;
+    EXPECT_LE(marker.cur_pos + marker.cur_len, kBase + text.size()) << text;
+  }
+  size_t end = 0;
+  for (const Word word : sentence.Words()) {
+    if (word.Is(WORD_PHRASE)) continue;
+    EXPECT_LE(end, word.From()) << text;
+    EXPECT_LT(word.From(), word.To()) << text;
+    EXPECT_LE(word.To(), text.size()) << text;
+    // The database still has the old text: the stage writes the new one back.
+    const std::string spelled = text.substr(word.From(), word.To() - word.From());
+    EXPECT_EQ(spelled.find_first_of(" _"), spelled.npos) << text << " at " << word.From();
+    end = word.To();
+  }
+}
+
+TEST_F(Matching, AfterAnInsertionTextMarkersWordsAndItemsAgree) {
+  std::mt19937 random(3);
+  const std::vector<std::string> words = {"a", "b", "c", "x", "\xc2\xa7"};
+  const std::vector<std::string> prompt_texts = {"a b", "a b c", "b"};
+  int inserted = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int w = 1 + int(random() % 6); w > 0; --w) {
+      text += (text.empty() ? "" : " ") + words[random() % words.size()];
+      if (random() % 4 == 0) text += ",";
+    }
+    const std::string prompt_text = prompt_texts[random() % prompt_texts.size()];
+    ApdbPrompt prompt = TextPrompt("p", prompt_text);
+    prompt.words.resize(1 + random() % 4, {.text = "w", .unit_ids = {9}});
+    // Each further prompt word stands for no word of the text, for one, or for two joined; the
+    // text words that are left join the last.
+    const size_t text_words = 1 + std::count(prompt_text.begin(), prompt_text.end(), ' ');
+    for (size_t used = text_words + 1; random() % 3 == 0 && used > text_words;) {
+      prompt.alignment.emplace();
+      used = 1;
+      for (size_t j = 1; j < prompt.words.size(); ++j)
+        used += prompt.alignment->emplace_back(random() % 3);
+    }
+    if (prompt.alignment &&
+        1 + std::accumulate(prompt.alignment->begin(), prompt.alignment->end(), size_t{0}) >
+            text_words) {
+      prompt.alignment.reset();
+    }
+    std::vector<MarkerT> markers;
+    if (random() % 2 == 0)
+      markers.push_back({.type = MARKER_WORD, .cur_pos = u32(text.size() / 2)});
+    const Outcome outcome = Consult(FinchDatabase({{.prompts = {prompt}}}), text, markers);
+    inserted += outcome.PromptAt() >= 0;
+    ExpectAgreement(outcome, lingdb.sentence(), text.size(), outcome.delta);
+    if (HasFailure()) {
+      for (const Word word : lingdb.sentence().Words())
+        std::cerr << word.Type() << " " << word.From() << "-" << word.To() << "\n";
+      std::cerr << "from '" << text << "' by " << *prompt.system_norm << " with "
+                << prompt.words.size() << " words" << (prompt.alignment ? " aligned" : "") << "\n";
+      break;
+    }
+  }
+  EXPECT_GT(inserted, 50);
+}
+
 TEST_F(Matching, ProsodyMarkersSetTheContexts) {
   ApdbPrompt prompt = TextPrompt("ab", "a b");
   prompt.begin = ApdbCondition::kSentence;
@@ -173,10 +251,11 @@ TEST_F(Matching, EscapesSwitchPromptsOff) {
   EXPECT_EQ(Consult(spec, "x a b", {inside}).PromptAt(), -1);
   const Outcome outcome = Consult(spec, "x a b", {at_start});
   EXPECT_EQ(outcome.PromptAt(), 2);
-  EXPECT_THAT(DescribeMarkers(outcome.markers),
-              testing::ElementsAre("SYNC@40+5", "SET_VOLUME_100(50)@42",
-                                   "INSERT_AUDIO(x-kalimorix-speechbase://apdb/cs/finch/shop/f22#0)@42",
-                                   "INSERT_PROMPT(shop::ab)@42+3"));
+  EXPECT_THAT(
+      DescribeMarkers(outcome.markers),
+      testing::ElementsAre("SYNC@40+5", "SET_VOLUME_100(50)@42",
+                           "INSERT_AUDIO(x-kalimorix-speechbase://apdb/cs/finch/shop/f22#0)@42",
+                           "INSERT_PROMPT(shop::ab)@42+3"));
   EXPECT_THAT(DescribeWords(lingdb.sentence()),
               testing::ElementsAre("DCT[x]", "BEG_REC_PROMPT[a]", "REC_PROMPT[b]"));
 
@@ -205,7 +284,7 @@ TEST_F(Matching, ARecordedPromptWithoutAudioLeavesTheSentence) {
   ConsultItems items(install.rsrc().heap);
   ASSERT_OK(items.Add({true, kBase, 5}));
   ASSERT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
-  const Outcome outcome{std::string(text), {markers.begin(), markers.end()}, {}};
+  const Outcome outcome{std::string(text), {markers.begin(), markers.end()}, {}, delta};
   EXPECT_EQ(outcome.text, "x a b");
   EXPECT_EQ(outcome.markers.size(), 1u);
   EXPECT_THAT(DescribeWords(lingdb.sentence()), testing::ElementsAre("DCT[x]", "DCT[a]", "DCT[b]"));
