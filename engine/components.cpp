@@ -63,7 +63,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Chinese segmentation post-processing
     KX_LINKED("fe/fe_wordseg", fe_word_seg, "kx_fe.so"),
     // Adaptation to the voice
-    KX_LOADED("fe/be_adapt", be_adapt, "kx_fe.so"),
+    KX_LINKED("fe/be_adapt", be_adapt, "kx_fe.so"),
     // Document-class labelling
     KX_LINKED("fe/fe_sprop", fe_sprop, "kx_fe.so"),
     // Script and character handling
