@@ -141,6 +141,7 @@ class BeAdapt : public Component {
     bool in_prompt_run = false;
     std::optional<u16> pending_boundary;
     std::string_view last_transcription;
+    size_t last_star = SIZE_MAX;  // where its "*" lies in the transcription layer, in bytes
     size_t last_word_end = 0;
     size_t last_word_length = 0;  // in characters of the transcription layer
     // The text-normalisation span that the TN layer is still to get.
@@ -158,7 +159,8 @@ class BeAdapt : public Component {
 
 size_t CountOf(std::string_view text, std::string_view part) {
   size_t count = 0;
-  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size())) ++count;
+  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
+    ++count;
   return count;
 }
 
@@ -258,10 +260,10 @@ ErrorCode BeAdapt::RunPass(const Sentence& sentence, Pass pass) {
   }
   if (pass == Pass::kFirst && !ran) return kOk;
   std::string_view layer;
-  if (ran) {
+  if (ran || !training_) {
     KX_TRY(rules_.GetLayer(0, layer));
   } else {
-    layer = input;
+    layer = input;  // as laid out: the rules did not run
   }
   KX_TRY(output_.Assign(layer));
   if (pass == Pass::kSecond) {
@@ -464,6 +466,8 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
   }
 
   const size_t case_part = transcription.find(kCaseOpen);
+  const size_t star = transcription.substr(0, case_part).find('*');
+  walk_.last_star = star == transcription.npos ? SIZE_MAX : layers_.text(table_.phon).size() + star;
   KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(0, case_part)));
   KX_TRY(layers_.AddToLayer(table_.ortho, word.Orthography()));
   KX_TRY(layers_.AddToLayer(table_.pos, FirstChar(word.Text(LD_W_POS))));
@@ -502,25 +506,25 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
 ErrorCode BeAdapt::AddCaseGender(Word record) {
   mrblstring tag(heap());
   KX_TRY(tag.AssignAll({kCaseOpen, record.Text(LD_W_TNTAG), kCaseClose}));
-  const std::string_view last = walk_.last_transcription;
-  const size_t star = last.find('*');
-  if (CountOf(last, "*") == 1 && record.From() < walk_.last_word_end) {
-    // As far from the layer's end as the "*" is from the transcription's.
-    const i64 from_end = i64(last.size() - star);
-    KX_TRY(layers_.InsertBeforeEnd(table_.phon, tag, from_end));
-    const size_t characters = tts_kx_Utf8_LengthInUtf8chars(tag);
+  const std::string_view phon = layers_.text(table_.phon);
+  if (CountOf(walk_.last_transcription, "*") == 1 && walk_.last_star < phon.size() &&
+      record.From() < walk_.last_word_end) {
+    // Before the "*", counted from the layers' ends, which the padding has kept together.
+    const std::string_view behind = phon.substr(walk_.last_star);
+    const size_t characters = tts_kx_Utf8_LengthInUtf8chars(behind);
+    KX_TRY(layers_.InsertBeforeEnd(table_.phon, tag, i64(behind.size())));
     mrblstring blanks(heap());
-    KX_TRY(blanks.AppendRepeated(' ', characters));
+    KX_TRY(blanks.AppendRepeated(' ', tts_kx_Utf8_LengthInUtf8chars(tag)));
     for (size_t layer = table_.pos; layer < table_.hexa; ++layer)
-      KX_TRY(layers_.InsertBeforeEnd(layer, blanks, 0));
+      KX_TRY(layers_.InsertBeforeEnd(layer, blanks, i64(characters)));
+    walk_.last_star = SIZE_MAX;
     return kOk;
   }
   KX_TRY(layers_.AddToLayer(table_.phon, tag));
   return PadBlanks();
 }
 
-ErrorCode BeAdapt::DoPostprocessing(const Sentence& sentence, std::string_view input,
-                                    Pass pass) {
+ErrorCode BeAdapt::DoPostprocessing(const Sentence& sentence, std::string_view input, Pass pass) {
   if (pass == Pass::kSecond) {
     mrblstring converted(heap());
     KX_TRY(AppendUtf8AsDepes(output_, converted));
@@ -653,9 +657,12 @@ ErrorCode BeAdapt::AppendFeatureValue(const Feature& feature, Word word) {
       }
       return kOk;
     }
-    case FeatureType::kPrm: return selector_.Append(mapped(word.Text(LD_W_PRM)));
-    case FeatureType::kLng: return selector_.Append(mapped(word.Text(LD_W_LNG)));
-    case FeatureType::kBnd: return selector_.Append(mapped(tts_kx_QZ_utoa(BoundaryAfter(word))));
+    case FeatureType::kPrm:
+      return selector_.Append(mapped(word.Text(LD_W_PRM)));
+    case FeatureType::kLng:
+      return selector_.Append(mapped(word.Text(LD_W_LNG)));
+    case FeatureType::kBnd:
+      return selector_.Append(mapped(tts_kx_QZ_utoa(BoundaryAfter(word))));
   }
   return kOk;
 }

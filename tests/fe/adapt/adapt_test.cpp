@@ -96,18 +96,21 @@ TEST_F(Adaptation, AllNineLayersHaveOneLength) {
   Adapt({.words = {{"Hello", {{LD_W_PHON, "h@-'lo"}, {LD_W_POS, "N"}, {LD_W_PRM, "2"}}},
                    {WORD_INT_TN, "1 May", {{LD_W_TNTAG, "_DATE_"}}},
                    {WORD_USER, "1", {{LD_W_PHON, "w\"an"}}},
-                   {WORD_USER, "May", {{LD_W_PHON, "m\"ei"}, {LD_W_HEXA, "0x20"}}},
+                   {WORD_USER, "May", {{LD_W_PHON, "m\"e*i"}, {LD_W_HEXA, "0x20"}}},
                    {WORD_CASEGENDER, 8, 11, {{LD_W_TNTAG, "gen"}}},
                    {WORD_PHRASE, "you", {{LD_W_PRIORITY, u16(3)}}},
                    {WORD_BEG_PROMPT, "you", {{LD_W_PHON, "ju"}}},
                    {WORD_PROMPT, "there", {{LD_W_PHON, "De*r"}, {LD_W_NLU, "S_CLASS:q"}}}}});
+  // The case of a word with one "*" goes in before it.
+  EXPECT_TRUE(harness.log.HasLine("m\"e\u25b2gen\u25bc*i"));
   std::vector<size_t> lengths;
   for (int layer = 1; layer <= 9; ++layer) {
     const std::string prefix = "post_be_adapt L" + std::to_string(layer) + ": ";
     const auto line = std::find_if(harness.log.lines.begin(), harness.log.lines.end(),
                                    [&](const std::string& l) { return l.find(prefix) != l.npos; });
     ASSERT_NE(line, harness.log.lines.end()) << prefix;
-    lengths.push_back(tts_kx_Utf8_LengthInUtf8chars(line->substr(line->find(prefix) + prefix.size())));
+    lengths.push_back(
+        tts_kx_Utf8_LengthInUtf8chars(line->substr(line->find(prefix) + prefix.size())));
   }
   EXPECT_THAT(lengths, testing::Each(lengths[0]));
   EXPECT_FALSE(harness.log.HasLine("post_be_adapt L10"));
@@ -115,8 +118,8 @@ TEST_F(Adaptation, AllNineLayersHaveOneLength) {
 
 TEST_F(Adaptation, AVoiceWithoutDataOnlyClearsTheSyntax) {
   Open({}, "");
-  WriteSentence(harness.sentence(), {.words = {{"Hi", {{LD_W_PHON, "haI"}}}},
-                                     .fields = {{LD_SE_SYNTAX, "S(NP)"}}});
+  WriteSentence(harness.sentence(),
+                {.words = {{"Hi", {{LD_W_PHON, "haI"}}}}, .fields = {{LD_SE_SYNTAX, "S(NP)"}}});
   EXPECT_EQ(harness.Step(), RESULTS_FULL);
   EXPECT_EQ(harness.sentence().Text(LD_SE_SYNTAX), "");
   EXPECT_THAT(DescribeWords(harness.sentence(), {LD_W_PHON}), ElementsAre("DCT[Hi] PHON=haI"));
