@@ -11,9 +11,6 @@ namespace kx::prompts {
 namespace {
 
 constexpr std::string_view kTnTypesParameter = "domainmngrtntypes";
-constexpr std::string_view kTextContentType = "text/plain;charset=depes";
-constexpr std::string_view kUtf8ContentType = "text/plain;charset=utf-8";
-constexpr std::string_view kMarkerContentType = "application/x-brevatone-markers-pp;version=4.0";
 constexpr std::string_view kAutomaticMode = "automatic";
 constexpr std::string_view kTypes[] = {kPromptContentType};
 
@@ -146,13 +143,15 @@ class DomainManager : public Component {
   template <class Consult>
   ErrorCode ConsultEnabled(Consult consult);
   void TraceText(Trace trace, std::string_view type, std::string_view text,
-                 const Vector<MarkerT>& markers) const;
+                 const Vector<MarkerT>& markers) const {
+    TraceSentence(log(), trace, type, text, markers.span());
+  }
 
   PromptServices services_{rsrc(), kModule};
   SharedObject<ISynthStream> streams_;
   mrblmap<mrblstring, PromptDomain> domains_{heap()};
   Vector<PromptDomain*> enabled_{heap()};  // the top last
-  size_t automatic_count_ = 0;              // entries at the bottom, from loading
+  size_t automatic_count_ = 0;             // entries at the bottom, from loading
   bool ori_orth_done_ = false;
 };
 
@@ -222,15 +221,6 @@ ErrorCode DomainManager::ConsultEnabled(Consult consult) {
   return kOk;
 }
 
-void DomainManager::TraceText(Trace trace, std::string_view type, std::string_view text,
-                              const Vector<MarkerT>& markers) const {
-  if (!log().HasTraceTuningDataSubscriber()) return;
-  log().OutTraceTuningDataBinary(trace, "TEXT", type.data(), AsBytes(text));
-  log().OutTraceTuningDataBinary(
-      trace, "MARKERS", kMarkerContentType.data(),
-      ByteSpan(reinterpret_cast<const u8*>(markers.data()), markers.size() * sizeof(MarkerT)));
-}
-
 // Splits the current item at marker position `position`; the part behind it becomes current.
 ErrorCode SplitItem(ConsultItems& items, size_t& current, u32 position, bool consult) {
   ConsultItem& item = items[current];
@@ -272,7 +262,8 @@ ErrorCode DomainManager::ConsultOriOrth(mrblstring& text, Vector<MarkerT>& marke
         if (!is_type) {
           bool phonetic = false;
           for (size_t j = 0; j < markers.size() && markers[j].cur_pos <= position; ++j)
-            phonetic = phonetic || (markers[j].cur_pos == position && markers[j].type == MARKER_SET_PHON);
+            phonetic =
+                phonetic || (markers[j].cur_pos == position && markers[j].type == MARKER_SET_PHON);
           if (phonetic) break;
         }
         changed = marker.text();
@@ -329,7 +320,7 @@ ErrorCode DomainManager::ConsultActivePromptDbs(mrblstring& text, Vector<MarkerT
   const Sentence sentence(*services_.lingdb.table(), lingdb);
   WorkingSet set{text, markers, delta};
   log().OutTraceTuningData(Trace::kUserPrompts, {"BEG", ""});
-  TraceText(Trace::kUserPromptsBefore, kTextContentType, text, markers);
+  TraceText(Trace::kUserPromptsBefore, kDepesContentType, text, markers);
   const u32 base = set.base();
   size_t found_item = 0;
   ErrorCode result;
@@ -356,16 +347,15 @@ ErrorCode DomainManager::ConsultActivePromptDbs(mrblstring& text, Vector<MarkerT
                                         found_item, sentence, inserted);
     if (result.ok()) KX_LOG(log(), kLogDetail, "    [%s]", text.CStr());
   }
-  TraceText(Trace::kUserPromptsAfter, kTextContentType, text, markers);
+  TraceText(Trace::kUserPromptsAfter, kDepesContentType, text, markers);
   log().OutTraceTuningData(Trace::kUserPrompts, {"END", "", "RETC", Hex{result.value()}});
   KX_TRY(result);
 
   log().OutTraceTuningData(Trace::kDatabases, {"BEG", ""});
-  TraceText(Trace::kDatabasesBefore, kTextContentType, text, markers);
-  result = ConsultEnabled([&](ActivePromptDb& db) {
-    return tts_kx_activeprompt_db_Consult(db, set, items, sentence);
-  });
-  TraceText(Trace::kDatabasesAfter, kTextContentType, text, markers);
+  TraceText(Trace::kDatabasesBefore, kDepesContentType, text, markers);
+  result = ConsultEnabled(
+      [&](ActivePromptDb& db) { return tts_kx_activeprompt_db_Consult(db, set, items, sentence); });
+  TraceText(Trace::kDatabasesAfter, kDepesContentType, text, markers);
   if (log().HasTraceTuningDataSubscriber()) {
     for (const Word word : sentence.Words()) {
       if (!word.Is(WORD_USER_TN) || word.Text(LD_W_TNTAG) != "phon") continue;
@@ -391,8 +381,8 @@ ErrorCode DomainManager::InsertPromptOrth(mrblstring& text, Vector<MarkerT>& mar
     ActivePrompt prompt;
     KX_TRY(hlp_FindActivePrompt(identifier, &prompt));
     KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
-    result = tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(markers[k].cur_pos), set, k,
-                                            sentence);
+    result =
+        tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(markers[k].cur_pos), set, k, sentence);
     KX_TRY(result);
     KX_LOG(log(), kLogDetail, "    [%s]", text.CStr());
   }

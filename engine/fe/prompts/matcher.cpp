@@ -8,14 +8,23 @@ namespace {
 
 enum class Trace : u32 {
   kOriOrthDatabase = 213,
+  kOriOrthDatabaseBefore = 214,
+  kOriOrthDatabaseAfter = 215,
+  kOriOrthGroups = 216,
   kOriOrthMatch = 217,
+  kOriOrthMatchBefore = 218,
+  kOriOrthMatchAfter = 219,
   kOriOrthCandidate = 220,
   kOriOrthBegin = 221,
   kOriOrthEnd = 222,
   kOriOrthDeactivated = 223,
   kDatabase = 273,
+  kDatabaseBefore = 274,
+  kDatabaseAfter = 275,
   kGroups = 276,
   kMatch = 277,
+  kMatchBefore = 278,
+  kMatchAfter = 279,
   kCandidate = 280,
   kBegin = 281,
   kEnd = 282,
@@ -496,7 +505,7 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
   const auto open = [&] { return items[item].consult; };
   const auto not_matched = [&](const char* info) {
     if (log.HasTraceTuningDataSubscriber())
-      log.OutTraceTuningData(original ? Trace::kOriOrthDatabase : Trace::kGroups, {"INFO", info});
+      log.OutTraceTuningData(original ? Trace::kOriOrthGroups : Trace::kGroups, {"INFO", info});
   };
   const char* const kTypesDiffer =
       original ? "TNTyped APDB: matching on user normalized text not supported."
@@ -546,6 +555,29 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
   return kOk;
 }
 
+// A database's walk between its trace records.
+template <class Walk>
+ErrorCode FramedWalk(const ActivePromptDb& db, const WorkingSet& set, bool original, Walk walk) {
+  const Log& log = db.owner.log;
+  if (!log.HasTraceTuningDataSubscriber()) return walk();
+  const Trace frame = original ? Trace::kOriOrthDatabase : Trace::kDatabase;
+  const std::string_view type = original ? kUtf8ContentType : kDepesContentType;
+  log.OutTraceTuningData(frame, {"BEG", "", "NAME", db.name, "DOMAIN", db.domain});
+  TraceSentence(log, original ? Trace::kOriOrthDatabaseBefore : Trace::kDatabaseBefore, type,
+                set.text, set.markers.span());
+  const ErrorCode result = walk();
+  TraceSentence(log, original ? Trace::kOriOrthDatabaseAfter : Trace::kDatabaseAfter, type,
+                set.text, set.markers.span());
+  log.OutTraceTuningData(frame, {"END", "", "RETC", Hex{result.value()}});
+  return result;
+}
+
+ErrorCode ConsultNormalised(const ActivePrompt& prompt, std::string_view tn_types, WorkingSet& set,
+                            ConsultItems& items, size_t item, const Sentence& sentence,
+                            size_t start, size_t end);
+ErrorCode ConsultOriginal(const ActivePrompt& prompt, WorkingSet& set, ConsultItems& items,
+                          size_t item, size_t start, size_t end, bool& matched);
+
 }  // namespace
 
 ErrorCode AddPromptMarker(const ActivePrompt& prompt, WorkingSet& set, u16 start, i64 length,
@@ -578,7 +610,20 @@ ErrorCode tts_kx_activeprompt_Consult(const ActivePrompt& prompt, std::string_vi
   if (log.HasTraceTuningDataSubscriber()) {
     log.OutTraceTuningData(
         Trace::kMatch, {"BEG", "", "NAME", prompt.name, "IDXBEG", u32(start), "IDXEND", u32(end)});
+    TraceSentence(log, Trace::kMatchBefore, kDepesContentType, set.text, set.markers.span());
   }
+  const ErrorCode result =
+      ConsultNormalised(prompt, tn_types, set, items, item, sentence, start, end);
+  TraceSentence(log, Trace::kMatchAfter, kDepesContentType, set.text, set.markers.span());
+  log.OutTraceTuningData(Trace::kMatch, {"END", "", "RETC", Hex{result.value()}});
+  return result;
+}
+
+namespace {
+
+ErrorCode ConsultNormalised(const ActivePrompt& prompt, std::string_view tn_types, WorkingSet& set,
+                            ConsultItems& items, size_t item, const Sentence& sentence,
+                            size_t start, size_t end) {
   Matcher matcher(prompt, set, &sentence, kNormalised);
   bool found = false;
   KX_TRY(matcher.Find(prompt.Orthography(), tn_types, start, end, found));
@@ -600,11 +645,31 @@ ErrorCode tts_kx_activeprompt_Consult(const ActivePrompt& prompt, std::string_vi
                          nullptr);
 }
 
+}  // namespace
+
 ErrorCode tts_kx_activeprompt_ConsultOriOrth(const ActivePrompt& prompt, WorkingSet& set,
                                              ConsultItems& items, size_t item) {
   if (!prompt.userNorm) return kOk;
+  const Log& log = prompt.db->owner.log;
   const size_t start = set.OffsetOf(items[item].from);
   const size_t end = start + items[item].len;
+  if (log.HasTraceTuningDataSubscriber()) {
+    log.OutTraceTuningData(Trace::kOriOrthMatch, {"BEG", "", "NAME", prompt.name, "IDXBEG",
+                                                  u32(start), "IDXEND", u32(end)});
+    TraceSentence(log, Trace::kOriOrthMatchBefore, kUtf8ContentType, set.text, set.markers.span());
+  }
+  bool matched = false;
+  const ErrorCode result = ConsultOriginal(prompt, set, items, item, start, end, matched);
+  TraceSentence(log, Trace::kOriOrthMatchAfter, kUtf8ContentType, set.text, set.markers.span());
+  log.OutTraceTuningData(Trace::kOriOrthMatch, {"END", "", "RES", matched ? "MATCH" : "NOMATCH",
+                                                "RETC", Hex{result.value()}});
+  return result;
+}
+
+namespace {
+
+ErrorCode ConsultOriginal(const ActivePrompt& prompt, WorkingSet& set, ConsultItems& items,
+                          size_t item, size_t start, size_t end, bool& matched) {
   Matcher matcher(prompt, set, nullptr, kOriginal);
   bool found = false;
   KX_TRY(matcher.Find(*prompt.userNorm, "*", start, end, found));
@@ -632,6 +697,7 @@ ErrorCode tts_kx_activeprompt_ConsultOriOrth(const ActivePrompt& prompt, Working
   for (size_t k = item + 1; k < items.size(); ++k)
     items[k].from -= std::min(items[k].from, u32(length));
 
+  matched = true;
   ConsultItem& current = items[item];
   const u32 rest = current.end() > position + length ? current.end() - position - length : 0;
   current.len = position - current.from;
@@ -639,30 +705,36 @@ ErrorCode tts_kx_activeprompt_ConsultOriOrth(const ActivePrompt& prompt, Working
   return owner.log.Report(items.AddElemAt(item + 1, {true, position, rest}), Event::kOutOfMemory);
 }
 
+}  // namespace
+
 ErrorCode tts_kx_activeprompt_db_Consult(ActivePromptDb& db, WorkingSet& set, ConsultItems& items,
                                          const Sentence& sentence) {
   if (!db.Usable()) return kOk;
-  for (size_t item = 0; item < items.size(); ++item) {
-    if (!items[item].consult) continue;
-    KX_TRY(ConsultGroups(
-        db, set, items, item, false, [&](const ActivePrompt& prompt, std::string_view tn_types) {
-          return tts_kx_activeprompt_Consult(prompt, tn_types, set, items, item, sentence);
-        }));
-  }
-  return kOk;
+  return FramedWalk(db, set, false, [&] {
+    for (size_t item = 0; item < items.size(); ++item) {
+      if (!items[item].consult) continue;
+      KX_TRY(ConsultGroups(
+          db, set, items, item, false, [&](const ActivePrompt& prompt, std::string_view tn_types) {
+            return tts_kx_activeprompt_Consult(prompt, tn_types, set, items, item, sentence);
+          }));
+    }
+    return kOk;
+  });
 }
 
 ErrorCode tts_kx_activeprompt_db_ConsultOriOrth(ActivePromptDb& db, WorkingSet& set,
                                                 ConsultItems& items) {
   if (!db.Usable() || !db.oriOrth) return kOk;
-  for (size_t item = 0; item < items.size(); ++item) {
-    if (!items[item].consult) continue;
-    KX_TRY(ConsultGroups(db, set, items, item, true,
-                         [&](const ActivePrompt& prompt, std::string_view) {
-                           return tts_kx_activeprompt_ConsultOriOrth(prompt, set, items, item);
-                         }));
-  }
-  return kOk;
+  return FramedWalk(db, set, true, [&] {
+    for (size_t item = 0; item < items.size(); ++item) {
+      if (!items[item].consult) continue;
+      KX_TRY(ConsultGroups(db, set, items, item, true,
+                           [&](const ActivePrompt& prompt, std::string_view) {
+                             return tts_kx_activeprompt_ConsultOriOrth(prompt, set, items, item);
+                           }));
+    }
+    return kOk;
+  });
 }
 
 }  // namespace kx::prompts

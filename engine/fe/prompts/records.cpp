@@ -13,6 +13,15 @@ ErrorCode PromptServices::Keep(std::initializer_list<std::string_view> pieces, c
   return kOk;
 }
 
+void TraceSentence(const Log& log, LogId trace, std::string_view text_type, std::string_view text,
+                   std::span<const MarkerT> markers) {
+  if (!log.HasTraceTuningDataSubscriber()) return;
+  log.OutTraceTuningDataBinary(trace, "TEXT", text_type.data(), AsBytes(text));
+  log.OutTraceTuningDataBinary(
+      trace, "MARKERS", kMarkerContentType.data(),
+      ByteSpan(reinterpret_cast<const u8*>(markers.data()), markers.size_bytes()));
+}
+
 bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> markers, size_t index,
                             PhonRange& range) {
   range = {};

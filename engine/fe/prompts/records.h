@@ -93,6 +93,15 @@ struct WorkingSet {
   u16 OffsetOf(u32 position) const { return u16(position > base() ? position - base() : 0); }
 };
 
+inline constexpr std::string_view kDepesContentType = "text/plain;charset=depes";
+inline constexpr std::string_view kUtf8ContentType = "text/plain;charset=utf-8";
+inline constexpr std::string_view kMarkerContentType =
+    "application/x-brevatone-markers-pp;version=4.0";
+
+// Binary copies of the text and the markers, for a tuning-data subscriber.
+void TraceSentence(const Log& log, LogId trace, std::string_view text_type, std::string_view text,
+                   std::span<const MarkerT> markers);
+
 // The text that a phonetic-input marker governs, in offsets.
 struct PhonRange {
   u16 phoneme_words = 0;

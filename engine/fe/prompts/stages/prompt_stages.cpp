@@ -136,8 +136,8 @@ class FePromptorth : public Component {
     if (sentence.Array(LD_SE_TEXT).size() <= 1 && !sentence.Has(LD_SE_MARKERS)) return kOk;
     SentenceCopy copy(heap());
     KX_TRY(copy.Take(sentence));
-    KX_TRY(manager_.Call(&IDomainMngr::InsertPromptOrth, copy.text, copy.markers, copy.delta,
-                         lingdb));
+    KX_TRY(
+        manager_.Call(&IDomainMngr::InsertPromptOrth, copy.text, copy.markers, copy.delta, lingdb));
     KX_TRY(copy.WriteBack(sentence, !copy.text.empty()));
     return rules_.AddInsertedBytes(InsertedBytes::kRunning, copy.delta);
   }
@@ -177,8 +177,8 @@ class FePrompt : public Component {
     if (sentence.Array(LD_SE_TEXT).size() < 2 || sentence.Markers().empty()) return kOk;
     SentenceCopy copy(heap());
     KX_TRY(copy.Take(sentence));
-    KX_TRY(manager_.Call(&IDomainMngr::ConsultActivePromptDbs, copy.text, copy.markers,
-                         copy.delta, lingdb));
+    KX_TRY(manager_.Call(&IDomainMngr::ConsultActivePromptDbs, copy.text, copy.markers, copy.delta,
+                         lingdb));
     KX_TRY(copy.WriteBack(sentence, true));
     return rules_.AddInsertedBytes(InsertedBytes::kRunning, copy.delta);
   }
