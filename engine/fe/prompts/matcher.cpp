@@ -189,6 +189,8 @@ class Matcher {
 
   u16 match_start = 0;
   u16 match_end = 0;
+  Contexts begin_contexts;  // of the accepted match; none when it has no conditions
+  Contexts end_contexts;
 
  private:
   size_t NextWordStart(size_t at) const {
@@ -330,8 +332,8 @@ class Matcher {
   }
 
   bool ConditionsHold(size_t compared_end) {
-    Contexts begin;
-    Contexts end;
+    Contexts& begin = begin_contexts;
+    Contexts& end = end_contexts;
     if (prompt_.begCond == Condition::kAny && prompt_.endCond == Condition::kAny) {
       if (log_.HasTraceTuningDataSubscriber()) {
         for (const Trace trace : {flavour_.begin_trace, flavour_.end_trace})
@@ -461,9 +463,14 @@ class Matcher {
 };
 
 // The reference positions of a match, for the log line.
-void LogMatch(const ActivePrompt& prompt, const WorkingSet& set, size_t first, u16 start, u16 end) {
+void LogMatch(const ActivePrompt& prompt, const WorkingSet& set, size_t first, u16 start, u16 end,
+              const Contexts& begin_contexts, const Contexts& end_contexts) {
   const Log& log = prompt.db->owner.log;
   if (!log.IsOn(kLogDetail)) return;
+  mrblstring begin_text(prompt.db->owner.heap()), end_text(prompt.db->owner.heap());
+  hlp_ContextToString(true, prompt.begCond, char(prompt.begPunc), begin_contexts, begin_text)
+      .Ignore();
+  hlp_ContextToString(true, prompt.endCond, char(prompt.endPunc), end_contexts, end_text).Ignore();
   const std::span<const MarkerT> markers = set.markers.span();
   if (markers.empty()) return;
   const u32 abs_start = set.base() + start;
@@ -480,8 +487,10 @@ void LogMatch(const ActivePrompt& prompt, const WorkingSet& set, size_t first, u
   const long beg_pos = begin_marker->ref_pos;
   const long end_pos =
       end_marker != nullptr ? long(end_marker->ref_pos + end_marker->ref_len) : beg_pos;
-  KX_LOG(log, kLogDetail, "    Match with [%s::%.*s], begPos %ld, endPos %ld",
-         prompt.db->domain.CStr(), KX_SV(prompt.name), beg_pos, end_pos);
+  KX_LOG(log, kLogDetail,
+         "    Match with [%s::%.*s], begPos %ld, endPos %ld, begCtxt %s, endCtxt %s",
+         prompt.db->domain.CStr(), KX_SV(prompt.name), beg_pos, end_pos, begin_text.CStr(),
+         end_text.CStr());
 }
 
 // Whether a group is typed for a text type that a marker of the sentence sets.
@@ -633,7 +642,8 @@ ErrorCode ConsultNormalised(const ActivePrompt& prompt, std::string_view tn_type
   while (first < set.markers.size() &&
          set.OffsetOf(set.markers[first].cur_pos) < matcher.match_start)
     ++first;
-  LogMatch(prompt, set, first, matcher.match_start, matcher.match_end);
+  LogMatch(prompt, set, first, matcher.match_start, matcher.match_end, matcher.begin_contexts,
+           matcher.end_contexts);
   const i16 delta_before = set.delta;
   bool inserted = false;
   KX_TRY(tts_kx_activeprompt_Insert(prompt, matcher.match_start,
@@ -678,9 +688,18 @@ ErrorCode ConsultOriginal(const ActivePrompt& prompt, WorkingSet& set, ConsultIt
   const u16 at = matcher.match_start;
   const u16 length = u16(matcher.match_end - at);
   const PromptServices& owner = prompt.db->owner;
-  KX_LOG(owner.log, kLogDetail, "    Match with [%s::%.*s], begPos %ld, endPos %ld",
-         prompt.db->domain.CStr(), KX_SV(prompt.name), long(set.base() + at),
-         long(set.base() + matcher.match_end));
+  if (owner.log.IsOn(kLogDetail)) {
+    mrblstring begin_text(owner.heap()), end_text(owner.heap());
+    hlp_ContextToString(true, prompt.begCond, char(prompt.begPunc), matcher.begin_contexts,
+                        begin_text)
+        .Ignore();
+    hlp_ContextToString(true, prompt.endCond, char(prompt.endPunc), matcher.end_contexts, end_text)
+        .Ignore();
+    KX_LOG(owner.log, kLogDetail,
+           "    Match with [%s::%.*s], begPos %ld, endPos %ld, begCtxt %s, endCtxt %s",
+           prompt.db->domain.CStr(), KX_SV(prompt.name), long(set.base() + at),
+           long(set.base() + matcher.match_end), begin_text.CStr(), end_text.CStr());
+  }
   hlp_RemoveSetPhonInRange(set.text, set.markers, at, length);
   size_t index = 0;
   KX_TRY(AddPromptMarker(prompt, set, at, length, &index));
