@@ -437,8 +437,10 @@ ErrorCode DomainManager::ResourceLoad(const ResourceRequest& request, SafeHandle
     domain = domains_.Find(opened.domain);
     KX_LOG(log(), kLogCalls, "Adding %s", opened.domain.CStr());
   }
-  result = domain->apdbs.Add(std::move(db));
-  if (result.failed()) return fail(Event::kDatabaseNotAdded, kModule.Error(Reason::kOutOfMemory));
+  // Room first: a refused Add would have taken the database with it.
+  if (domain->apdbs.Reserve(domain->apdbs.size() + 1).failed())
+    return fail(Event::kDatabaseNotAdded, kModule.Error(Reason::kOutOfMemory));
+  KX_TRY(domain->apdbs.Add(std::move(db)));
 
   if (type.find(";mode=automatic") != type.npos ||
       std::string_view(opened.mode.data()) == kAutomaticMode) {

@@ -173,6 +173,54 @@ TEST_F(Domains, PromptsAreFoundByIdentifier) {
   EXPECT_EQ(harness.params().TextOr("domainmngrtntypes"), "");
 }
 
+TEST_F(Domains, RefusedMemoryLeavesNothingBehind) {
+  const ApdbSpec spec = DomainDatabase(0);
+  harness.heap.FailEachAllocation([&] {
+    SafeHandle resource;
+    KX_TRY(Load(spec, ";mode=automatic", resource));
+    mrblstring text(harness.rsrc().heap);
+    Vector<MarkerT> markers(harness.rsrc().heap);
+    ErrorCode result = text.Assign("say p0 now");
+    if (result.ok()) result = markers.Add({.type = MARKER_SYNC, .cur_len = 10});
+    if (result.ok()) result = manager.Call(&IDomainMngr::ConsultOriOrth, text, markers);
+    if (result.ok()) EXPECT_EQ(markers.size(), 2u);
+    result.KeepFirstFailure(manager.Call(&IDomainMngr::ProcessEnd));
+    result.KeepFirstFailure(manager.Call(&IDomainMngr::ResourceUnload, resource));
+    return result;
+  });
+}
+
+// A prompt that the text names: its words stand under the prompt token of the orthography stage.
+TEST_F(Domains, APromptNamedByTheTextReplacesItsWords) {
+  SafeHandle resource;
+  ASSERT_OK(Load(FinchDatabase({{.prompts = {TextPrompt("hi", "hello there", 5)}}}), "", resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_prompt_GetInterface));
+  ASSERT_OK(harness.Start());
+  WriteSentence(harness.sentence(),
+                {.words = {{"say"},
+                           {WORD_INT_TN, "hello there", {{LD_W_TNTAG, "_PR_"}}},
+                           {"hello"},
+                           {"there"},
+                           {"now"}},
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 19},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_THAT(DescribeWords(harness.sentence(), {LD_W_SGT}),
+              ElementsAre("PHRASE[say hello there now]", "DCT[say]", "BEG_PROMPT[hello] SGT=5",
+                          "INT_TN[hello there]", "PROMPT[there] SGT=6", "DCT[now]"));
+  EXPECT_THAT(DescribeMarkers(harness.sentence().Markers()),
+              ElementsAre("SYNC@0+19", "INSERT_PROMPT(shop::hi)@4"));
+
+  // A marker that lies behind the text is in no stretch of it.
+  WriteSentence(harness.sentence(),
+                {.words = {{"say"}},
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 3},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 9, .arg = "shop::hi"}}});
+  ProcessResult result;
+  EXPECT_EQ(harness.Process(result), ErrorCode(0x88e02000));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
 u32 InsertedBytes(const TestRules& rules) {
   u32 count = 0;
   EXPECT_OK(rules.view().GetInsertedBytes(InsertedBytes::kRunning, count));
@@ -209,10 +257,10 @@ TEST_F(Domains, ThePromptStageSpeaksWordsFromUnits) {
   EXPECT_EQ(harness.Step(), RESULTS_FULL);
   // Three prompt words for two words of text: a placeholder after the first.
   EXPECT_EQ(harness.sentence().Text(), "say hello \xc2\xa7 there now");
-  EXPECT_THAT(DescribeWords(harness.sentence(), {LD_W_SGT}),
-              ElementsAre("PHRASE[say hello \xc2\xa7 there now]", "DCT[say]",
-                          "BEG_PROMPT[hello] SGT=21",
-                          "PROMPT[\xc2\xa7] SGT=22", "PROMPT[there] SGT=23,24", "DCT[now]"));
+  EXPECT_THAT(
+      DescribeWords(harness.sentence(), {LD_W_SGT}),
+      ElementsAre("PHRASE[say hello \xc2\xa7 there now]", "DCT[say]", "BEG_PROMPT[hello] SGT=21",
+                  "PROMPT[\xc2\xa7] SGT=22", "PROMPT[there] SGT=23,24", "DCT[now]"));
   EXPECT_THAT(DescribeMarkers(harness.sentence().Markers()),
               ElementsAre("SYNC@0+22", "INSERT_PROMPT(shop::hi)@4+14"));
   EXPECT_EQ(InsertedBytes(rules), 3u);
@@ -232,9 +280,9 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
                              {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::hi"}}});
   EXPECT_EQ(harness.Step(), RESULTS_FULL);
   EXPECT_EQ(harness.sentence().Text(), "Say hello there now");
-  EXPECT_THAT(DescribeMarkers(harness.sentence().Markers()),
-              ElementsAre("SYNC@0+19", "INSERT_PROMPT(shop::hi)@4+11", "WORD@4", "WORD@10",
-                          "WORD@16"));
+  EXPECT_THAT(
+      DescribeMarkers(harness.sentence().Markers()),
+      ElementsAre("SYNC@0+19", "INSERT_PROMPT(shop::hi)@4+11", "WORD@4", "WORD@10", "WORD@16"));
   EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
               ElementsAre("ALPHA[Say]", "WSPACE[ ]", "INT_TN[hello there] TNTAG=_PR_",
                           "USER_TN[hello there ] TNTAG=prompt", "WSPACE[ ]", "ALPHA[now]"));
