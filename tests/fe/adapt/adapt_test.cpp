@@ -116,6 +116,19 @@ TEST_F(Adaptation, AllNineLayersHaveOneLength) {
   EXPECT_FALSE(harness.log.HasLine("post_be_adapt L10"));
 }
 
+TEST_F(Adaptation, RefusedMemoryIsReported) {
+  datakit::DictionaryWriter voice;
+  voice["adaptlex"].Add("cat:kat", "|1;first");
+  voice["adaptcfg"].Add("fn", "prom").Add("ft", "PRM");
+  Open(voice, "module post_be_adapt\n  \"b\" -> \"b\\\\/T1A\\\\\"\n");
+  WriteSentence(harness.sentence(), {.words = {{"cat", {{LD_W_PHON, "kat"}, {LD_W_PRM, "1"}}},
+                                               {"b?", {{LD_W_PHON, "b"}}}}});
+  harness.heap.FailEachAllocation([&] {
+    ProcessResult result;
+    return harness.Process(result);
+  });
+}
+
 TEST_F(Adaptation, AVoiceWithoutDataOnlyClearsTheSyntax) {
   Open({}, "");
   WriteSentence(harness.sentence(),
