@@ -35,21 +35,6 @@ constexpr std::string_view kQuestionTag = "\\TQ\\";
 enum class FeatureType : u32 { kNlu = 0, kPrm = 1, kBnd = 2, kLng = 3 };
 enum class Pass { kFirst, kSecond };
 
-bool IsAdaptedWord(WordType type) {
-  switch (type) {
-    case WORD_DCT:
-    case WORD_CROSSTOKEN:
-    case WORD_USER:
-    case WORD_PROMPT:
-    case WORD_REC_PROMPT:
-    case WORD_BEG_PROMPT:
-    case WORD_BEG_REC_PROMPT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string_view FirstChar(std::string_view text) {
   return text.empty() ? text : text.substr(0, tts_kx_utf8_GetNextUtf8Offset(text, 0));
 }
@@ -348,7 +333,7 @@ ErrorCode BeAdapt::SetupDepesInput(const Sentence& sentence, std::string_view mo
       walk_.tn_start = word.From();
       walk_.tn_end = word.To();
       walk_.tn_length = walk_.last_word_length;
-    } else if (IsAdaptedWord(type)) {
+    } else if (IsSpokenWordType(type)) {
       bool laid_out = false;
       KX_TRY(LayOutWord(sentence, word, pass, laid_out));
     }
@@ -595,7 +580,7 @@ ErrorCode BeAdapt::MarkQuestion() {
 ErrorCode BeAdapt::OutputToLingDB(const Sentence& sentence) const {
   std::string_view rest = output_;
   for (const Word word : sentence.Words()) {
-    if (!IsAdaptedWord(word.Type()) || word.Text(LD_W_PHON).empty()) continue;
+    if (!IsSpokenWordType(word.Type()) || word.Text(LD_W_PHON).empty()) continue;
     if (Contains(word.Text(LD_W_PHON), "-*")) {
       const std::span<char> text = sentence.Array(LD_SE_TEXT);
       for (size_t at = word.From(); at < word.To() && at < text.size(); ++at) {

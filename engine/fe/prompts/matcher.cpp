@@ -102,21 +102,6 @@ ErrorCode hlp_ContextToString(bool matches, Condition condition, char condition_
   return out.Append(")");
 }
 
-bool IsNeighbourType(WordType type) {
-  switch (type) {
-    case WORD_DCT:
-    case WORD_CROSSTOKEN:
-    case WORD_USER:
-    case WORD_PROMPT:
-    case WORD_REC_PROMPT:
-    case WORD_BEG_PROMPT:
-    case WORD_BEG_REC_PROMPT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Whether one of the group's phoneme strings ends the word's phonemes (the begin side), or starts
 // them behind stress marks only (the end side).
 bool PhonemesQualify(std::string_view phonemes, std::string_view group, bool begin_side) {
@@ -136,7 +121,7 @@ bool NeighbourQualifies(const Sentence* sentence, std::string_view group, size_t
   if (sentence == nullptr || group.empty()) return false;
   for (const Word word : sentence->Words()) {
     const bool at_edge = begin_side ? word.To() + 1 == match_edge : word.From() == match_edge + 1;
-    if (!at_edge || !IsNeighbourType(word.Type())) continue;
+    if (!at_edge || !IsSpokenWordType(word.Type())) continue;
     return PhonemesQualify(word.Text(LD_W_PHON), group, begin_side);
   }
   return false;

@@ -27,8 +27,8 @@ class Prompts : public testing::Test {
              folder / "shop.apdb'";
     }
     const CommandResult run =
-        RunCommand(TEXTSPEAK " -I " KX_SAMPLE_DATA " -v " + voice + " -e -T 2 -i " + folder / "text" +
-                   " -o " + folder / "speech" + load + " 2>&1");
+        RunCommand(TEXTSPEAK " -I " KX_SAMPLE_DATA " -v " + voice + " -e -T 2 -i " +
+                   folder / "text" + " -o " + folder / "speech" + load + " 2>&1");
     EXPECT_EQ(run.status, 0) << run.output;
     speech = datakit::ReadFile(folder / "speech");
     return run;
@@ -51,19 +51,20 @@ TEST_F(Prompts, ARecordedPromptIsHeardAsItWasRecorded) {
   const Pcm clip = Voiced(4000, 16000, 250, 100);
   const datakit::Bytes clip_bytes = datakit::ByteWriter().Array<i16>(clip).Take();
   datakit::WriteFile(folder / "clip.raw", clip_bytes);
-  ASSERT_EQ(RunCommand("sox -e signed -b 16 -c 1 -r 16000 " + folder / "clip.raw " +
-                       folder / "bell.wav")
-                .status,
-            0);
+  ASSERT_EQ(
+      RunCommand("sox -e signed -b 16 -c 1 -r 16000 " + folder / "clip.raw " + folder / "bell.wav")
+          .status,
+      0);
   const ApdbPrompt bell{.name = "bell",
                         .user_norm = "ring the bell",
                         .system_norm = "ring the bell",
                         .words = {{"r"}, {"D"}, {"b"}}};
   const ApdbSpec db = Database("Lark", {{.recorded = true, .prompts = {bell}}});
-  const CommandResult run =
-      Speak("Lark", "Please ring the bell now.", &db, ";uriprefix=" + folder.path() + "/;urisuffix=.wav");
+  const CommandResult run = Speak("Lark", "Please ring the bell now.", &db,
+                                  ";uriprefix=" + folder.path() + "/;urisuffix=.wav");
   EXPECT_THAT(run.output, HasSubstr("PromptId=shop::bell"));
-  const auto found = std::search(speech.begin(), speech.end(), clip_bytes.begin(), clip_bytes.end());
+  const auto found =
+      std::search(speech.begin(), speech.end(), clip_bytes.begin(), clip_bytes.end());
   ASSERT_NE(found, speech.end());
   EXPECT_GT(found - speech.begin(), 4000);  // behind "please"
 
