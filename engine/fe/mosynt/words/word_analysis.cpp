@@ -17,8 +17,8 @@ constexpr size_t kMaxEpsilonDepth = 256;
 constexpr size_t kMaxEmptyRounds = 1000;
 
 i32 AddCosts(i64 a, i64 b) {
-  return i32(std::clamp<i64>(a + b, std::numeric_limits<i32>::min(),
-                             std::numeric_limits<i32>::max()));
+  return i32(
+      std::clamp<i64>(a + b, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
 }
 
 enum class Found { kMorpheme, kFullForm };
@@ -57,7 +57,7 @@ class WordParser {
 
   // A partial analysis from the segment's start to a position.
   struct Entry {
-    u32 next = kNone;         // at its position, or on the free list
+    u32 next = kNone;  // at its position, or on the free list
     u32 bucket_next = kNone;
     u32 successors = 0;
     i32 from = 0;  // of the last morpheme; from = to for an epsilon step
@@ -81,8 +81,8 @@ class WordParser {
   ErrorCode AnalyseSegment(i32 start, i32 end, Lexicons lexicons, const KbLex* extra);
   ErrorCode ForEachLexicon(Lexicons lexicons, const KbLex* extra, i32 q, FstState state,
                            WalkFlags flags);
-  ErrorCode Walk(i32 from, i32 q, const LexCursor& cursor, FstState s0, FstState s,
-                 WalkFlags flags, size_t depth);
+  ErrorCode Walk(i32 from, i32 q, const LexCursor& cursor, FstState s0, FstState s, WalkFlags flags,
+                 size_t depth);
   ErrorCode Step(i32 from, i32 to, const PairCursor& pair, const LexCursor& cursor, FstState s0,
                  FstState s, WalkFlags flags, size_t depth, bool walk_on);
   ErrorCode FoundMorpheme(const LexCursor& cursor, i32 from, FstState s0, i32 to, FstState s);
@@ -121,7 +121,8 @@ ErrorCode WordParser::ReadGraphemes(std::string_view word) {
   KX_TRY(Own(positions_.Emplace(env_.heap())));
   positions_[0].kind = kWordBound;
   for (size_t at = 0; at < word.size();) {
-    const size_t length = std::min(tts_kx_mosyntutils_DetUTF8Length(env_, word[at]), word.size() - at);
+    const size_t length =
+        std::min(tts_kx_mosyntutils_DetUTF8Length(env_, word[at]), word.size() - at);
     const std::string_view character = word.substr(at, length);
     at += length;
     if (positions_.size() > kMaxGraphemes) {
@@ -211,8 +212,7 @@ ErrorCode WordParser::FoundMorpheme(const LexCursor& cursor, i32 from, FstState 
            trans = kb_.grammar.GetNextTrans(i32(item.cons), iter)) {
         const u32 origin = FindEntry(from, trans.from, s0);
         if (origin == kNone) continue;
-        const i32 cost =
-            AddCosts(entries_[origin].cost, i64(trans.cost) + entry.GetEntryCost());
+        const i32 cost = AddCosts(entries_[origin].cost, i64(trans.cost) + entry.GetEntryCost());
         KX_TRY(InsertEntry(to, from, trans.to, s, cost, origin, item, false));
       }
     }
@@ -266,9 +266,9 @@ ErrorCode WordParser::AddState(FstState state) {
   return Own(states_.Add(state));
 }
 
-ErrorCode WordParser::InsertEntry(i32 to, i32 from, i32 grammar_state, FstState fst_state,
-                                  i32 cost, u32 predecessor, const LexItem& item,
-                                  bool keep_state_set, size_t depth) {
+ErrorCode WordParser::InsertEntry(i32 to, i32 from, i32 grammar_state, FstState fst_state, i32 cost,
+                                  u32 predecessor, const LexItem& item, bool keep_state_set,
+                                  size_t depth) {
   if (depth > kMaxEpsilonDepth) return kBadKbData;
   u32 entry = FindEntry(to, grammar_state, fst_state);
   if (entry != kNone) {
@@ -488,7 +488,8 @@ ErrorCode WordParser::Run(std::string_view word, WordAnalyses analyses, bool tra
   KX_TRY(Own(items_.Emplace(env_.heap())));
   found = reading_count_ > 0;
   if (trace_readings && trace_ >= kTraceResults) {
-    for (const MosyntOutItem& item : items_) tts_kx_mosyntdata_WriteReadingList(env_, symtab_, item);
+    for (const MosyntOutItem& item : items_)
+      tts_kx_mosyntdata_WriteReadingList(env_, symtab_, item);
   }
   items = std::move(items_);
   return kOk;
@@ -498,8 +499,8 @@ ErrorCode WordParser::Run(std::string_view word, WordAnalyses analyses, bool tra
 
 ErrorCode tts_kx_mosyntwordana_ParseWord(MosyntEnv& env, i32 trace_level,
                                          const WordKnowledge& knowledge, bool trace_readings,
-                                         std::string_view word, WordAnalyses analyses,
-                                         bool& found, Vector<MosyntOutItem>& items) {
+                                         std::string_view word, WordAnalyses analyses, bool& found,
+                                         Vector<MosyntOutItem>& items) {
   found = false;
   if (knowledge.two_level.empty() || !knowledge.grammar.loaded()) return kMissingArgument;
   return WordParser(env, trace_level, knowledge).Run(word, analyses, trace_readings, found, items);

@@ -1,6 +1,6 @@
-// Word analysis: one lower-cased word into readings, each a sequence of lexicon entries that the word
-// grammar accepts, the spelling of the word being related to the spelling of the entries by the
-// two-level rules of a transducer. Tried in turn: the word as a full form, as a sequence of
+// Word analysis: one lower-cased word into readings, each a sequence of lexicon entries that the
+// word grammar accepts, the spelling of the word being related to the spelling of the entries by
+// the two-level rules of a transducer. Tried in turn: the word as a full form, as a sequence of
 // morphemes, and as a sequence of morphemes and sub-morphemes.
 #pragma once
 
@@ -37,7 +37,7 @@ inline constexpr size_t kMaxGraphemes = 499;
 // was.
 ErrorCode tts_kx_mosyntwordana_ParseWord(MosyntEnv& env, i32 trace_level,
                                          const WordKnowledge& knowledge, bool trace_readings,
-                                         std::string_view word, WordAnalyses analyses,
-                                         bool& found, Vector<MosyntOutItem>& items);
+                                         std::string_view word, WordAnalyses analyses, bool& found,
+                                         Vector<MosyntOutItem>& items);
 
 }  // namespace kx::mosynt

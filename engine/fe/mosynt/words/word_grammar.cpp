@@ -19,6 +19,11 @@ bool BoundsFit(PackedArray<i32> bounds, size_t buckets, size_t entry_count) {
   return true;
 }
 
+// The end of the chunks means that the one asked for is not in its place.
+ErrorCode InPlace(ErrorCode code) {
+  return code == mrblriff_reader::kNoMoreChunks ? kChunkOutOfPlace : code;
+}
+
 }  // namespace
 
 bool KbWGram::HashTab::Begin(i32 value, WGramIter& iter) const {
@@ -44,9 +49,9 @@ ErrorCode KbWGram::LoadData(const ResourceBundle& rsrc) {
   KbFile file(rsrc);
   KX_TRY(file.OpenRiffForReading("wgram", FourCC("WGRM")));
   const auto read = [&]() -> ErrorCode {
-    KX_TRY(file.openChunk(FourCC("NFAG")));
+    KX_TRY(InPlace(file.openChunk(FourCC("NFAG"))));
     ByteReader states;
-    const ErrorCode has_states = file.openChunk(FourCC("NFAS"), &states);
+    const ErrorCode has_states = InPlace(file.openChunk(FourCC("NFAS"), &states));
     if (has_states.ok()) {
       grammar.start_ = states.I32();
       grammar.final_ = states.I32();
@@ -65,10 +70,10 @@ ErrorCode KbWGram::LoadData(const ResourceBundle& rsrc) {
 
 // A table out of place stays empty.
 ErrorCode KbWGram::ReadHashTab(KbFile& file, HashTab& table) {
-  const ErrorCode has_table = file.openChunk(FourCC("THTB"));
+  const ErrorCode has_table = InPlace(file.openChunk(FourCC("THTB")));
   if (has_table.failed()) return Optional(has_table);
   ByteReader sizes;
-  const ErrorCode has_sizes = file.openChunk(FourCC("THTD"), &sizes);
+  const ErrorCode has_sizes = InPlace(file.openChunk(FourCC("THTD"), &sizes));
   if (has_sizes.ok()) {
     table.buckets = sizes.U32();
     table.spare = sizes.U32();
@@ -76,8 +81,8 @@ ErrorCode KbWGram::ReadHashTab(KbFile& file, HashTab& table) {
     KX_TRY(file.CloseChunk());
   }
   KX_TRY(Optional(has_sizes));
-  KX_TRY(Optional(file.detachChunk(FourCC("THTS"), table.bounds_data)));
-  KX_TRY(Optional(file.detachChunk(FourCC("THTE"), table.entries_data)));
+  KX_TRY(Optional(InPlace(file.detachChunk(FourCC("THTS"), table.bounds_data))));
+  KX_TRY(Optional(InPlace(file.detachChunk(FourCC("THTE"), table.entries_data))));
   KX_TRY(file.CloseChunk());
   table.bounds = PackedArray<i32>(table.bounds_data.bytes());
   table.entries = PackedArray<i32>(table.entries_data.bytes());

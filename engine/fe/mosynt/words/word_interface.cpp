@@ -76,7 +76,7 @@ ErrorCode tts_kx_mosynt_WordAnalysis(MosyntEnv& env, MosyntWordAnaState& state,
       .grammar = *state.grammar_,
   };
   KX_TRY(tts_kx_mosyntwordana_ParseWord(env, kTraceOff, knowledge, false, lowered, analyses, found,
-                                         state.items_));
+                                        state.items_));
   state.current_ = 0;
   const std::span<MosyntReading> readings = state.remaining();
   if (found && !readings.empty()) {

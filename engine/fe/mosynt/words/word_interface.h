@@ -25,8 +25,7 @@ class MosyntWordAnaState {
  public:
   static constexpr size_t kMaxLexicons = 10;
 
-  explicit MosyntWordAnaState(Heap heap)
-      : items_(heap), cache_input_(heap), cache_output_(heap) {}
+  explicit MosyntWordAnaState(Heap heap) : items_(heap), cache_input_(heap), cache_output_(heap) {}
 
   const KbSymTab* symtab() const { return symtab_; }
   std::span<const MosyntOutItem> items() const { return items_.span(); }

@@ -56,8 +56,7 @@ void tts_kx_mosyntdata_LexEleListToPhonString(MosyntEnv& env, const KbSymTab& sy
 
 ErrorCode tts_kx_mosyntdata_LexEleListToPhonList(MosyntEnv& env, const KbSymTab& symtab,
                                                  SymbolId word_cons,
-                                                 std::span<const LexEle> elements,
-                                                 PhonList& list) {
+                                                 std::span<const LexEle> elements, PhonList& list) {
   list.Clear();
   const ConsFeat word = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, word_cons);
   KX_TRY(tts_kx_mosyntdata_GetAddPhon(symtab, word, AddPhonSide::kBefore, list));
@@ -111,8 +110,8 @@ ErrorCode tts_kx_mosyntwordpho_TreatSingleReading(MosyntEnv& env, i32 trace_leve
                                                   const KbSymTab& symtab, FstSeq sequence,
                                                   const MosyntReading& reading, PhonList& list) {
   PhonList input(env.heap());
-  KX_TRY(tts_kx_mosyntdata_LexEleListToPhonList(env, symtab, reading.cons,
-                                                 reading.elements.span(), input));
+  KX_TRY(tts_kx_mosyntdata_LexEleListToPhonList(env, symtab, reading.cons, reading.elements.span(),
+                                                input));
   return RunRules(env, trace_level, symtab, sequence, input.span(), list);
 }
 
@@ -137,8 +136,8 @@ ErrorCode tts_kx_mosyntwordpho_QZPlusMapping(MosyntEnv& env, i32 trace_level,
   KX_TRY(tts_kx_mosyntdata_StringToLexPhonList(env, symtab, phones, input));
   TransDesc desc(env, trace_level, symtab);
   KX_TRY(tts_kx_mosynttrans_SeqTransducePhonList(desc, TraceTag::kWordPhonology, input.span(),
-                                                 output, PhoneAlphabet::kAnalyser,
-                                                 sequence.last(1), -1, false, "qzplus mapping"));
+                                                 output, PhoneAlphabet::kAnalyser, sequence.last(1),
+                                                 -1, false, "qzplus mapping"));
   tts_kx_mosyntdata_PhonListToString(symtab, PhonFormat::kPhonological, output.span(), phones);
   if (trace_level >= kTraceResults) {
     env.WriteTraceHeader(TraceTag::kWordPhonology);

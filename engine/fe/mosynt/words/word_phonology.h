@@ -21,8 +21,7 @@ void tts_kx_mosyntdata_LexEleListToPhonString(MosyntEnv& env, const KbSymTab& sy
                                               BoundedText& out);
 ErrorCode tts_kx_mosyntdata_LexEleListToPhonList(MosyntEnv& env, const KbSymTab& symtab,
                                                  SymbolId word_cons,
-                                                 std::span<const LexEle> elements,
-                                                 PhonList& list);
+                                                 std::span<const LexEle> elements, PhonList& list);
 
 // Replaces `out`; empty without a reading.
 void tts_kx_mosyntwordpho_ReadingToPhonString(MosyntEnv& env, i32 trace_level,
