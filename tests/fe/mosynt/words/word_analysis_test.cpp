@@ -61,7 +61,8 @@ struct WordAnalysis : testing::Test, test::TestAnalyser {
   Readings Found() const {
     Readings readings;
     if (items.size() > 1) {
-      for (const MosyntReading& reading : items[0].readings) readings.insert({reading.cons, reading.cost});
+      for (const MosyntReading& reading : items[0].readings)
+        readings.insert({reading.cons, reading.cost});
     }
     return readings;
   }
@@ -165,7 +166,8 @@ TEST_F(WordAnalysis, FindsTheCheapestReadingsOfAllSegmentations) {
     ASSERT_EQ(found, !reference.best.empty());
     ASSERT_EQ(items.size(), found ? 2u : 1u);
     EXPECT_EQ(items.back().end, -1);
-    for (const MosyntReading& reading : found ? items[0].readings.span() : std::span<const MosyntReading>()) {
+    for (const MosyntReading& reading :
+         found ? items[0].readings.span() : std::span<const MosyntReading>()) {
       std::string spelt;
       for (const LexEle& element : reading.elements) {
         TextArray<100> key;
@@ -181,8 +183,8 @@ TEST_F(WordAnalysis, FindsTheCheapestReadingsOfAllSegmentations) {
 }
 
 WordGrammar OneMorpheme(int label) {
-  return {.start = 0, .final = kFinal, .transitions = {{0, 1, label, 2}},
-          .epsilons = {{1, kFinal, 0}}};
+  return {
+      .start = 0, .final = kFinal, .transitions = {{0, 1, label, 2}}, .epsilons = {{1, kFinal, 0}}};
 }
 
 TEST_F(WordAnalysis, TriesFullFormsThenMorphemesThenSubMorphemes) {
