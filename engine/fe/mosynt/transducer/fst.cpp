@@ -40,7 +40,7 @@ bool Fst::firstSamePair(u16 input, PairCursor& cursor) const {
 
 bool Fst::nextSamePair(PairCursor& cursor) const {
   if (!cursor.validPair()) return false;
-  const u16 input = getPair(cursor).input;
+  const u16 input = PairAt(cursor).input;
   for (i32 index = cursor.index + 1; index < cursor.end; ++index) {
     if (pairs_.GetOr(size_t(index) * kPairWords, 0) == input) {
       cursor.index = index;
@@ -51,15 +51,20 @@ bool Fst::nextSamePair(PairCursor& cursor) const {
   return false;
 }
 
-FstPair Fst::getPair(const PairCursor& cursor) const {
+FstPair Fst::PairAt(const PairCursor& cursor) const {
   if (!cursor.validPair() || size_t(cursor.index) >= pair_count()) return {};
   const size_t at = size_t(cursor.index) * kPairWords;
   return {pairs_[at], pairs_[at + 1], i16(pairs_[at + 2])};
 }
 
+ErrorCode Fst::getPair(const PairCursor& cursor, FstPair& pair) const {
+  pair = PairAt(cursor);
+  return cursor.validPair() && size_t(cursor.index) < pair_count() ? kOk : kMissingArgument;
+}
+
 FstState Fst::Trans(FstState state, const PairCursor& cursor) const {
   if (state < kStartFstState || !cursor.validPair()) return kNoFstState;
-  const i64 index = (i64(state) - 1) * columns_ + getPair(cursor).column - 1;
+  const i64 index = (i64(state) - 1) * columns_ + PairAt(cursor).column - 1;
   if (index < 0 || u64(index) >= table_.size()) return kNoFstState;
   const i16 next = table_[size_t(index)];
   return next >= i16(kStartFstState) ? FstState(next) : kNoFstState;
@@ -129,7 +134,8 @@ namespace {
 
 void WritePair(MosyntEnv& env, std::string_view (KbSymTab::*name)(SymbolId) const,
                const KbSymTab& symtab, const Fst& fst, const PairCursor& cursor, PairSide side) {
-  const FstPair pair = fst.getPair(cursor);
+  FstPair pair;
+  if (fst.getPair(cursor, pair).failed()) return;
   const auto write = [&](u16 symbol) {
     if (symbol == kNoSymbol) {
       env.Write('@');

@@ -35,8 +35,10 @@ class Fst {
   // and the cursor invalid, when there is none.
   bool firstSamePair(u16 input, PairCursor& cursor) const;
   bool nextSamePair(PairCursor& cursor) const;
-  // The nil pair for an invalid cursor.
-  FstPair getPair(const PairCursor& cursor) const;
+  // kMissingArgument, and the nil pair, for an invalid cursor.
+  ErrorCode getPair(const PairCursor& cursor, FstPair& pair) const;
+  // The output of the pair, 0 for an invalid cursor.
+  u16 OutSym(const PairCursor& cursor) const { return PairAt(cursor).output; }
   // The state that the pair leads to from `state`, or kNoFstState.
   FstState Trans(FstState state, const PairCursor& cursor) const;
   // Any other value than those named counts as the default; callers say so.
@@ -48,6 +50,7 @@ class Fst {
 
   // A cursor is checked against this before it is used.
   size_t pair_count() const { return pairs_.size() / kPairWords; }
+  FstPair PairAt(const PairCursor& cursor) const;
 
   i16 buckets_ = 0;
   PackedArray<u32> bounds_;  // of the buckets, one more than there are

@@ -17,12 +17,13 @@ ErrorCode ApplyFSTSeq(MosyntEnv& env, i32 trace_level, const KbSymTab& symtab, T
 
 }  // namespace
 
-ErrorCode tts_kx_mosyntsentpho_TreatSentPho(MosyntEnv& env, i32 trace_level,
-                                            const KbSymTab& symtab, const SentPhoRules& rules,
-                                            PhonSpan input, PhonList& out) {
+ErrorCode tts_kx_mosyntsentpho_TreatSentPho(MosyntEnv& env, i32 trace_level, const KbSymTab& symtab,
+                                            const SentPhoRules& rules, PhonSpan input,
+                                            PhonList& out) {
   PhonList list(env.heap());
   KX_TRY(Own(list.Assign(input)));
-  KX_TRY(ApplyFSTSeq(env, trace_level, symtab, TraceTag::kSentencePhonology, rules.phonology, list));
+  KX_TRY(
+      ApplyFSTSeq(env, trace_level, symtab, TraceTag::kSentencePhonology, rules.phonology, list));
   KX_TRY(ApplyFSTSeq(env, trace_level, symtab, TraceTag::kPhonoToPhonetic, rules.phono_to_phonetic,
                      list));
   KX_TRY(ApplyFSTSeq(env, trace_level, symtab, TraceTag::kSegmentAdaptation,

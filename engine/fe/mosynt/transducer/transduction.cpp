@@ -162,16 +162,16 @@ ErrorCode TransState::FollowPairs(u32 element, u16 symbol, bool accent_insertion
        found = fst_->nextSamePair(cursor)) {
     trace_try(cursor);
     if (const FstState next = fst_->Trans(at(element).state, cursor)) {
-      KX_TRY(AddPosState(before, next, element, kNoSymbol, fst_->getPair(cursor).output,
-                         accent_insertion, false));
+      KX_TRY(AddPosState(before, next, element, kNoSymbol, fst_->OutSym(cursor), accent_insertion,
+                         false));
     }
   }
   const bool has_pair = fst_->firstSamePair(symbol, cursor);
   for (bool found = has_pair; found; found = fst_->nextSamePair(cursor)) {
     trace_try(cursor);
     if (const FstState next = fst_->Trans(at(element).state, cursor)) {
-      KX_TRY(AddPosState(after, next, element, symbol, fst_->getPair(cursor).output,
-                         accent_insertion, true));
+      KX_TRY(
+          AddPosState(after, next, element, symbol, fst_->OutSym(cursor), accent_insertion, true));
     }
   }
   if (has_pair) return kOk;
@@ -453,8 +453,8 @@ ErrorCode TransState::TakeInput(const PhonEle& element) {
       if (alphabet_ != PhoneAlphabet::kAnalyser) {
         separator = symbols_.word_sep;
       } else {
-        separator = element.strength > kStrongBound ? symbols_.phr_sep_no_pause
-                                                    : symbols_.phr_sep_pause;
+        separator =
+            element.strength > kStrongBound ? symbols_.phr_sep_no_pause : symbols_.phr_sep_pause;
       }
       break;
     case BoundType::kNone:
@@ -543,10 +543,10 @@ void TransState::TraceList(std::string_view what, PhonSpan list) {
   const bool ipa = alphabet_ == PhoneAlphabet::kIpa || alphabet_ == PhoneAlphabet::kIpaAccents;
   env.WriteTraceHeader(tag_);
   env.Write("fst: ", number_, " transduction ", what, ipa ? " (IPA)" : "", ": ");
-  tts_kx_mosyntdata_WritePhonList(env, desc_.symtab(), list,
-                                  {mode_ == TransductionMode::kAccentLevels
-                                       ? PhonFormat::kTransducerLevels
-                                       : PhonFormat::kTransducer});
+  tts_kx_mosyntdata_WritePhonList(
+      env, desc_.symtab(), list,
+      {mode_ == TransductionMode::kAccentLevels ? PhonFormat::kTransducerLevels
+                                                : PhonFormat::kTransducer});
   env.WriteLn();
 }
 
@@ -555,8 +555,8 @@ ErrorCode TransStateSeq::NewTransState(TraceTag tag, const Fst* fst, i32 number,
   return Own(states_.Emplace(desc_, tag, fst, number, alphabet, flag, position_limit));
 }
 
-ErrorCode TransStateSeq::NewTransStateSeq(TraceTag tag, PhoneAlphabet alphabet, i32 use,
-                                          bool flag, FstSeq sequence, i32 position_limit) {
+ErrorCode TransStateSeq::NewTransStateSeq(TraceTag tag, PhoneAlphabet alphabet, i32 use, bool flag,
+                                          FstSeq sequence, i32 position_limit) {
   size_t count = sequence.size();
   if (use >= 0 && size_t(use) < count) count = size_t(use);
   for (size_t i = 0; i < count; ++i) {

@@ -1,6 +1,6 @@
-// Runs transducers over phone lists. All paths are followed at once; paths that reach the same state
-// at the same position merge, the first one found winning; output is given as soon as a single path
-// survives at some position; and when no path accepts, the input is copied.
+// Runs transducers over phone lists. All paths are followed at once; paths that reach the same
+// state at the same position merge, the first one found winning; output is given as soon as a
+// single path survives at some position; and when no path accepts, the input is copied.
 #pragma once
 
 #include "fe/mosynt/data/phones.h"
@@ -30,12 +30,12 @@ class TransDesc {
 
   // A path that has reached a state at a position.
   struct PosState {
-    u32 next = kNone;      // in its position, or on the free list
-    u32 position = 0;      // its serial number
+    u32 next = kNone;  // in its position, or on the free list
+    u32 position = 0;  // its serial number
     u32 predecessor = kNone;
     FstState state = kNoFstState;
-    u16 paths = 0;         // that reached the state here
-    u16 successors = 0;    // elements that have it as predecessor
+    u16 paths = 0;       // that reached the state here
+    u16 successors = 0;  // elements that have it as predecessor
     u16 input = 0;
     u16 output = 0;
     bool accent_insertion = false;

@@ -142,7 +142,7 @@ ErrorCode WordParser::ReadGraphemes(std::string_view word) {
 bool WordParser::TerminationPair(PairCursor& pair) const {
   const u16 terminator = u16(symtab_.special().graph_term);
   for (bool found = fst_.firstSamePair(terminator, pair); found; found = fst_.nextSamePair(pair)) {
-    if (fst_.getPair(pair).output == terminator) return true;
+    if (fst_.OutSym(pair) == terminator) return true;
   }
   return false;
 }
@@ -176,12 +176,21 @@ ErrorCode WordParser::Walk(i32 from, i32 q, const LexCursor& cursor, FstState s0
 
 ErrorCode WordParser::Step(i32 from, i32 to, const PairCursor& pair, const LexCursor& cursor,
                            FstState s0, FstState s, WalkFlags flags, size_t depth, bool walk_on) {
+  if (trace_ >= kTraceDetails) {
+    env_.WriteTraceHeader(TraceTag::kWordAnalysis);
+    env_.Write("trying pair ");
+    tts_kx_mosyntkbfst_WriteGraphPair(env_, symtab_, fst_, pair, PairSide::kBoth);
+    env_.WriteLn();
+  }
   const FstState next = fst_.Trans(s, pair);
   if (next == kNoFstState) return kOk;
   LexCursor advanced = cursor;
-  if (const u16 lexical = fst_.getPair(pair).output; lexical != kNoSymbol) {
+  if (const u16 lexical = fst_.OutSym(pair); lexical != kNoSymbol) {
     const std::string_view name = symtab_.GraphSymString(lexical).substr(0, kMaxGraphemes);
+    if (trace_ >= kTraceDetails) env_.TraceLn(TraceTag::kWordAnalysis, "looking up ", name);
     if (!advanced.Lookup(name)) return kOk;
+  } else if (trace_ >= kTraceDetails) {
+    env_.TraceLn(TraceTag::kWordAnalysis, "looking up emtpy lex char");
   }
   if (flags.callback == Found::kFullForm) {
     KX_TRY(FoundFullForm(advanced, from, to, next));

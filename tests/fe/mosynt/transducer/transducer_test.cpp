@@ -32,8 +32,9 @@ struct Transducers : testing::Test, test::TestAnalyser {
     return sequence[0];
   }
 
-  PhonList Run(const Fst* fst, PhonSpan input, i32 limit = TransDesc::kMaxPositions) {
-    TransDesc desc(env, kTraceOff, symtab);
+  PhonList Run(const Fst* fst, PhonSpan input, i32 limit = TransDesc::kMaxPositions,
+               i32 trace_level = kTraceOff) {
+    TransDesc desc(env, trace_level, symtab);
     TransStateSeq run(desc);
     PhonList out(env.heap());
     EXPECT_OK(run.NewTransState(TraceTag::kSentencePhonology, fst, 0, PhoneAlphabet::kAnalyser,
@@ -53,7 +54,8 @@ struct Transducers : testing::Test, test::TestAnalyser {
       } else {
         text += std::string(symtab.PhonSymString(element.id));
       }
-      text += element.source == PhonEle::kNoSource ? " " : "/" + std::to_string(element.source) + " ";
+      text +=
+          element.source == PhonEle::kNoSource ? " " : "/" + std::to_string(element.source) + " ";
     }
     return text;
   }
@@ -124,8 +126,8 @@ struct Reference {
 TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
   std::mt19937 random(7);
   const std::vector<std::string> letters = {"a", "b", "c", "d"};
-  Reference reference{.fallback = P("{*}"), .start = P("&"), .end = P("#"), .word = P("_"),
-                      .syllable = P(".")};
+  Reference reference{
+      .fallback = P("{*}"), .start = P("&"), .end = P("#"), .word = P("_"), .syllable = P(".")};
   for (const std::string& name : letters) reference.names[P(name)] = name;
   LoadSymbols();
   int accepted = 0;
@@ -187,8 +189,8 @@ TEST_F(Transducers, RunAsACascadeAsOneAfterTheOther) {
   TransDesc desc(env, kTraceOff, symtab);
   PhonList cascade(env.heap());
   ASSERT_OK(tts_kx_mosynttrans_SeqTransducePhonList(desc, TraceTag::kWordPhonology, input.span(),
-                                                    cascade, PhoneAlphabet::kAnalyser, sequence,
-                                                    -1, false, "rules"));
+                                                    cascade, PhoneAlphabet::kAnalyser, sequence, -1,
+                                                    false, "rules"));
   EXPECT_EQ(Describe(cascade.span()), "c/0 c/1 a/2 c/3 ");
   PhonList out(env.heap());
   ASSERT_OK(tts_kx_mosyntsentpho_TreatSentPho(env, kTraceOff, symtab, {.phonology = sequence},
@@ -223,11 +225,24 @@ TEST_F(Transducers, TakeTheFirstOfTwoPathsToAState) {
   fst.pairs.push_back({P("a"), P("b")});
   fst.pairs.push_back({P("b"), P("c")});
   // a:a and a:b part; b:b brings both paths to state 4, and b:c keeps the second alive there.
-  fst.next = {{1, 0, 0, 0, 2, 0, 0, 3}, {0, 0, 0, 0, 0, 4}, {0, 0, 0, 0, 0, 4, 0, 0, 5},
-              {0, 0, 0, 0, 0, 0, 6},    {},                 {0, 1}};
+  fst.next = {{1, 0, 0, 0, 2, 0, 0, 3},
+              {0, 0, 0, 0, 0, 4},
+              {0, 0, 0, 0, 0, 4, 0, 0, 5},
+              {0, 0, 0, 0, 0, 0, 6},
+              {},
+              {0, 1}};
   const Fst& installed = Install({fst});
   EXPECT_EQ(Describe(Run(&installed, Numbered(Lexical("abc")).span()).span()), "a/0 b/1 c/2 ");
   EXPECT_EQ(TakeLines(), Lines{"*** ambiguous transducer solution (use tracing to get more info)"});
+
+  // Traces tell the same; an end symbol in the input is passed over.
+  const PhonList traced =
+      Run(&installed, Lexical("a#bc").span(), TransDesc::kMaxPositions, kTraceDetails);
+  EXPECT_EQ(Text(traced.span()), "abc");
+  const Lines lines = TakeLines();
+  EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 ***** ambiguous transducer solution"), 1);
+  EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 transduction output: ab"), 1);
+  EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 transduction output: c"), 1);
 }
 
 TEST_F(Transducers, RewriteBoundariesAndTheirAccents) {
@@ -303,14 +318,16 @@ TEST_F(Transducers, LoadOnlyWhatTheyCanUse) {
 
   datakit::RiffWriter no_buckets("FSTS");
   // One sequence of one transducer with no bucket, no pair and no table.
-  no_buckets.Chunk("FSTS", [&] { no_buckets.U32(1).U32(0).U32(1).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0); });
+  no_buckets.Chunk(
+      "FSTS", [&] { no_buckets.U32(1).U32(0).U32(1).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0); });
   Add({"fsts", no_buckets.Finish()});
   EXPECT_EQ(kb.LoadData(rsrc()), 0x8d602000);
 
   std::mt19937 random(3);
   for (int round = 0; round < 300; ++round) {
     auto damaged = file;
-    for (int i = 0; i < 3; ++i) damaged.bytes[12 + random() % (damaged.bytes.size() - 12)] = u8(random());
+    for (int i = 0; i < 3; ++i)
+      damaged.bytes[12 + random() % (damaged.bytes.size() - 12)] = u8(random());
     Add(damaged);
     if (kb.LoadData(rsrc()).failed() || kb.getFSTSeq(0, found).failed() || found.empty()) continue;
     Run(&found[0], Lexical("abab").span());

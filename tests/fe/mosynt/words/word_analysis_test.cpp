@@ -45,7 +45,7 @@ struct WordAnalysis : testing::Test, test::TestAnalyser {
     ASSERT_OK(fsts.getFSTSeq(0, two_level));
   }
 
-  ErrorCode Parse(std::string_view word, WordAnalyses analyses = {}) {
+  ErrorCode Parse(std::string_view word, WordAnalyses analyses = {}, i32 trace_level = kTraceOff) {
     const KbLex* const morphemes[] = {&lexicon};
     const KbLex* const full_forms[] = {&full_form_lexicon};
     const WordKnowledge knowledge{.symtab = symtab,
@@ -54,7 +54,7 @@ struct WordAnalysis : testing::Test, test::TestAnalyser {
                                   .sub_morphemes = &sub_lexicon,
                                   .two_level = two_level,
                                   .grammar = grammar};
-    return tts_kx_mosyntwordana_ParseWord(env, kTraceOff, knowledge, false, word, analyses, found,
+    return tts_kx_mosyntwordana_ParseWord(env, trace_level, knowledge, true, word, analyses, found,
                                           items);
   }
 
@@ -276,6 +276,14 @@ TEST_F(WordAnalysis, RelatesSpellingsByTheRules) {
   EXPECT_EQ(items[0].readings[0].elements.size(), 2u);
   EXPECT_EQ(items[0].readings[0].elements[0].length, 3);
   EXPECT_EQ(items[0].readings[0].elements[1].length, 2);
+
+  TakeLines();
+  ASSERT_OK(Parse("boxes", {}, kTraceDetails));
+  const Lines lines = TakeLines();
+  EXPECT_EQ(
+      std::ranges::count(lines, "[WANA] analyzing as morpheme sequence starting at position 0"), 1);
+  // The word's constituent is the grammar's state 2, here the symbol "**".
+  EXPECT_EQ(std::ranges::count(lines, "[WANA] reading from pos 0 to pos 5: ** cost 4  bs"), 1);
 }
 
 TEST_F(WordAnalysis, RefusesGrammarsItCannotSearch) {

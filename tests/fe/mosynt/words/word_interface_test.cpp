@@ -1,6 +1,6 @@
+#include "fe/mosynt/words/word_interface.h"
 #include "datakit/mosynt/transducer_writer.h"
 #include "fe/mosynt/settings/mosynt_settings.h"
-#include "fe/mosynt/words/word_interface.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/mosynt/test_analyser.h"
 
@@ -33,7 +33,9 @@ struct WordInterface : testing::Test, test::TestAnalyser {
     const int stem = symbols.Constituent("STEM");
     const int long_stem = symbols.Constituent("LONG");
     const int zelm = symbols.Constituent("ZELM");
-    entries = {{"ab", zelm, "[ZELM]ab", 3}, {"ab", stem, "ab", 3}, {"ab", long_stem, "ab", 5},
+    entries = {{"ab", zelm, "[ZELM]ab", 3},
+               {"ab", stem, "ab", 3},
+               {"ab", long_stem, "ab", 5},
                {"long", long_stem, std::string(800, 'a'), 1}};
     grammar = {.start = 0,
                .final = kFinal,
@@ -165,11 +167,11 @@ TEST_F(WordInterface, MapsPhoneStringsToQZPlus) {
 
   KbFst none;
   EXPECT_EQ(tts_kx_mosynt_QZPlusMapping(env, symtab, none, "abba", out), 0x8d602007);
-  EXPECT_EQ(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar,
-                                            none, &state),
+  EXPECT_EQ(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar, none,
+                                            &state),
             0x8d602007);
-  EXPECT_OK(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar,
-                                            none, nullptr));
+  EXPECT_OK(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar, none,
+                                            nullptr));
 }
 
 TEST_F(WordInterface, SpellsNumberedConstituents) {
