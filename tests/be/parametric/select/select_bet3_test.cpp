@@ -163,6 +163,16 @@ TEST_F(SelectBet3Test, EveryChunkingGivesTheSameFramesAndVoicing) {
   }
 }
 
+TEST_F(SelectBet3Test, AnEmptyOverrideKeepsTheVoicesValueButForTheBreaker) {
+  const ParametricVoice voice = TestVoice({{"BREAKER", "TIME"}, {"BRK_LENGTH", "60"}});
+  Set({{"bet3voiceoverride.BRK_LENGTH", ""}});
+  EXPECT_THAT(Say(voice, Phrases()).chunk_frames, ElementsAre(55, 60, 80));
+  Set({{"bet3voiceoverride.BRK_LENGTH", "100"}});
+  EXPECT_THAT(Say(voice, Phrases()).chunk_frames, ElementsAre(90, 25, 80));
+  Set({{"bet3voiceoverride.BREAKER", ""}});
+  EXPECT_THAT(Say(voice, Phrases()).chunk_frames, ElementsAre(195));
+}
+
 TEST_F(SelectBet3Test, APauseLastsAsLongAsAsked) {
   for (const char* mode : {"PLAIN", "ALGN_ST", "ALGN_PH"}) {
     ASSERT_OK(Start(TestVoice({{mode, "1"}})));
