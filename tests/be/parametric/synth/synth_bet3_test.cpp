@@ -302,6 +302,28 @@ TEST_F(SynthBet3Test, RefusesAVoiceWithMissingOrBadSettings) {
   }
 }
 
+TEST_F(SynthBet3Test, ReportsTheParametersAndObjectsThatItCannotHave) {
+  std::set<std::pair<u32, std::string>> reported;
+  harness.heap.FailEachAllocation([&] {
+    const ErrorCode opened = Open();
+    for (const u32 event : {56009, 56010}) {
+      if (const LoggedEvent* logged = harness.log.FindEvent(event)) {
+        reported.insert({event, std::string(logged->Value("parameter"))});
+      }
+    }
+    return opened;
+  });
+  EXPECT_THAT(reported, testing::IsSupersetOf({std::pair<u32, std::string>{56009, "volume"},
+                                               {56009, "rate"},
+                                               {56010, "volume"},
+                                               {56010, "pitch"}}));
+
+  harness.CloseStages();
+  ASSERT_OK(harness.objects().UnregisterObject("SYNTHSTREAM"));
+  EXPECT_TRUE(Open().failed());
+  EXPECT_TRUE(harness.log.HasEvent(56001));
+}
+
 TEST_F(SynthBet3Test, ReopeningTakesUpTheNewVoice) {
   const Utterance utterance = MlsaVowel().Add(10, 100);
   ASSERT_OK(Open());
