@@ -226,6 +226,9 @@ TEST_P(EitherVocoderTest, SurvivesEachRefusedAllocation) {
     KX_TRY(Reopen());
     return Run(utterance, {{.type = MARKER_INSERT_BOOKMARK, .arg = "b"}});
   });
+  ASSERT_TRUE(harness.log.HasEvent(56007)) << "a refused write";
+  EXPECT_THAT(harness.log.FindEvent(56007)->Value("stream"),
+              testing::AnyOf("audio output", kMarkerContentType));
   EXPECT_EQ(Speak(utterance), wanted);
 }
 
