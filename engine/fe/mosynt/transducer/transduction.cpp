@@ -275,10 +275,10 @@ ErrorCode TransState::AppendOutput(const PosState& element, u16 output_after, Ph
   }
   if (input == nullptr || !input->is_bound) {
     if (element.accent_insertion) return kOk;
-    // Alphabets that carry accents on their boundaries drop inserted accents.
-    const i32 alphabet = i32(alphabet_);
-    const bool accent_alphabet = alphabet == 2 || alphabet == 4 || alphabet == 5;
-    if (accent_alphabet && input == nullptr && AccentLevel(output) >= 0) return kOk;
+    const bool own_accents = alphabet_ == PhoneAlphabet::kIpaAccents ||
+                             alphabet_ == PhoneAlphabet::kOwnAccents ||
+                             alphabet_ == PhoneAlphabet::kOwnAccents2;
+    if (own_accents && input == nullptr && AccentLevel(output) >= 0) return kOk;
     PhonEle phone = PhonEle::Phone(output);
     if (input != nullptr) {
       phone.source = input->source;

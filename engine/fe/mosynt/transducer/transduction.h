@@ -8,8 +8,15 @@
 
 namespace kx::mosynt {
 
-// The symbol alphabets of phone lists; the analyser itself uses kAnalyser.
-enum class PhoneAlphabet : i32 { kAnalyser = 0, kIpa = 1, kIpaAccents = 2 };
+// The symbol alphabets of phone lists; the analyser itself uses kAnalyser. In those with accents of
+// their own, an accent symbol that a rule inserts gives no phone.
+enum class PhoneAlphabet : i32 {
+  kAnalyser = 0,
+  kIpa = 1,
+  kIpaAccents = 2,
+  kOwnAccents = 4,
+  kOwnAccents2 = 5,
+};
 
 // Shared by the runs of one caller: its trace settings, and the records that runs give back.
 class TransDesc {
