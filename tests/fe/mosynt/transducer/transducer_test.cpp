@@ -123,8 +123,11 @@ struct Reference {
   std::vector<int> path;
 };
 
+// Each round also runs the transducer and that of the round before as a cascade, which must give
+// what the two give one after the other.
 TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
   std::mt19937 random(7);
+  Transducer previous = Identity("abcd");
   const std::vector<std::string> letters = {"a", "b", "c", "d"};
   Reference reference{
       .fallback = P("{*}"), .start = P("&"), .end = P("#"), .word = P("_"), .syllable = P(".")};
@@ -145,8 +148,9 @@ TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
     for (auto& row : fst.next) {
       for (int& next : row) next = random() % 5 == 0 ? 0 : int(random() % states + 1);
     }
-    const Fst& installed = Install({fst});
+    const Fst& installed = Install({fst, previous});
     reference.fst = fst;
+    previous = fst;
 
     PhonList input(env.heap());
     for (int i = random() % 7 + 1; i > 0; --i) {
@@ -161,9 +165,17 @@ TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
     symbols_read.push_back({P("#"), nullptr});
 
     install.log.Clear();
-    const std::string output = Describe(Run(&installed, input.span()).span());
+    const PhonList single = Run(&installed, input.span());
+    const std::string output = Describe(single.span());
     const std::optional<std::string> expected = reference.Run(symbols_read);
     const Lines lines = TakeLines();
+
+    TransDesc desc(env, kTraceOff, symtab);
+    PhonList cascade(env.heap());
+    ASSERT_OK(tts_kx_mosynttrans_SeqTransducePhonList(desc, TraceTag::kWordPhonology, input.span(),
+                                                      cascade, PhoneAlphabet::kAnalyser, sequence,
+                                                      -1, false, "rules"));
+    ASSERT_EQ(Describe(cascade.span()), Describe(Run(&sequence[1], single.span()).span()));
     const bool copied =
         std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") > 0;
     ASSERT_EQ(copied, !expected.has_value()) << round;
