@@ -1,5 +1,7 @@
 #include "fe/mosynt/words/word_interface.h"
 
+#include <cstring>
+
 #include "common/text/char_class.h"
 #include "common/text/utf8.h"
 #include "fe/mosynt/base/text_helpers.h"
@@ -115,12 +117,16 @@ ErrorCode tts_kx_mosynt_GetReading(MosyntEnv& env, MosyntWordAnaState& state, bo
   }
   cost = reading.cost;
   if (wrap) {
+    // The marks go around the phones in place; the phones give way at their end.
     const size_t marks = 2 * kWrapMark.size();
-    const size_t room = phones.capacity() > marks ? phones.capacity() - 1 - marks : 0;
-    TextArray<kMaxWordBytes> kept;
-    kept.Copy(phones.view().substr(0, room));
-    phones.Copy(kWrapMark);
-    phones.App(kept, kWrapMark);
+    phones.Truncate(phones.capacity() > marks ? phones.capacity() - 1 - marks : 0);
+    const size_t length = phones.size();
+    phones.App(kWrapMark, kWrapMark);
+    const std::span<char> text = phones.span();
+    if (text.size() == length + marks) {
+      std::memmove(text.data() + kWrapMark.size(), text.data(), length);
+      kWrapMark.copy(text.data(), kWrapMark.size());
+    }
   }
   ++state.current_;
   return kOk;

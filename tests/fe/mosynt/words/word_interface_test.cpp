@@ -115,6 +115,13 @@ TEST_F(WordInterface, GivesEachReadingWithItsPhonesAfterTheRules) {
   EXPECT_EQ(lowest, 3);
   EXPECT_EQ(Readings("ab", true), std::vector(all.begin() + 1, all.end()));
   EXPECT_EQ(Readings("ab", false, true)[0].phones, "\u25c4bb\u25c4");
+  bool found = false;
+  ASSERT_OK(tts_kx_mosynt_WordAnalysis(env, state, "ab", {}, found, lowest));
+  TextArray<100> cons_feat;
+  TextArray<8> cut;
+  i32 cost = 0;
+  ASSERT_OK(tts_kx_mosynt_GetReading(env, state, true, found, cons_feat, cut, cost));
+  EXPECT_EQ(cut.view(), "\u25c4b\u25c4");
   EXPECT_EQ(Readings("ba"), std::vector<Reading>{});
   EXPECT_EQ(lowest, 0);
   tts_kx_mosynt_FinishWordAnalysis(&state);
