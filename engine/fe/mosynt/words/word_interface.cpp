@@ -37,29 +37,26 @@ void MosyntWordAnaState::ClearResults() {
   cache_output_.Clear();
 }
 
-ErrorCode tts_kx_mosynt_StartWordAnalysis(const KbSymTab& symtab, const KbLex* full_forms,
-                                          const KbLex* morphemes, const KbLex* sub_morphemes,
-                                          const KbWGram& grammar, const KbFst& fsts,
-                                          MosyntWordAnaState* state) {
-  if (state == nullptr) return kOk;
-  state->ClearResults();
-  state->symtab_ = &symtab;
-  state->full_form_count_ = 1;
-  state->full_forms_ = {full_forms};
-  state->morpheme_count_ = 1;
-  state->morphemes_ = {morphemes};
-  state->sub_morphemes_ = sub_morphemes;
-  state->grammar_ = &grammar;
-  KX_TRY(fsts.getFSTSeq(kTwoLevelSequence, state->two_level_));
-  return fsts.getFSTSeq(kPhonologySequence, state->phonology_);
+ErrorCode MosyntWordAnaState::StartWordAnalysis(const KbSymTab& symtab, const KbLex* full_forms,
+                                                const KbLex* morphemes, const KbLex* sub_morphemes,
+                                                const KbWGram& grammar, const KbFst& fsts) {
+  ClearResults();
+  symtab_ = &symtab;
+  full_form_count_ = 1;
+  full_forms_ = {full_forms};
+  morpheme_count_ = 1;
+  morphemes_ = {morphemes};
+  sub_morphemes_ = sub_morphemes;
+  grammar_ = &grammar;
+  KX_TRY(fsts.getFSTSeq(kTwoLevelSequence, two_level_));
+  return fsts.getFSTSeq(kPhonologySequence, phonology_);
 }
 
-ErrorCode tts_kx_mosynt_WordAnalysis(MosyntEnv& env, MosyntWordAnaState& state,
-                                     std::string_view word, WordAnalyses analyses, bool& found,
-                                     i32& lowest_cost) {
+ErrorCode MosyntWordAnaState::WordAnalysis(MosyntEnv& env, std::string_view word,
+                                           WordAnalyses analyses, bool& found, i32& lowest_cost) {
   found = false;
   lowest_cost = 0;
-  if (state.symtab_ == nullptr || state.grammar_ == nullptr) return kMissingArgument;
+  if (symtab_ == nullptr || grammar_ == nullptr) return kMissingArgument;
   TextArray<kMaxWordBytes> lowered;
   for (size_t at = 0; at < word.size();) {
     std::string_view character;
@@ -70,50 +67,49 @@ ErrorCode tts_kx_mosynt_WordAnalysis(MosyntEnv& env, MosyntWordAnaState& state,
     if (lowered.size() + lower.size() + 1 <= kMaxWordBytes) lowered.App(lower.view());
   }
   const WordKnowledge knowledge{
-      .symtab = *state.symtab_,
-      .full_forms = std::span(state.full_forms_).first(state.full_form_count_),
-      .morphemes = std::span(state.morphemes_).first(state.morpheme_count_),
-      .sub_morphemes = state.sub_morphemes_,
-      .two_level = state.two_level_,
-      .grammar = *state.grammar_,
+      .symtab = *symtab_,
+      .full_forms = std::span(full_forms_).first(full_form_count_),
+      .morphemes = std::span(morphemes_).first(morpheme_count_),
+      .sub_morphemes = sub_morphemes_,
+      .two_level = two_level_,
+      .grammar = *grammar_,
   };
   KX_TRY(tts_kx_mosyntwordana_ParseWord(env, kTraceOff, knowledge, false, lowered, analyses, found,
-                                        state.items_));
-  state.current_ = 0;
-  const std::span<MosyntReading> readings = state.remaining();
+                                        items_));
+  current_ = 0;
+  const std::span<MosyntReading> readings = remaining();
   if (found && !readings.empty()) {
     lowest_cost = std::ranges::min_element(readings, {}, &MosyntReading::cost)->cost;
   }
   return kOk;
 }
 
-ErrorCode tts_kx_mosynt_GetReading(MosyntEnv& env, MosyntWordAnaState& state, bool wrap,
-                                   bool& found, BoundedText& cons_feat, BoundedText& phones,
-                                   i32& cost) {
+ErrorCode MosyntWordAnaState::GetReading(MosyntEnv& env, bool wrap, bool& found,
+                                         BoundedText& cons_feat, BoundedText& phones, i32& cost) {
   cons_feat.Clear();
   phones.Clear();
   found = false;
   cost = 0;
-  const std::span<MosyntReading> readings = state.remaining();
+  const std::span<MosyntReading> readings = remaining();
   if (readings.empty()) return kOk;
   const MosyntReading& reading = readings.front();
-  const KbSymTab& symtab = *state.symtab_;
+  const KbSymTab& symtab = *symtab_;
   found = true;
   tts_kx_mosyntkbsymtab_AppDecomprConsToString(symtab, reading.cons, cons_feat);
 
   tts_kx_mosyntdata_LexEleListToPhonString(env, symtab, reading.cons, reading.elements.span(),
                                            phones);
-  if (state.cache_valid_ && state.cache_capacity_ == phones.capacity() &&
-      state.cache_input_.view() == phones.view()) {
-    phones.Copy(state.cache_output_);
+  if (cache_valid_ && cache_capacity_ == phones.capacity() &&
+      cache_input_.view() == phones.view()) {
+    phones.Copy(cache_output_);
   } else {
-    state.cache_valid_ = false;
-    KX_TRY(Own(state.cache_input_.Assign(phones)));
-    KX_TRY(tts_kx_mosyntwordpho_TreatSingleReadingString(env, kTraceOff, symtab, state.phonology_,
+    cache_valid_ = false;
+    KX_TRY(Own(cache_input_.Assign(phones)));
+    KX_TRY(tts_kx_mosyntwordpho_TreatSingleReadingString(env, kTraceOff, symtab, phonology_,
                                                          &reading, phones));
-    KX_TRY(Own(state.cache_output_.Assign(phones)));
-    state.cache_capacity_ = phones.capacity();
-    state.cache_valid_ = true;
+    KX_TRY(Own(cache_output_.Assign(phones)));
+    cache_capacity_ = phones.capacity();
+    cache_valid_ = true;
   }
   cost = reading.cost;
   if (wrap) {
@@ -128,19 +124,15 @@ ErrorCode tts_kx_mosynt_GetReading(MosyntEnv& env, MosyntWordAnaState& state, bo
       kWrapMark.copy(text.data(), kWrapMark.size());
     }
   }
-  ++state.current_;
+  ++current_;
   return kOk;
 }
 
-void tts_kx_mosynt_SkipToFirstOptimalReading(MosyntWordAnaState& state) {
-  const std::span<MosyntReading> readings = state.remaining();
+void MosyntWordAnaState::SkipToFirstOptimalReading() {
+  const std::span<MosyntReading> readings = remaining();
   if (readings.empty()) return;
   const auto best = std::ranges::min_element(readings, {}, &MosyntReading::cost);
-  state.current_ += size_t(best - readings.begin());
-}
-
-void tts_kx_mosynt_FinishWordAnalysis(MosyntWordAnaState* state) {
-  if (state != nullptr) state->ClearResults();
+  current_ += size_t(best - readings.begin());
 }
 
 void tts_kx_mosynt_NumPOSListToPOSList(const KbSymTab& symtab, std::string_view ids,

@@ -20,27 +20,35 @@ struct MosyntWS {
 // Empties the texts and zeroes the counters; a null workspace is passed over.
 void tts_kx_mosynt_ResetMosyntWS(MosyntWS* workspace);
 
-// The state of one caller's word analysis; the knowledge bases are the caller's and outlive it.
+// One caller's word analysis: per word Start, WordAnalysis, GetReading until there is none, and
+// Finish. The knowledge bases are the caller's and outlive the state.
 class MosyntWordAnaState {
  public:
   static constexpr size_t kMaxLexicons = 10;
 
   explicit MosyntWordAnaState(Heap heap) : items_(heap), cache_input_(heap), cache_output_(heap) {}
 
-  const KbSymTab* symtab() const { return symtab_; }
+  // Takes the knowledge bases, and transducer sequences 0 and 1 (kMissingArgument when one is
+  // missing).
+  ErrorCode StartWordAnalysis(const KbSymTab& symtab, const KbLex* full_forms,
+                              const KbLex* morphemes, const KbLex* sub_morphemes,
+                              const KbWGram& grammar, const KbFst& fsts);
+  // Analyses the word in lower case, as far as it fits into 5000 bytes, and goes to its first
+  // reading. The lowest cost is that of the first item's readings, 0 when nothing was found.
+  ErrorCode WordAnalysis(MosyntEnv& env, std::string_view word, WordAnalyses analyses, bool& found,
+                         i32& lowest_cost);
+  // Gives the current reading, and moves to the next. Not found, with empty outputs and cost 0,
+  // when there is none. With `wrap` the phones stand between two "◄".
+  ErrorCode GetReading(MosyntEnv& env, bool wrap, bool& found, BoundedText& cons_feat,
+                       BoundedText& phones, i32& cost);
+  // To the earliest of the cheapest readings from the current one on.
+  void SkipToFirstOptimalReading();
+  // Frees the readings.
+  void FinishWordAnalysis() { ClearResults(); }
+
   std::span<const MosyntOutItem> items() const { return items_.span(); }
 
  private:
-  friend ErrorCode tts_kx_mosynt_StartWordAnalysis(const KbSymTab&, const KbLex*, const KbLex*,
-                                                   const KbLex*, const KbWGram&, const KbFst&,
-                                                   MosyntWordAnaState*);
-  friend ErrorCode tts_kx_mosynt_WordAnalysis(MosyntEnv&, MosyntWordAnaState&, std::string_view,
-                                              WordAnalyses, bool&, i32&);
-  friend ErrorCode tts_kx_mosynt_GetReading(MosyntEnv&, MosyntWordAnaState&, bool, bool&,
-                                            BoundedText&, BoundedText&, i32&);
-  friend void tts_kx_mosynt_SkipToFirstOptimalReading(MosyntWordAnaState&);
-  friend void tts_kx_mosynt_FinishWordAnalysis(MosyntWordAnaState*);
-
   // The readings of the first item, from the current one on.
   std::span<MosyntReading> remaining();
   void ClearResults();
@@ -63,27 +71,6 @@ class MosyntWordAnaState {
   size_t cache_capacity_ = 0;
   mrblstring cache_output_;
 };
-
-// Takes the knowledge bases, and transducer sequences 0 and 1 (kMissingArgument when one is
-// missing); a null state is passed over.
-ErrorCode tts_kx_mosynt_StartWordAnalysis(const KbSymTab& symtab, const KbLex* full_forms,
-                                          const KbLex* morphemes, const KbLex* sub_morphemes,
-                                          const KbWGram& grammar, const KbFst& fsts,
-                                          MosyntWordAnaState* state);
-// Analyses the word in lower case, as far as it fits into 5000 bytes, and goes to its first
-// reading. The lowest cost is that of the first item's readings, 0 when nothing was found.
-ErrorCode tts_kx_mosynt_WordAnalysis(MosyntEnv& env, MosyntWordAnaState& state,
-                                     std::string_view word, WordAnalyses analyses, bool& found,
-                                     i32& lowest_cost);
-// Gives the current reading, and moves to the next. Not found, with empty outputs and cost 0, when
-// there is none. With `wrap` the phones stand between two "◄".
-ErrorCode tts_kx_mosynt_GetReading(MosyntEnv& env, MosyntWordAnaState& state, bool wrap,
-                                   bool& found, BoundedText& cons_feat, BoundedText& phones,
-                                   i32& cost);
-// To the earliest of the cheapest readings from the current one on.
-void tts_kx_mosynt_SkipToFirstOptimalReading(MosyntWordAnaState& state);
-// Frees the readings; a null state is passed over.
-void tts_kx_mosynt_FinishWordAnalysis(MosyntWordAnaState* state);
 
 // "12\7" to "NOUN(SG)\VERB()".
 void tts_kx_mosynt_NumPOSListToPOSList(const KbSymTab& symtab, std::string_view ids,

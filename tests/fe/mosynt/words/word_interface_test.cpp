@@ -74,21 +74,20 @@ struct WordInterface : testing::Test, test::TestAnalyser {
     ASSERT_OK(lexicon.InitLex(rsrc(), LexKind::kMorphemes));
     ASSERT_OK(word_grammar.LoadData(rsrc()));
     ASSERT_OK(fsts.LoadData(rsrc()));
-    ASSERT_OK(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar,
-                                              fsts, &state));
+    ASSERT_OK(state.StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar, fsts));
   }
 
   std::vector<Reading> Readings(std::string_view word, bool skip = false, bool wrap = false) {
     bool found = false;
     lowest = -1;
-    EXPECT_OK(tts_kx_mosynt_WordAnalysis(env, state, word, {}, found, lowest));
-    if (skip) tts_kx_mosynt_SkipToFirstOptimalReading(state);
+    EXPECT_OK(state.WordAnalysis(env, word, {}, found, lowest));
+    if (skip) state.SkipToFirstOptimalReading();
     std::vector<Reading> readings;
     for (;;) {
       TextArray<100> cons_feat;
       TextArray<5000> phones;
       i32 cost = -1;
-      EXPECT_OK(tts_kx_mosynt_GetReading(env, state, wrap, found, cons_feat, phones, cost));
+      EXPECT_OK(state.GetReading(env, wrap, found, cons_feat, phones, cost));
       if (!found) {
         EXPECT_EQ(std::tuple(cons_feat.view(), phones.view(), cost), std::tuple("", "", 0));
         return readings;
@@ -116,35 +115,35 @@ TEST_F(WordInterface, GivesEachReadingWithItsPhonesAfterTheRules) {
   EXPECT_EQ(Readings("ab", true), std::vector(all.begin() + 1, all.end()));
   EXPECT_EQ(Readings("ab", false, true)[0].phones, "\u25c4bb\u25c4");
   bool found = false;
-  ASSERT_OK(tts_kx_mosynt_WordAnalysis(env, state, "ab", {}, found, lowest));
+  ASSERT_OK(state.WordAnalysis(env, "ab", {}, found, lowest));
   TextArray<100> cons_feat;
   TextArray<8> cut;
   i32 cost = 0;
-  ASSERT_OK(tts_kx_mosynt_GetReading(env, state, true, found, cons_feat, cut, cost));
+  ASSERT_OK(state.GetReading(env, true, found, cons_feat, cut, cost));
   EXPECT_EQ(cut.view(), "\u25c4b\u25c4");
   EXPECT_EQ(Readings("ba"), std::vector<Reading>{});
   EXPECT_EQ(lowest, 0);
-  tts_kx_mosynt_FinishWordAnalysis(&state);
-  tts_kx_mosynt_FinishWordAnalysis(nullptr);
+  state.FinishWordAnalysis();
+  EXPECT_EQ(Readings("ab", true).size(), 2u);
   EXPECT_EQ(TakeLines(), Lines{});
 }
 
 TEST_F(WordInterface, CachesWholePhoneStrings) {
   Install({rules, qzplus});
   bool found = false;
-  ASSERT_OK(tts_kx_mosynt_WordAnalysis(env, state, "longlong", {}, found, lowest));
+  ASSERT_OK(state.WordAnalysis(env, "longlong", {}, found, lowest));
   TextArray<5000> phones;
   TextArray<10> cut;
   TextArray<100> cons_feat;
   i32 cost = 0;
   for (BoundedText* out : {static_cast<BoundedText*>(&phones), static_cast<BoundedText*>(&cut)}) {
-    ASSERT_OK(tts_kx_mosynt_GetReading(env, state, false, found, cons_feat, *out, cost));
+    ASSERT_OK(state.GetReading(env, false, found, cons_feat, *out, cost));
   }
   EXPECT_EQ(phones.view(), std::string(1600, 'b'));
   EXPECT_EQ(cut.view(), std::string(9, 'b'));
-  ASSERT_OK(tts_kx_mosynt_WordAnalysis(env, state, "longlong", {}, found, lowest));
+  ASSERT_OK(state.WordAnalysis(env, "longlong", {}, found, lowest));
   for (int i = 0; i < 2; ++i) {
-    ASSERT_OK(tts_kx_mosynt_GetReading(env, state, false, found, cons_feat, phones, cost));
+    ASSERT_OK(state.GetReading(env, false, found, cons_feat, phones, cost));
     EXPECT_EQ(phones.view(), std::string(1600, 'b'));
   }
 }
@@ -174,11 +173,8 @@ TEST_F(WordInterface, MapsPhoneStringsToQZPlus) {
 
   KbFst none;
   EXPECT_EQ(tts_kx_mosynt_QZPlusMapping(env, symtab, none, "abba", out), 0x8d602007);
-  EXPECT_EQ(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar, none,
-                                            &state),
+  EXPECT_EQ(state.StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar, none),
             0x8d602007);
-  EXPECT_OK(tts_kx_mosynt_StartWordAnalysis(symtab, nullptr, &lexicon, nullptr, word_grammar, none,
-                                            nullptr));
 }
 
 TEST_F(WordInterface, SpellsNumberedConstituents) {
@@ -199,7 +195,7 @@ TEST_F(WordInterface, MovesPhonesOfInnerConstituentsToTheirWords) {
   symbols.AddProperty("NP", "ENDADDPHON", symbols.Phone("y"));
   Install({rules, qzplus});
   bool found = false;
-  ASSERT_OK(tts_kx_mosynt_WordAnalysis(env, state, "ab", {}, found, lowest));
+  ASSERT_OK(state.WordAnalysis(env, "ab", {}, found, lowest));
   SyntTree tree(env.heap());
   ASSERT_OK(tree.Emplace(env.heap(), ConsFeat{u32(phrase), {}}));
   for (i32 position : {0, 1}) {
