@@ -40,7 +40,8 @@ class Matching : public PromptFixture {
   // blank-separated parts of the text.
   // Recorded prompts come from a speech base.
   Outcome Consult(const ApdbSpec& spec, const std::string& text,
-                  std::vector<MarkerT> extra_markers = {}) {
+                  std::vector<MarkerT> extra_markers = {},
+                  const std::vector<std::string>& phonemes = {}) {
     install.AddData("apdb/cs/finch/shop/f22", "speech");
     EXPECT_OK(install.params().ParamSetUInt("frequencyhz", 22050));
     ActivePromptDb db(services);
@@ -49,6 +50,9 @@ class Matching : public PromptFixture {
     for (size_t at = 0; at < text.size();) {
       const size_t end = std::min(text.find(' ', at), text.size());
       if (end > at) sentence_spec.words.push_back({WORD_DCT, at, end});
+      const size_t word = sentence_spec.words.size() - 1;
+      if (end > at && word < phonemes.size())
+        sentence_spec.words.back().fields.push_back({LD_W_PHON, phonemes[word]});
       at = end + 1;
     }
     const Sentence sentence = lingdb.Write(sentence_spec);
@@ -230,6 +234,57 @@ TEST_F(Matching, AfterAnInsertionTextMarkersWordsAndItemsAgree) {
     }
   }
   EXPECT_GT(inserted, 50);
+}
+
+TEST_F(Matching, APhonemeGroupAsksTheNeighbouringWord) {
+  ApdbPrompt begin = TextPrompt("ab", "a b");
+  begin.begin = ApdbCondition::kPhonemeGroup;
+  begin.begin_punctuation = 5;
+  ApdbSpec spec = FinchDatabase({{.prompts = {begin}}});
+  spec.phoneme_groups = {{5, "n m"}};
+  EXPECT_EQ(Consult(spec, "x a b", {}, {"\"Im", "a", "b"}).PromptAt(), 2);
+  EXPECT_EQ(Consult(spec, "x a b", {}, {"\"Ik", "a", "b"}).PromptAt(), -1);
+  // At the start of the sentence there is no neighbour.
+  EXPECT_EQ(Consult(spec, "a b", {}, {"a", "b"}).PromptAt(), -1);
+
+  ApdbPrompt end = TextPrompt("ab", "a b");
+  end.end = ApdbCondition::kPhonemeGroup;
+  end.end_punctuation = 5;
+  spec.groups[0].prompts = {end};
+  // Behind stress marks only.
+  EXPECT_EQ(Consult(spec, "a b y", {}, {"a", "b", "'2my"}).PromptAt(), 0);
+  EXPECT_EQ(Consult(spec, "a b y", {}, {"a", "b", "'kmy"}).PromptAt(), -1);
+}
+
+TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
+  ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("p", "p0")}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  mrblstring text(install.rsrc().heap);
+  ASSERT_OK(text.Assign("p0\tx"));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = 4}));
+  ASSERT_OK(markers.Add({.type = MARKER_WORD, .cur_pos = kBase + 1}));
+  ASSERT_OK(markers.Add({.type = MARKER_WORD, .cur_pos = kBase + 3}));
+  i16 delta = 0;
+  WorkingSet set{text, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, kBase, 4}));
+  ASSERT_OK(items.Add({false, kBase + 4, 0}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+  EXPECT_EQ(text, "\tx");
+  EXPECT_EQ(delta, -2);
+  EXPECT_THAT(
+      DescribeMarkers(markers.span()),
+      testing::ElementsAre("SYNC@40+4", "INSERT_PROMPT(shop::p)@40+2", "WORD@40", "WORD@41"));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FALSE(items[0].consult);
+  EXPECT_EQ(items[0].len, 0u);
+  EXPECT_TRUE(items[1].consult);
+  EXPECT_EQ(items[1].from, kBase);
+  EXPECT_EQ(items[1].len, 2u);
+  EXPECT_EQ(items[2].from, kBase + 2);
 }
 
 TEST_F(Matching, ProsodyMarkersSetTheContexts) {
