@@ -98,6 +98,14 @@ class ActivePromptDb {
   void hlp_FillActivePrompt(const PartsGroup& group, u32 position, ActivePrompt& prompt) const;
   // Whether the recorded group's prompt goes before the text group's, in the merged order.
   static bool RecordedFirst(const ActivePrompt& text, const ActivePrompt& recorded);
+  // Whether the first two groups are a text group and a recorded one, which go together.
+  bool HasMergedPair() const {
+    return groups.size() >= 2 && groups[0].kind == PromptKind::kText &&
+           groups[1].kind == PromptKind::kRecorded;
+  }
+  // Calls `visit(prompt, group)` for the prompts of that pair in merged order, while `go_on()`.
+  template <class GoOn, class Visit>
+  ErrorCode ForEachMerged(GoOn go_on, Visit visit) const;
 
   ErrorCode ParamLearnChange(std::string_view name, std::string_view value);
   ErrorCode ParamCheckChange(std::string_view, std::string_view, bool& allow) {
@@ -167,6 +175,28 @@ class ActivePromptDb {
   bool registered_ = false;  // the add-on's listeners and list entry are ours
   ParamSubscription subscription_{owner.rsrc, this};
 };
+
+template <class GoOn, class Visit>
+ErrorCode ActivePromptDb::ForEachMerged(GoOn go_on, Visit visit) const {
+  const PartsGroup& texts = groups[0];
+  const PartsGroup& recorded = groups[1];
+  for (u32 t = 0, r = 0; (t < texts.count || r < recorded.count) && go_on();) {
+    ActivePrompt text_prompt;
+    ActivePrompt recorded_prompt;
+    if (t < texts.count) hlp_FillActivePrompt(texts, t, text_prompt);
+    if (r < recorded.count) hlp_FillActivePrompt(recorded, r, recorded_prompt);
+    const bool take_recorded =
+        r < recorded.count && (t >= texts.count || RecordedFirst(text_prompt, recorded_prompt));
+    if (take_recorded) {
+      ++r;
+      KX_TRY(visit(recorded_prompt, recorded));
+    } else {
+      ++t;
+      KX_TRY(visit(text_prompt, texts));
+    }
+  }
+  return kOk;
+}
 
 // Of the utilities that the loader and the matchers share.
 bool tts_kx_domain_mngr_utils_ListContainsString(std::string_view list, std::string_view item);

@@ -505,31 +505,15 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
       original ? "TNTyped APDB: matching on user normalized text not supported."
                : "TNTypes do not match: matching on system normalized text not performed";
   size_t first = 0;
-  if (db.groups.size() >= 2 && db.groups[0].kind == PromptKind::kText &&
-      db.groups[1].kind == PromptKind::kRecorded) {
+  if (db.HasMergedPair()) {
     first = 2;
     const PartsGroup& texts = db.groups[0];
     const PartsGroup& recorded = db.groups[1];
     if (GroupApplies(texts, set.markers.span(), original) &&
         GroupApplies(recorded, set.markers.span(), original)) {
-      u32 t = 0;
-      u32 r = 0;
-      while ((t < texts.count || r < recorded.count) && open()) {
-        ActivePrompt text_prompt;
-        ActivePrompt recorded_prompt;
-        if (t < texts.count) db.hlp_FillActivePrompt(texts, t, text_prompt);
-        if (r < recorded.count) db.hlp_FillActivePrompt(recorded, r, recorded_prompt);
-        const bool take_recorded =
-            r < recorded.count &&
-            (t >= texts.count || ActivePromptDb::RecordedFirst(text_prompt, recorded_prompt));
-        if (take_recorded) {
-          ++r;
-          KX_TRY(consult_one(recorded_prompt, recorded.tn_types));
-        } else {
-          ++t;
-          KX_TRY(consult_one(text_prompt, texts.tn_types));
-        }
-      }
+      KX_TRY(db.ForEachMerged(open, [&](const ActivePrompt& prompt, const PartsGroup& group) {
+        return consult_one(prompt, group.tn_types);
+      }));
     } else {
       not_matched(kTypesDiffer);
     }

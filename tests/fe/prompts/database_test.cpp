@@ -171,6 +171,24 @@ TEST_F(Database, FindsTheAudioOfItsRecordedPrompts) {
   EXPECT_TRUE(install.log.HasEvent(47018));
 }
 
+// The trace of an open lists the first text and recorded groups in the order they are matched in.
+TEST_F(Database, TracesItsPromptsInMatchingOrder) {
+  install.log.SetLevel(kLogCalls);
+  ApdbPrompt short_text = TextPrompt("A", "a b");
+  short_text.begin = ApdbCondition::kPunctuation;
+  short_text.begin_punctuation = ',';
+  const ApdbSpec spec = FinchDatabase({{.prompts = {short_text, TextPrompt("B", "x")}},
+                                       {.recorded = true, .prompts = {TextPrompt("C", "a b c")}},
+                                       {.prompts = {TextPrompt("D", "d")}}});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=r/"));
+  std::vector<std::string> names;
+  for (const LoggedEvent& trace : install.log.traces) {
+    if (trace.id == 204) names.push_back(trace.Value("NAME") + trace.Value("BBC"));
+  }
+  EXPECT_THAT(names, testing::ElementsAre("C[*]", "A[,]", "B[*]", "D[*]"));
+}
+
 TEST(ContentTypeParameters, AreFoundBehindSemicolons) {
   TestHeap heap;
   mrblstring value(heap);

@@ -91,6 +91,7 @@ struct StackModel {
 };
 
 TEST_F(Domains, TheStackAgreesWithAModel) {
+  harness.log.SetLevel(kLogDetail);  // with the trace records and log lines
   std::mt19937 random(11);
   StackModel model;
   for (int step = 0; step < 300; ++step) {

@@ -192,6 +192,7 @@ void ExpectAgreement(const Outcome& outcome, const Sentence& sentence, size_t or
 }
 
 TEST_F(Matching, AfterAnInsertionTextMarkersWordsAndItemsAgree) {
+  install.log.SetLevel(kLogDetail);  // with the trace records and log lines
   std::mt19937 random(3);
   const std::vector<std::string> words = {"a", "b", "c", "x", "\xc2\xa7"};
   const std::vector<std::string> prompt_texts = {"a b", "a b c", "b"};
