@@ -581,7 +581,8 @@ ErrorCode AddPromptMarker(const ActivePrompt& prompt, WorkingSet& set, u16 start
 ErrorCode tts_kx_activeprompt_Consult(const ActivePrompt& prompt, std::string_view tn_types,
                                       WorkingSet& set, ConsultItems& items, size_t item,
                                       const Sentence& sentence) {
-  if (!prompt.systemNorm) return kOk;
+  // An empty text would match everywhere, and split its stretch without end.
+  if (prompt.Orthography().empty()) return kOk;
   const Log& log = prompt.db->owner.log;
   const size_t start = set.OffsetOf(items[item].from);
   const size_t end = start + items[item].len;
@@ -628,7 +629,7 @@ ErrorCode ConsultNormalised(const ActivePrompt& prompt, std::string_view tn_type
 
 ErrorCode tts_kx_activeprompt_ConsultOriOrth(const ActivePrompt& prompt, WorkingSet& set,
                                              ConsultItems& items, size_t item) {
-  if (!prompt.userNorm) return kOk;
+  if (prompt.userNorm.value_or("").empty()) return kOk;
   const Log& log = prompt.db->owner.log;
   const size_t start = set.OffsetOf(items[item].from);
   const size_t end = start + items[item].len;

@@ -288,6 +288,25 @@ TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
   EXPECT_EQ(items[2].from, kBase + 2);
 }
 
+TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
+  ApdbPrompt empty{.name = "e", .user_norm = "", .system_norm = "%\xc3\x84ph"};
+  ApdbSpec spec = FinchDatabase({{.prompts = {empty}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  EXPECT_EQ(Consult(spec, "a b").PromptAt(), -1);
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  mrblstring text(install.rsrc().heap);
+  ASSERT_OK(text.Assign("a b"));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_len = 3}));
+  i16 delta = 0;
+  WorkingSet set{text, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, 0, 3}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+  EXPECT_EQ(items.size(), 1u);
+}
+
 TEST_F(Matching, ProsodyMarkersSetTheContexts) {
   ApdbPrompt prompt = TextPrompt("ab", "a b");
   prompt.begin = ApdbCondition::kSentence;
