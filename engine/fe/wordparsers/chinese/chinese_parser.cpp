@@ -1,0 +1,153 @@
+#include "fe/wordparsers/chinese/chinese_parser.h"
+
+#include "common/base/numbers.h"
+#include "common/text/utf8.h"
+#include "common/text/utf8_convert.h"
+
+namespace kx {
+namespace {
+
+constexpr std::string_view kMaxWordLengthParameter = "maxdctwordlen";
+
+}  // namespace
+
+ErrorCode AppendUtf16Hex(std::string_view text, StringPool& strings) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::array<char, 1024> hex;
+  size_t size = 0;
+  for (std::string_view rest = text; !rest.empty() && size + 8 <= hex.size();) {
+    const DecodedChar decoded = DecodeUtf8(rest);
+    const size_t length = decoded.length > 0 ? decoded.length : 1;
+    rest.remove_prefix(length);
+    std::array<char16_t, 2> units{};
+    const size_t count = decoded.length > 0 ? EncodeUtf16(decoded.value, units.data()) : 0;
+    for (size_t unit = 0; unit < count; ++unit) {
+      for (const u8 byte : {u8(units[unit]), u8(units[unit] >> 8)}) {
+        hex[size++] = kDigits[byte >> 4];
+        hex[size++] = kDigits[byte & 0xf];
+      }
+    }
+  }
+  u32 offset = 0;
+  return strings.AddString({hex.data(), size}, offset);
+}
+
+ErrorCode ChineseParser::ReadMaxWordLength() {
+  std::string_view text;
+  if (params().ParamGetStr(kMaxWordLengthParameter, text).failed()) {
+    max_word_length_ = kDefaultMaxWordLength;
+    return kOk;
+  }
+  const i32 value = tts_kx_cstdlib_atoi(text);
+  if (value < 1 || value > 255) return kWparserImplModule.Error(Reason::kBadArgument);
+  max_word_length_ = u8(value);
+  return kOk;
+}
+
+ErrorCode ChineseParser::Init(const WparserSetup& setup) {
+  t2s_ = setup.access.dictionaries->Exists("t2s");
+  words_.Init(setup.access);
+  use_domains_ = setup.use_domains;
+  return kOk;
+}
+
+ErrorCode ChineseParser::StartRegion(const NormalizeRequest& request) {
+  KX_TRY(text_.Assign(request.text));
+  if (t2s_) KX_TRY(words_.MapT2s(text_.span()));
+  WordAlignment& alignment = request.alignment;
+  alignment.entries.Clear();
+  alignment.unaligned = true;
+  alignment.enabled = request.region.marker().cur_len == text_.size() || text_.empty();
+  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)",
+         int(text_.size()), int(request.region.marker().cur_len),
+         alignment.enabled ? "" : "- aborting alignment");
+  request.region.Trace("START of normalization");
+  return kOk;
+}
+
+ErrorCode ChineseParser::WriteWord(const NormalizeRequest& request, size_t text_position,
+                                   std::string_view orthography, std::string_view transcription) {
+  TextBlock& scratch = request.region.scratch();
+  if (request.word_mode) KX_TRY(scratch.Add(kWordBegin));
+  KX_TRY(scratch.Append(transcription));
+  if (request.word_mode) KX_TRY(scratch.Add(kWordEnd));
+  const std::string_view original =
+      words_.access().back_transcription
+          ? transcription.substr(0, std::min(transcription.find('\\'), transcription.size()))
+          : Slice(text_.view(), text_position, orthography.size());
+  return AppendUtf16Hex(original, request.region.strings());
+}
+
+ErrorCode ChineseParser::AddAlignment(const NormalizeRequest& request, size_t position,
+                                      bool deleted) {
+  if (!request.alignment.enabled) return kOk;
+  return request.alignment.entries.Add({.input_position = u16(position), .deleted = deleted});
+}
+
+ErrorCode ChineseParser::FinishRegion(const NormalizeRequest& request) {
+  RegionEditor& region = request.region;
+  WordAlignment& alignment = request.alignment;
+  const std::string_view output = region.scratch().view();
+  if (output.empty()) {
+    KX_LOG(log(), kLogDetail, "[UTOI] deleting region, no replacement text found");
+  } else {
+    region.TraceScratch("replacement string");
+  }
+  if (!output.empty() && alignment.enabled) {
+    size_t entry = 0;
+    bool complete = true;
+    int mark = 0;
+    for (size_t at = 0; at < output.size(); ++at) {
+      if (output[at] != kWordBegin) continue;
+      ++mark;
+      while (entry < alignment.entries.size() && alignment.entries[entry].deleted) ++entry;
+      if (entry == alignment.entries.size()) {
+        KX_LOG(log(), kLogDetail,
+               "[UTOI] cant find non-deleted word to align new word number %d with", mark);
+        complete = false;
+        break;
+      }
+      alignment.entries[entry++].new_position = u16(at);
+    }
+    if (complete) alignment.unaligned = false;
+    if (log().IsOn(kLogDetail)) {
+      for (size_t i = 0; i < alignment.entries.size(); ++i) {
+        const WordAlignment::Entry& e = alignment.entries[i];
+        KX_LOG(log(), kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
+               e.input_position, e.new_position, int(e.deleted));
+      }
+    }
+  }
+  KX_TRY(region.IncrReplaceCurrentRegion(&alignment));
+  region.Trace("END of normalization");
+  return kOk;
+}
+
+// Each character by its "char" reading; those that "char" lacks are left out.
+ErrorCode ChineseParser::Spell(std::string_view text, RegionEditor& region, bool alphanumeric) {
+  WordmEntry character(heap());
+  bool first = true;
+  for (size_t at = 0; at < text.size();) {
+    KX_TRY(words_.CharLookupChinese(Slice(text, at), alphanumeric ? 1 : 0, kNormalDomain,
+                                    character));
+    if (character.found()) {
+      if (first) KX_TRY(region.scratch().Add(' '));
+      first = false;
+      KX_TRY(region.scratch().Append(character.transcription));
+      KX_TRY(region.scratch().Add(' '));
+    } else {
+      KX_LOG(log(), kLogDetail, "[UTOI] (utoi position %d len %d not in dict", int(at),
+             int(text.size()));
+    }
+    if (character.orthography.empty()) break;
+    at += character.orthography.size();
+  }
+  return kOk;
+}
+
+ErrorCode ChineseParser::Latin(std::string_view character, mrblstring& replacement) {
+  return words_.LookUpChar(character, DictionaryWords::CharMode::kReading, 0, kNormalDomain,
+                           replacement);
+}
+
+}  // namespace kx
