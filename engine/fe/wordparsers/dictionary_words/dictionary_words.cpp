@@ -128,8 +128,12 @@ ErrorCode DictionaryWords::ChooseBackTransSolution(std::string_view key, const D
   bool matched = false;
   u32 sum = 0;
   const bool one_character = tts_kx_Utf8_LengthInUtf8chars(key) == 1;
-  for (const DctEntry entry : entries) {
-    const char separator = entries.separator();
+  // The configuration look-ups below replace the entries.
+  const char separator = entries.separator();
+  mrblstring copies(heap_);
+  for (const DctEntry entry : entries) KX_TRY(copies.AppendAll({entry.text, std::string_view("\0", 1)}));
+  for (std::string_view rest_entries = copies; !rest_entries.empty();) {
+    const DctEntry entry{TakeField(rest_entries, '\0'), separator};
     const std::optional<std::string_view> domains = FieldIfAny(entry.text, separator, kDomainField);
     if (!domains || (!domains->empty() && !Contains(*domains, domain))) continue;
     const std::string_view base = FieldIfAny(entry.text, separator, kBaseField).value_or("");
@@ -212,7 +216,7 @@ ErrorCode DictionaryWords::LookupChinese(std::string_view text, size_t max_chara
   if (key_bytes == 0) return kOk;
   word.type = WordmEntry::Type::kFound;
   for (size_t length = key_bytes; length > 0;
-       length = tts_kx_utf8_GetPreviousValidUtf8Offset(text, length)) {
+       length = tts_kx_utf8_GetPreviousValidUtf8Offset(text, length - 1)) {
     bool found = false;
     KX_TRY(LookUpWord(text.substr(0, length), domain, found, word.transcription));
     if (found) {
