@@ -13,23 +13,23 @@ constexpr std::string_view kMaxWordLengthParameter = "maxdctwordlen";
 
 ErrorCode AppendUtf16Hex(std::string_view text, StringPool& strings) {
   constexpr std::string_view kDigits = "0123456789abcdef";
-  std::array<char, 1024> hex;
-  size_t size = 0;
-  for (std::string_view rest = text; !rest.empty() && size + 8 <= hex.size();) {
+  const size_t start = strings.size();
+  ErrorCode code;
+  for (std::string_view rest = text; !rest.empty() && code.ok();) {
     const DecodedChar decoded = DecodeUtf8(rest);
-    const size_t length = decoded.length > 0 ? decoded.length : 1;
-    rest.remove_prefix(length);
+    rest.remove_prefix(decoded.length > 0 ? decoded.length : 1);
     std::array<char16_t, 2> units{};
     const size_t count = decoded.length > 0 ? EncodeUtf16(decoded.value, units.data()) : 0;
     for (size_t unit = 0; unit < count; ++unit) {
       for (const u8 byte : {u8(units[unit]), u8(units[unit] >> 8)}) {
-        hex[size++] = kDigits[byte >> 4];
-        hex[size++] = kDigits[byte & 0xf];
+        const std::array<char, 2> digits{kDigits[byte >> 4], kDigits[byte & 0xf]};
+        code.KeepFirstFailure(strings.Append(digits));
       }
     }
   }
-  u32 offset = 0;
-  return strings.AddString({hex.data(), size}, offset);
+  code.KeepFirstFailure(strings.Add('\0'));
+  if (code.failed()) strings.Truncate(start);
+  return code;
 }
 
 ErrorCode ChineseParser::ReadMaxWordLength() {

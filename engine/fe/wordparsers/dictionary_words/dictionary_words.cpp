@@ -100,7 +100,7 @@ ErrorCode DictionaryWords::ChooseSolution(const DctEntries& entries, std::string
       chosen = entry.text;
       break;
     }
-    const std::string_view domains = entry.text.substr(at + 1);
+    const std::string_view domains = entry.Field(1);
     if (domains.empty() && domain == kNormalDomain) {
       chosen = entry.text.substr(0, at);
       break;

@@ -65,6 +65,7 @@ class DctPlusRules : public WparserImplementation {
                      size_t end);
   ErrorCode AppendHex(const NormalizeRequest& request, size_t start, size_t end);
   void Align(const NormalizeRequest& request);
+  bool AssignWordBegins(const NormalizeRequest& request);
   ThaiWordRecord Record(const ThaiWord& word) const {
     return {Slice(text_.bytes.view(), word.start, word.end - word.start), word.transcription};
   }
@@ -171,22 +172,8 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
 // after it gives its first byte's entry back.
 void DctPlusRules::Align(const NormalizeRequest& request) {
   Vector<WordAlignment::Entry>& entries = request.alignment.entries;
-  const std::string_view output = request.region.scratch().view();
-  size_t entry = 0;
-  bool complete = true;
-  int mark = 0;
-  for (size_t at = 0; at < output.size(); ++at) {
-    if (output[at] != kWordBegin) continue;
-    ++mark;
-    while (entry < entries.size() && entries[entry].deleted) ++entry;
-    if (entry == entries.size()) {
-      KX_LOG(log(), kLogDetail,
-             "[UTOI] cant find non-deleted word to align new word number %d with", mark);
-      complete = false;
-      break;
-    }
-    entries[entry++].new_position = u16(at);
-  }
+  bool complete = AssignWordBegins(request);
+  // A stretch that went with the word after it gives that word its first entry back.
   size_t first = entries.size();
   size_t last = entries.size();
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -197,12 +184,33 @@ void DctPlusRules::Align(const NormalizeRequest& request) {
   if (first < entries.size() && last + 1 < entries.size() &&
       entries[last + 1].new_position > entries[first > 0 ? first - 1 : 0].new_position) {
     entries[first].deleted = false;
+    complete = AssignWordBegins(request);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     KX_LOG(log(), kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
            entries[i].input_position, entries[i].new_position, int(entries[i].deleted));
   }
   if (complete) request.alignment.unaligned = false;
+}
+
+// Gives each word-begin byte, in order, the next entry that is not deleted.
+bool DctPlusRules::AssignWordBegins(const NormalizeRequest& request) {
+  Vector<WordAlignment::Entry>& entries = request.alignment.entries;
+  const std::string_view output = request.region.scratch().view();
+  size_t entry = 0;
+  int mark = 0;
+  for (size_t at = 0; at < output.size(); ++at) {
+    if (output[at] != kWordBegin) continue;
+    ++mark;
+    while (entry < entries.size() && entries[entry].deleted) ++entry;
+    if (entry == entries.size()) {
+      KX_LOG(log(), kLogDetail,
+             "[UTOI] cant find non-deleted word to align new word number %d with", mark);
+      return false;
+    }
+    entries[entry++].new_position = u16(at);
+  }
+  return true;
 }
 
 // Writes out the word before, and what the rules make of a pending stretch of unknown text.
