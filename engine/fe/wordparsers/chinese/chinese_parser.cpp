@@ -128,8 +128,8 @@ ErrorCode ChineseParser::Spell(std::string_view text, RegionEditor& region, bool
   WordmEntry character(heap());
   bool first = true;
   for (size_t at = 0; at < text.size();) {
-    KX_TRY(words_.CharLookupChinese(Slice(text, at), alphanumeric ? 1 : 0, kNormalDomain,
-                                    character));
+    KX_TRY(
+        words_.CharLookupChinese(Slice(text, at), alphanumeric ? 1 : 0, kNormalDomain, character));
     if (character.found()) {
       if (first) KX_TRY(region.scratch().Add(' '));
       first = false;

@@ -19,8 +19,8 @@ struct DagEdge {
   u32 from = 0;
   u32 to = 0;
   i32 weight = 0;
-  u32 next = kNone;            // the vertex's edge inserted before this one
-  u32 text = kNone;            // offset of a "char" reading in the graph's texts
+  u32 next = kNone;  // the vertex's edge inserted before this one
+  u32 text = kNone;  // offset of a "char" reading in the graph's texts
   static constexpr u32 kNone = std::numeric_limits<u32>::max();
 };
 

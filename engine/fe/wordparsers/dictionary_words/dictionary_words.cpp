@@ -71,8 +71,8 @@ ErrorCode DictionaryWords::LookUpWord(std::string_view key, std::string_view dom
   if (access_.back_transcription) {
     // Without parts nothing can be found.
     if (access_.dictionary_count == 0) return kOk;
-    KX_TRY(dictionaries.PartLookup(kBackTransDictionary, key, u8(access_.dictionary_count),
-                                   entries));
+    KX_TRY(
+        dictionaries.PartLookup(kBackTransDictionary, key, u8(access_.dictionary_count), entries));
     if (entries.empty()) return kOk;
     return ChooseBackTransSolution(key, entries, domain, found, transcription);
   }
@@ -131,7 +131,8 @@ ErrorCode DictionaryWords::ChooseBackTransSolution(std::string_view key, const D
   // The configuration look-ups below replace the entries.
   const char separator = entries.separator();
   mrblstring copies(heap_);
-  for (const DctEntry entry : entries) KX_TRY(copies.AppendAll({entry.text, std::string_view("\0", 1)}));
+  for (const DctEntry entry : entries)
+    KX_TRY(copies.AppendAll({entry.text, std::string_view("\0", 1)}));
   for (std::string_view rest_entries = copies; !rest_entries.empty();) {
     const DctEntry entry{TakeField(rest_entries, '\0'), separator};
     const std::optional<std::string_view> domains = FieldIfAny(entry.text, separator, kDomainField);
@@ -208,8 +209,8 @@ ErrorCode DictionaryWords::LookupChinese(std::string_view text, size_t max_chara
                                          std::string_view domain, WordmEntry& word) {
   word.Clear();
   size_t key_bytes = 0;
-  for (size_t characters = 0; characters < max_characters && key_bytes < text.size() &&
-                              key_bytes <= kMaxChineseKeyBytes;
+  for (size_t characters = 0;
+       characters < max_characters && key_bytes < text.size() && key_bytes <= kMaxChineseKeyBytes;
        ++characters) {
     key_bytes = tts_kx_utf8_GetNextUtf8Offset(text, key_bytes);
   }
@@ -274,7 +275,8 @@ ErrorCode DictionaryWords::CharLookupChinese(std::string_view text, u32 variant,
   word.Clear();
   if (text.empty()) return kOk;
   word.orthography = text.substr(0, tts_kx_utf8_GetNextUtf8Offset(text, 0));
-  word.type = wchar_is_latin(word.orthography) ? WordmEntry::Type::kLatin : WordmEntry::Type::kFound;
+  word.type =
+      wchar_is_latin(word.orthography) ? WordmEntry::Type::kLatin : WordmEntry::Type::kFound;
   const ErrorCode code =
       LookUpChar(word.orthography, CharMode::kAlternative, variant, domain, word.transcription);
   if (code.Is(Reason::kOutOfMemory)) return code;
@@ -289,9 +291,10 @@ ErrorCode DictionaryWords::CharLookupThai(std::string_view text, u32 variant,
   word.Clear();
   if (text.empty()) return kOk;
   word.orthography = text.substr(0, 1);
-  word.type = wchar_is_latin(word.orthography) ? WordmEntry::Type::kLatin : WordmEntry::Type::kFound;
-  const ErrorCode code = LookUpThaiChar(word.orthography, CharMode::kAlternative, variant, domain,
-                                        word.transcription);
+  word.type =
+      wchar_is_latin(word.orthography) ? WordmEntry::Type::kLatin : WordmEntry::Type::kFound;
+  const ErrorCode code =
+      LookUpThaiChar(word.orthography, CharMode::kAlternative, variant, domain, word.transcription);
   if (code.Is(Reason::kOutOfMemory)) return code;
   if (code.failed()) word.transcription.Clear();
   DecodeNumberedByte(word.transcription);
@@ -317,8 +320,7 @@ ErrorCode DictionaryWords::MapT2s(std::span<char> text) {
   return last;
 }
 
-ErrorCode DictionaryWords::GetDomainSegmentations(const RegionEditor& region,
-                                                  std::string_view text,
+ErrorCode DictionaryWords::GetDomainSegmentations(const RegionEditor& region, std::string_view text,
                                                   std::span<const u16> source, Language language,
                                                   size_t max_characters, DomainSegments& out) {
   const std::span<const IntMarkerT> markers = region.data().out_markers;
@@ -371,8 +373,7 @@ ErrorCode DictionaryWords::SegmentStretch(std::string_view text, size_t start, s
       const u32 offset = u32(out.texts.size());
       KX_TRY(out.texts.Append(word.transcription));
       KX_TRY(out.texts.AppendChar('\0'));
-      KX_TRY(out.segments.Add(
-          {u16(at), u16(word.orthography.size()), word.type, offset}));
+      KX_TRY(out.segments.Add({u16(at), u16(word.orthography.size()), word.type, offset}));
     }
     if (word.orthography.empty()) break;
     at += word.orthography.size();

@@ -39,8 +39,7 @@ class DctPlusRules : public WparserImplementation {
     words_.Init(setup.access);
     if (setup.transcoder != kCodePage) {
       return log().Fail(Event::kNoTranscoder, Reason::kBadArgument,
-                        {"not implemented in plusrules implementation : ",
-                         setup.transcoder});
+                        {"not implemented in plusrules implementation : ", setup.transcoder});
     }
     if (!setup.extensions.empty()) {
       ByteSpan block;
@@ -100,9 +99,8 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
   alignment.entries.Clear();
   alignment.unaligned = true;
   alignment.enabled = !(text.empty() && region.marker().cur_len != 0);
-  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)",
-         int(text.size()), int(region.marker().cur_len),
-         alignment.enabled ? "" : "- aborting alignment");
+  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)", int(text.size()),
+         int(region.marker().cur_len), alignment.enabled ? "" : "- aborting alignment");
   region.Trace("START of normalization");
 
   segments_.Clear();
@@ -145,8 +143,7 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
       if (stretch_ == kNoStretch) stretch_ = at;
     }
     if (alignment.enabled) {
-      KX_TRY(alignment.entries.Add(
-          {.input_position = text_.SourceOffset(at), .deleted = !found}));
+      KX_TRY(alignment.entries.Add({.input_position = text_.SourceOffset(at), .deleted = !found}));
     }
     if (length == 0) break;
     at += length;
@@ -244,8 +241,7 @@ ErrorCode DctPlusRules::HandleWordMatch(const NormalizeRequest& request, size_t 
 }
 
 // A stretch that the rules cannot take at once is read in pieces without its neighbours.
-ErrorCode DctPlusRules::TranscribeStretch(std::string_view stretch,
-                                          const ThaiWordRecord& previous,
+ErrorCode DctPlusRules::TranscribeStretch(std::string_view stretch, const ThaiWordRecord& previous,
                                           const ThaiWordRecord& next, mrblstring& output,
                                           u8& merge) {
   merge = ThaiSyllableParser::kAlone;
@@ -338,7 +334,8 @@ ErrorCode DctPlusRules::Latin(std::string_view character, mrblstring& replacemen
   KX_TRY(Transcode(character));
   WordmEntry entry(heap());
   KX_TRY(words_.CharLookupThai(text_.bytes, 0, kNormalDomain, entry));
-  if (!character.empty() && u8(character[0]) < 0x80) return replacement.Assign(character.substr(0, 1));
+  if (!character.empty() && u8(character[0]) < 0x80)
+    return replacement.Assign(character.substr(0, 1));
   return replacement.Assign(entry.transcription);
 }
 

@@ -112,10 +112,10 @@ char Tone(ConsonantClass syllable, bool live, bool long_vowel, u8 mark, Consonan
 void ShortenVowel(std::string_view text, std::span<char> transcription, size_t syllable) {
   const bool falling_or_low = Contains(text, '\xe8') || Contains(text, '\xe9');
   char removed = '\0';
-  if ((thai::patt_check(text, "\xe0XTX") || thai::patt_check(text, "\xe0XXTX")) &&
-      falling_or_low) {
+  if ((thai::patt_check(text, "\xe0XTX") || thai::patt_check(text, "\xe0XXTX")) && falling_or_low) {
     removed = 'e';
-  } else if (thai::patt_check(text, "\xe0X\xd4\xe8X") || thai::patt_check(text, "\xe0XX\xd4\xe8X")) {
+  } else if (thai::patt_check(text, "\xe0X\xd4\xe8X") ||
+             thai::patt_check(text, "\xe0XX\xd4\xe8X")) {
     removed = 'q';
   } else if (thai::patt_check(text, "\xe1X\xe8X") || thai::patt_check(text, "\xe1XX\xe8X")) {
     removed = 'x';
@@ -160,9 +160,10 @@ void Rewrite(std::string_view text, std::span<char> transcription) {
     if (r != out.npos) Erase(transcription, r, 1);
     return;
   }
-  constexpr std::string_view kSilentRo[] = {"\xb7\xc3\xc7\xb4", "\xb7\xc3\xc7\xa7", "\xb7\xc3\xa7",
-                                            "\xb7\xc3\xd2\xba", "\xb7\xc3\xd2\xc1", "\xb7\xc3\xd2\xc2",
-                                            "\xe2\xb7\xc3\xc1", "\xb7\xc3\xd8\xb4", "\xb7\xc3\xd5"};
+  constexpr std::string_view kSilentRo[] = {
+      "\xb7\xc3\xc7\xb4", "\xb7\xc3\xc7\xa7", "\xb7\xc3\xa7",
+      "\xb7\xc3\xd2\xba", "\xb7\xc3\xd2\xc1", "\xb7\xc3\xd2\xc2",
+      "\xe2\xb7\xc3\xc1", "\xb7\xc3\xd8\xb4", "\xb7\xc3\xd5"};
   if (apostrophe == out.npos && r_after(std::string_view("\xb7")) &&
       std::find(std::begin(kSilentRo), std::end(kSilentRo), text) != std::end(kSilentRo)) {
     const size_t r = out.find('r');
@@ -268,9 +269,9 @@ i32 ThaiSyllableParser::rule2phone(Candidate& candidate) {
       for (const char byte : text) {
         if (thai::IsToneMark(u8(byte))) mark = u8(byte);
       }
-      const bool mid_onset = (!onset.empty() && Contains("bcdkpt", onset[0]) &&
-                              CharAt(onset, 1) != 'h') ||
-                             onset.starts_with('#');
+      const bool mid_onset =
+          (!onset.empty() && Contains("bcdkpt", onset[0]) && CharAt(onset, 1) != 'h') ||
+          onset.starts_with('#');
       const ConsonantClass syllable_class = mid_onset ? ConsonantClass::kMid
                                             : first_class == ConsonantClass::kHigh
                                                 ? ConsonantClass::kHigh
@@ -511,8 +512,8 @@ ErrorCode ThaiSyllableParser::Read(std::string_view text, mrblstring& output, bo
 
 ErrorCode ThaiSyllableParser::tts_kx_o2t_Transcribe(std::string_view text,
                                                     const ThaiWordRecord& previous,
-                                                    const ThaiWordRecord& next,
-                                                    mrblstring& output, u8& merge) {
+                                                    const ThaiWordRecord& next, mrblstring& output,
+                                                    u8& merge) {
   merge = kAlone;
   output.Clear();
   if (text.empty() || text.size() > kMaxText) return kThaiRulesModule.Error(Reason::kBadArgument);

@@ -24,8 +24,7 @@ std::optional<u8> Win874Byte(char16_t unit) {
   return std::nullopt;
 }
 
-ErrorCode tts_kx_xcode_Utf16leToWin874(std::u16string_view text, std::span<char> out,
-                                       u16& length) {
+ErrorCode tts_kx_xcode_Utf16leToWin874(std::u16string_view text, std::span<char> out, u16& length) {
   const size_t room = std::min<size_t>(length, out.size());
   length = 0;
   for (const char16_t unit : text) {

@@ -3,9 +3,9 @@
 
 #include <optional>
 
+#include "common/base/mrblstring.h"
 #include "common/base/result.h"
 #include "common/base/vector.h"
-#include "common/base/mrblstring.h"
 
 namespace kx {
 
@@ -14,8 +14,7 @@ std::optional<u8> Win874Byte(char16_t unit);
 
 // Converts unit by unit, dropping those that the code page lacks. `length` is the room on entry
 // and the bytes written on return.
-ErrorCode tts_kx_xcode_Utf16leToWin874(std::u16string_view text, std::span<char> out,
-                                       u16& length);
+ErrorCode tts_kx_xcode_Utf16leToWin874(std::u16string_view text, std::span<char> out, u16& length);
 
 // UTF-8 text in Windows-874, with the span of the source that each byte came from.
 struct Win874Text {

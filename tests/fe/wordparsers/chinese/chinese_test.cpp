@@ -28,8 +28,8 @@ datakit::DictionaryWriter Mandarin() {
 
 TEST(MaxWords, SegmentsASentenceByTheLongestWords) {
   AsianStage stage;
-  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface,
-                       Mandarin()));
+  ASSERT_OK(
+      stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, Mandarin()));
   // 好 is known to no dictionary: it is left out, and its text goes with the word before.
   const ParsedText parsed = stage.Parse("我们好是中国人");
   EXPECT_THAT(parsed.words, ElementsAre("wo3men5", "shi4", "zhong1guo2ren2"));
@@ -41,8 +41,8 @@ TEST(MaxWords, SegmentsASentenceByTheLongestWords) {
 TEST(MaxWords, AShortMaximumStillTakesWholeCharacters) {
   AsianStage stage;
   ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", "1"));
-  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface,
-                       Mandarin()));
+  ASSERT_OK(
+      stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, Mandarin()));
   EXPECT_THAT(stage.Parse("中国人").words, ElementsAre("zhong1", "guo2", "ren2"));
   EXPECT_THAT(stage.Parse(R"(~\tn=spell\中国)").text, ::testing::StartsWith("zhong1 guo2 "));
 }
@@ -51,9 +51,9 @@ TEST(MaxWords, AMaximumOutOfRangeIsRefused) {
   for (const char* value : {"0", "256", "x"}) {
     AsianStage stage;
     ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", value));
-    EXPECT_EQ(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface,
-                         Mandarin()),
-              ErrorCode(0x8c202007))
+    EXPECT_EQ(
+        stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, Mandarin()),
+        ErrorCode(0x8c202007))
         << value;
   }
 }
@@ -62,8 +62,7 @@ TEST(MaxWords, TraditionalCharactersAreLookedUpSimplified) {
   datakit::DictionaryWriter language = Mandarin();
   language["t2s"].Add("國", "国").Add("們", "们");
   AsianStage stage;
-  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface,
-                       language));
+  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, language));
   const ParsedText parsed = stage.Parse("我們是中國人");
   EXPECT_THAT(parsed.words, ElementsAre("wo3men5", "shi4", "zhong1guo2ren2"));
   EXPECT_THAT(parsed.sources, ElementsAre("我們", "是", "中國人"));
@@ -74,8 +73,7 @@ TEST(MaxWords, ADomainOfItsOwnChoosesItsEntries) {
   language.Setting("useppdomains", "1");
   language["word"].Add("行", "xing2\t").Add("行", "hang2\taddress,bank");
   AsianStage stage;
-  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface,
-                       language));
+  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, language));
   EXPECT_THAT(stage.Parse("行").words, ElementsAre("xing2"));
   EXPECT_THAT(stage.Parse(R"(~\tn=bank\行~\tn=normal\)").words, ElementsAre("hang2"));
   EXPECT_THAT(stage.Parse(R"(~\tn=other\行~\tn=normal\)").words, ElementsAre("xing2"));
@@ -105,9 +103,13 @@ TEST_F(Lookups, WordEntriesAreChosenByDomain) {
   language["word"].Add("k", "a\tx,y").Add("k", "b\t").Add("other", "c\tx").Add("plain", "p");
   Open(language);
   const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
-      {"k", "y", "a"},          {"k", "normal", "b"},  {"k", "z", "b"},
-      {"other", "x", "c"},      {"other", "normal", "(none)"},
-      {"plain", "any", "p"},    {"missing", "normal", "(none)"},
+      {"k", "y", "a"},
+      {"k", "normal", "b"},
+      {"k", "z", "b"},
+      {"other", "x", "c"},
+      {"other", "normal", "(none)"},
+      {"plain", "any", "p"},
+      {"missing", "normal", "(none)"},
   };
   for (const auto& [key, domain, expected] : cases)
     EXPECT_EQ(Word(key, domain), expected) << key << " " << domain;

@@ -19,8 +19,8 @@ using Strings = std::vector<std::string>;
 std::string Win874(const std::string& utf8) {
   std::string out;
   for (size_t at = 0; at < utf8.size(); at += 3) {
-    const u32 code = (u32(utf8[at] & 0x0f) << 12) | (u32(utf8[at + 1] & 0x3f) << 6) |
-                     u32(utf8[at + 2] & 0x3f);
+    const u32 code =
+        (u32(utf8[at] & 0x0f) << 12) | (u32(utf8[at + 1] & 0x3f) << 6) | u32(utf8[at + 2] & 0x3f);
     out += char(code - 0x0e01 + 0xa1);
   }
   return out;
@@ -52,46 +52,142 @@ TEST(Win874, ThaiAndPunctuationMapAndOthersAreDropped) {
 TEST(ThaiRules, RegularWordsGetTheirTranscriptionsAndTones) {
   const std::vector<std::pair<std::string, std::string>> words = {
       // Open syllables: mid, high and low class, without and with tone marks.
-      {"กา", "kaa0"},       {"ขา", "khaa4"},      {"มา", "maa0"},       {"ปลา", "plaa0"},
-      {"ไป", "paj0"},       {"ใจ", "caj0"},       {"ไก่", "kaj1"},      {"ไข่", "khaj1"},
-      {"ให้", "haj2"},      {"ทำ", "tham0"},      {"จำ", "cam0"},       {"ดี", "dii0"},
-      {"ปี", "pii0"},       {"มี", "mii0"},       {"ที่", "thii2"},     {"นี่", "nii2"},
-      {"พี่", "phii2"},     {"สี", "sii4"},       {"ผี", "phii4"},      {"หู", "huu4"},
-      {"ปู", "puu0"},       {"ดู", "duu0"},       {"รู้", "ruu3"},      {"ครู", "khruu0"},
-      {"มือ", "mvv0"},      {"ถือ", "thvv4"},     {"ชื่อ", "chvv2"},    {"พ่อ", "ph@@2"},
-      {"ขอ", "kh@@4"},      {"เขา", "khaw4"},     {"เรา", "raw0"},      {"เอา", "#aw0"},
-      {"เรือ", "rvva0"},    {"เสือ", "svva4"},    {"ตัว", "tuua0"},     {"หัว", "huua4"},
-      {"โต", "too0"},       {"เธอ", "thqq0"},     {"เลย", "lqqj0"},     {"ขวา", "khwaa4"},
+      {"กา", "kaa0"},
+      {"ขา", "khaa4"},
+      {"มา", "maa0"},
+      {"ปลา", "plaa0"},
+      {"ไป", "paj0"},
+      {"ใจ", "caj0"},
+      {"ไก่", "kaj1"},
+      {"ไข่", "khaj1"},
+      {"ให้", "haj2"},
+      {"ทำ", "tham0"},
+      {"จำ", "cam0"},
+      {"ดี", "dii0"},
+      {"ปี", "pii0"},
+      {"มี", "mii0"},
+      {"ที่", "thii2"},
+      {"นี่", "nii2"},
+      {"พี่", "phii2"},
+      {"สี", "sii4"},
+      {"ผี", "phii4"},
+      {"หู", "huu4"},
+      {"ปู", "puu0"},
+      {"ดู", "duu0"},
+      {"รู้", "ruu3"},
+      {"ครู", "khruu0"},
+      {"มือ", "mvv0"},
+      {"ถือ", "thvv4"},
+      {"ชื่อ", "chvv2"},
+      {"พ่อ", "ph@@2"},
+      {"ขอ", "kh@@4"},
+      {"เขา", "khaw4"},
+      {"เรา", "raw0"},
+      {"เอา", "#aw0"},
+      {"เรือ", "rvva0"},
+      {"เสือ", "svva4"},
+      {"ตัว", "tuua0"},
+      {"หัว", "huua4"},
+      {"โต", "too0"},
+      {"เธอ", "thqq0"},
+      {"เลย", "lqqj0"},
+      {"ขวา", "khwaa4"},
       // Short vowels without a final are dead.
-      {"เกาะ", "k@1"},      {"เตะ", "te1"},       {"แกะ", "kx1"},       {"โต๊ะ", "to3"},
-      {"จะ", "ca1"},        {"นะ", "na3"},        {"ค่ะ", "kha2"},      {"คะ", "kha3"},
+      {"เกาะ", "k@1"},
+      {"เตะ", "te1"},
+      {"แกะ", "kx1"},
+      {"โต๊ะ", "to3"},
+      {"จะ", "ca1"},
+      {"นะ", "na3"},
+      {"ค่ะ", "kha2"},
+      {"คะ", "kha3"},
       // Closed syllables: live finals and stops.
-      {"กิน", "kin0"},      {"บิน", "bin0"},      {"ผิด", "phit1"},     {"คิด", "khit3"},
-      {"ดื่ม", "dvvm1"},    {"ยืน", "jvvn0"},     {"ลูก", "luuk2"},     {"ปลูก", "pluuk1"},
-      {"สุข", "suk1"},      {"ทุก", "thuk3"},     {"มาก", "maak2"},     {"ปาก", "paak1"},
-      {"รัก", "rak3"},      {"กับ", "kap1"},      {"นั่ง", "nang2"},    {"ตั้ง", "tang2"},
-      {"ฟัง", "fang0"},     {"คน", "khon0"},      {"นก", "nok3"},       {"ผม", "phom4"},
-      {"ส้ม", "som2"},      {"ต้น", "ton2"},      {"รถ", "rot3"},       {"บ้าน", "baan2"},
-      {"งาน", "ngaan0"},    {"สาม", "saam4"},     {"ห้า", "haa2"},      {"ขาว", "khaaw4"},
-      {"ยาว", "jaaw0"},     {"ร้อน", "r@@n3"},    {"นอน", "n@@n0"},     {"ต่อ", "t@@1"},
-      {"ของ", "kh@@ng4"},   {"ทอง", "th@@ng0"},   {"เรียน", "riian0"},  {"เขียน", "khiian4"},
-      {"เสียง", "siiang4"}, {"เมือง", "mvvang0"}, {"เพื่อน", "phvvan2"}, {"ชวน", "chuuan0"},
-      {"สวย", "suuaj4"},    {"ด้วย", "duuaj2"},   {"อ้วน", "#uuan2"},   {"แดง", "dxxng0"},
-      {"แมว", "mxxw0"},     {"แข็ง", "khxng4"},   {"เล็ก", "lek3"},     {"เป็น", "pen0"},
-      {"เย็น", "jen0"},     {"โรง", "roong0"},    {"เดิน", "dqqn0"},    {"เกิด", "kqqt1"},
-      {"อ่าน", "#aan1"},    {"ฉัน", "chan4"},     {"ช้าง", "chaang3"},  {"กลาง", "klaang0"},
-      {"ความ", "khwaam0"},  {"เพลง", "phleeng0"}, {"ไกล", "klaj0"},     {"ใกล้", "klaj2"},
-      {"กว่า", "kwaa1"},    {"เปล่า", "plaw1"},
+      {"กิน", "kin0"},
+      {"บิน", "bin0"},
+      {"ผิด", "phit1"},
+      {"คิด", "khit3"},
+      {"ดื่ม", "dvvm1"},
+      {"ยืน", "jvvn0"},
+      {"ลูก", "luuk2"},
+      {"ปลูก", "pluuk1"},
+      {"สุข", "suk1"},
+      {"ทุก", "thuk3"},
+      {"มาก", "maak2"},
+      {"ปาก", "paak1"},
+      {"รัก", "rak3"},
+      {"กับ", "kap1"},
+      {"นั่ง", "nang2"},
+      {"ตั้ง", "tang2"},
+      {"ฟัง", "fang0"},
+      {"คน", "khon0"},
+      {"นก", "nok3"},
+      {"ผม", "phom4"},
+      {"ส้ม", "som2"},
+      {"ต้น", "ton2"},
+      {"รถ", "rot3"},
+      {"บ้าน", "baan2"},
+      {"งาน", "ngaan0"},
+      {"สาม", "saam4"},
+      {"ห้า", "haa2"},
+      {"ขาว", "khaaw4"},
+      {"ยาว", "jaaw0"},
+      {"ร้อน", "r@@n3"},
+      {"นอน", "n@@n0"},
+      {"ต่อ", "t@@1"},
+      {"ของ", "kh@@ng4"},
+      {"ทอง", "th@@ng0"},
+      {"เรียน", "riian0"},
+      {"เขียน", "khiian4"},
+      {"เสียง", "siiang4"},
+      {"เมือง", "mvvang0"},
+      {"เพื่อน", "phvvan2"},
+      {"ชวน", "chuuan0"},
+      {"สวย", "suuaj4"},
+      {"ด้วย", "duuaj2"},
+      {"อ้วน", "#uuan2"},
+      {"แดง", "dxxng0"},
+      {"แมว", "mxxw0"},
+      {"แข็ง", "khxng4"},
+      {"เล็ก", "lek3"},
+      {"เป็น", "pen0"},
+      {"เย็น", "jen0"},
+      {"โรง", "roong0"},
+      {"เดิน", "dqqn0"},
+      {"เกิด", "kqqt1"},
+      {"อ่าน", "#aan1"},
+      {"ฉัน", "chan4"},
+      {"ช้าง", "chaang3"},
+      {"กลาง", "klaang0"},
+      {"ความ", "khwaam0"},
+      {"เพลง", "phleeng0"},
+      {"ไกล", "klaj0"},
+      {"ใกล้", "klaj2"},
+      {"กว่า", "kwaa1"},
+      {"เปล่า", "plaw1"},
       // A live syllable whose vowel the tone mark shortens.
-      {"เล่น", "len2"},     {"เก่ง", "keng1"},
+      {"เล่น", "len2"},
+      {"เก่ง", "keng1"},
       // Silent ห and อ give their class to the sonorant after them.
-      {"หมา", "maa4"},      {"หนา", "naa4"},      {"หน้า", "naa2"},     {"ไหน", "naj4"},
-      {"ใหม่", "maj1"},     {"หมอ", "m@@4"},      {"หญิง", "jing4"},    {"หลับ", "lap1"},
-      {"อยาก", "jaak1"},    {"อยู่", "juu1"},     {"อย่า", "jaa1"},
+      {"หมา", "maa4"},
+      {"หนา", "naa4"},
+      {"หน้า", "naa2"},
+      {"ไหน", "naj4"},
+      {"ใหม่", "maj1"},
+      {"หมอ", "m@@4"},
+      {"หญิง", "jing4"},
+      {"หลับ", "lap1"},
+      {"อยาก", "jaak1"},
+      {"อยู่", "juu1"},
+      {"อย่า", "jaa1"},
       // An unwritten short a, whose consonant's class carries to the syllable after it.
-      {"ขนม", "kha1nom4"},  {"สบาย", "sa1baaj0"}, {"ถนน", "tha1non4"},  {"ชนะ", "cha3na3"},
+      {"ขนม", "kha1nom4"},
+      {"สบาย", "sa1baaj0"},
+      {"ถนน", "tha1non4"},
+      {"ชนะ", "cha3na3"},
       // ร that is silent, or that sounds s with ท.
-      {"สร้าง", "saang2"},  {"ทราบ", "saap2"},    {"ทราย", "saaj0"},
+      {"สร้าง", "saang2"},
+      {"ทราบ", "saap2"},
+      {"ทราย", "saaj0"},
       // A silent letter under the cancellation mark.
       {"ยนต์", "jon0"},
   };
@@ -158,9 +254,14 @@ TEST_F(Rules, RefusesTextsOutsideItsLimits) {
 datakit::DictionaryWriter ThaiLanguage() {
   datakit::DictionaryWriter language;
   language.Setting("transcoder", "win874").Setting("translitdef", "null");
-  for (const auto& [word, reading] : std::vector<std::pair<std::string, std::string>>{
-           {"ฉัน", "chan4"}, {"ชอบ", "ch@@p2"}, {"ข้าว", "khaaw2"}, {"มาก", "maak2"},
-           {"ภาษา", "phaa0saa4"}, {"ไทย", "thaj0"}, {"เด็ก", "dek1"}})
+  for (const auto& [word, reading] :
+       std::vector<std::pair<std::string, std::string>>{{"ฉัน", "chan4"},
+                                                        {"ชอบ", "ch@@p2"},
+                                                        {"ข้าว", "khaaw2"},
+                                                        {"มาก", "maak2"},
+                                                        {"ภาษา", "phaa0saa4"},
+                                                        {"ไทย", "thaj0"},
+                                                        {"เด็ก", "dek1"}})
     language["word"].Add(Win874(word), reading);
   language["char"].Add(Win874("ก"), "k@@0").Add(Win874("ข"), "kh@@4");
   return language;
@@ -215,8 +316,9 @@ TEST(DctPlusRules, OnlyItsOwnCodePageIsAccepted) {
   datakit::DictionaryWriter language = ThaiLanguage();
   language.Setting("transcoder", "win936");
   AsianStage stage;
-  EXPECT_FALSE(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
-                          language).ok());
+  EXPECT_FALSE(
+      stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language)
+          .ok());
   EXPECT_TRUE(stage.log.HasEvent(1802));
 }
 
