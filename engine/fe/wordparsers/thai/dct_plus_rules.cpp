@@ -77,6 +77,8 @@ class DctPlusRules : public WparserImplementation {
   ThaiWord previous_{heap()};
   size_t stretch_ = kNoStretch;
   mrblstring output_{heap()};
+  Vector<u16> entry_positions_{heap()};  // of the alignment's entries, in the Windows-874 text
+  Vector<bool> word_starts_{heap()};     // where a written word begins
   mrblstring piece_{heap()};
   bool use_domains_ = false;
 
@@ -111,6 +113,8 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
     KX_TRY(words_.GetDomainSegmentations(region, text, source, Language::kThai, kThaiWordLength,
                                          segments_));
   }
+  entry_positions_.Clear();
+  KX_TRY(word_starts_.Fill(text.size() + 1, false));
   previous_.start = previous_.end = 0;
   previous_.transcription.Clear();
   stretch_ = kNoStretch;
@@ -144,6 +148,7 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
     }
     if (alignment.enabled) {
       KX_TRY(alignment.entries.Add({.input_position = text_.SourceOffset(at), .deleted = !found}));
+      KX_TRY(entry_positions_.Add(u16(at)));
     }
     if (length == 0) break;
     at += length;
@@ -167,22 +172,14 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
 
 // The words are matched to the word-begin bytes in order; a stretch that was read with the word
 // after it gives its first byte's entry back.
+// An entry stays only where a written word begins: a stretch read with the word before belongs to
+// it, one read with the word after begins the word, and a word without a reading goes with the one
+// before.
 void DctPlusRules::Align(const NormalizeRequest& request) {
   Vector<WordAlignment::Entry>& entries = request.alignment.entries;
-  bool complete = AssignWordBegins(request);
-  // A stretch that went with the word after it gives that word its first entry back.
-  size_t first = entries.size();
-  size_t last = entries.size();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i].deleted) continue;
-    if (first == entries.size()) first = i;
-    last = i;
-  }
-  if (first < entries.size() && last + 1 < entries.size() &&
-      entries[last + 1].new_position > entries[first > 0 ? first - 1 : 0].new_position) {
-    entries[first].deleted = false;
-    complete = AssignWordBegins(request);
-  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    entries[i].deleted = !word_starts_[entry_positions_[i]];
+  const bool complete = AssignWordBegins(request);
   for (size_t i = 0; i < entries.size(); ++i) {
     KX_LOG(log(), kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
            entries[i].input_position, entries[i].new_position, int(entries[i].deleted));
@@ -279,6 +276,7 @@ ErrorCode DctPlusRules::TranscribePieces(std::string_view stretch, mrblstring& o
 
 ErrorCode DctPlusRules::WriteOut(const NormalizeRequest& request, std::string_view transcription,
                                  size_t start, size_t end) {
+  word_starts_[start] = true;
   TextBlock& scratch = request.region.scratch();
   if (request.word_mode) KX_TRY(scratch.Add(kWordBegin));
   KX_TRY(scratch.Append(transcription));

@@ -261,7 +261,8 @@ datakit::DictionaryWriter ThaiLanguage() {
                                                         {"มาก", "maak2"},
                                                         {"ภาษา", "phaa0saa4"},
                                                         {"ไทย", "thaj0"},
-                                                        {"เด็ก", "dek1"}})
+                                                        {"เด็ก", "dek1"},
+                                                        {"ดง", "dong0"}})
     language["word"].Add(Win874(word), reading);
   language["char"].Add(Win874("ก"), "k@@0").Add(Win874("ข"), "kh@@4");
   return language;
@@ -277,6 +278,14 @@ TEST(DctPlusRules, SegmentsASentenceWithAnUnknownWord) {
   EXPECT_THAT(parsed.sources, ElementsAre("ฉัน", "ชอบ", "กิน", "ข้าว", "มาก"));
   EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA),
               ElementsAre(Hex("ฉัน"), Hex("ชอบ"), Hex("กิน"), Hex("ข้าว"), Hex("มาก")));
+  // An unknown word at the end, and a vowel that the rules read with the word after it.
+  const ParsedText last = stage.Parse("ฉันชอบกิน");
+  EXPECT_THAT(last.words, ElementsAre("chan4", "ch@@p2", "kin0"));
+  EXPECT_THAT(last.sources, ElementsAre("ฉัน", "ชอบ", "กิน"));
+  const ParsedText joined = stage.Parse("ฉันเดงมาก");
+  EXPECT_THAT(joined.words, ElementsAre("chan4", "deeng0", "maak2"));
+  EXPECT_THAT(joined.sources, ElementsAre("ฉัน", "เดง", "มาก"));
+  EXPECT_THAT(joined.Arguments(MARKER_SET_HEXA), ElementsAre(Hex("ฉัน"), Hex("เดง"), Hex("มาก")));
   // Repetition doubles the word.
   EXPECT_THAT(stage.Parse("เด็กๆ").words, ElementsAre("dek1dek1"));
 }
