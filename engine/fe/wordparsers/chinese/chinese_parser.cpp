@@ -66,14 +66,15 @@ ErrorCode ChineseParser::StartRegion(const NormalizeRequest& request) {
 }
 
 ErrorCode ChineseParser::WriteWord(const NormalizeRequest& request, size_t text_position,
-                                   std::string_view orthography, std::string_view transcription) {
+                                   std::string_view orthography, std::string_view transcription,
+                                   bool whole) {
   TextBlock& scratch = request.region.scratch();
   if (request.word_mode) KX_TRY(scratch.Add(kWordBegin));
   KX_TRY(scratch.Append(transcription));
   if (request.word_mode) KX_TRY(scratch.Add(kWordEnd));
   const std::string_view original =
       words_.access().back_transcription
-          ? transcription.substr(0, std::min(transcription.find('\\'), transcription.size()))
+          ? transcription.substr(0, whole ? transcription.size() : transcription.find('\\'))
           : Slice(text_.view(), text_position, orthography.size());
   return AppendUtf16Hex(original, request.region.strings());
 }

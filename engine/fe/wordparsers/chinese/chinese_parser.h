@@ -33,10 +33,11 @@ class ChineseParser : public WparserImplementation {
 
   // The region's text, mapped to simplified characters. The alignment is reset.
   ErrorCode StartRegion(const NormalizeRequest& request);
-  // Writes a word out, and appends its alignment entry. `text_position` is where its characters
-  // begin in the region's text.
+  // Writes a word out. `text_position` is where its characters begin in the region's text. With
+  // back-transcriptions the original is the transcription's, up to a backslash unless `whole`.
   ErrorCode WriteWord(const NormalizeRequest& request, size_t text_position,
-                      std::string_view orthography, std::string_view transcription);
+                      std::string_view orthography, std::string_view transcription,
+                      bool whole = false);
   ErrorCode AddAlignment(const NormalizeRequest& request, size_t position, bool deleted);
   // Aligns the words and replaces the region.
   ErrorCode FinishRegion(const NormalizeRequest& request);

@@ -141,7 +141,7 @@ class HeaviestPath : public ChineseParser {
       const std::string_view orthography = Slice(text_.view(), start, to.offset - start);
       const std::string_view transcription =
           to.text == DagEdge::kNone ? orthography : UpToNul(Slice(texts_.view(), to.text));
-      KX_TRY(WriteWord(request, start, orthography, transcription));
+      KX_TRY(WriteWord(request, start, orthography, transcription, true));
       KX_TRY(AddAlignment(request, start, false));
       from = path_[step - 1];
     }

@@ -130,6 +130,14 @@ TEST_F(Lookups, BackTranscriptionsSumTheFrequencies) {
   EXPECT_EQ(Word("国", ""), "国\\\\guo");
 }
 
+TEST_F(Lookups, WithoutPartsNothingIsFound) {
+  datakit::DictionaryWriter language;
+  language["g2p"].AddFields("k", {"", "", "", "", "base", "", "", "", "5"});
+  dictionaries.emplace(install, language);
+  words.Init({&dictionaries->view(), 0, false, true});
+  EXPECT_EQ(Word("k", ""), "(none)");
+}
+
 TEST_F(Lookups, ANumberedReadingStandsForOneByte) {
   datakit::DictionaryWriter language;
   language["word"].Add("x", "x");

@@ -290,6 +290,17 @@ TEST(DctPlusRules, SegmentsASentenceWithAnUnknownWord) {
   EXPECT_THAT(stage.Parse("เด็กๆ").words, ElementsAre("dek1dek1"));
 }
 
+TEST(DctPlusRules, ADomainOfItsOwnChoosesItsEntries) {
+  datakit::DictionaryWriter language = ThaiLanguage();
+  language.Setting("useppdomains", "1");
+  language["word"].Add(Win874("บาท"), "baat1\t").Add(Win874("บาท"), "money\tcurrency");
+  AsianStage stage;
+  ASSERT_OK(
+      stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language));
+  const ParsedText parsed = stage.Parse(R"(ฉัน~\tn=currency\บาท~\tn=normal\บาท)");
+  EXPECT_THAT(parsed.words, ElementsAre("chan4", "money", "baat1"));
+}
+
 TEST(DctPlusRules, DroppedCharactersKeepTheOriginalsInPlace) {
   AsianStage stage;
   ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
