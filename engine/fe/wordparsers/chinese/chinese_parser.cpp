@@ -94,31 +94,7 @@ ErrorCode ChineseParser::FinishRegion(const NormalizeRequest& request) {
   } else {
     region.TraceScratch("replacement string");
   }
-  if (!output.empty() && alignment.enabled) {
-    size_t entry = 0;
-    bool complete = true;
-    int mark = 0;
-    for (size_t at = 0; at < output.size(); ++at) {
-      if (output[at] != kWordBegin) continue;
-      ++mark;
-      while (entry < alignment.entries.size() && alignment.entries[entry].deleted) ++entry;
-      if (entry == alignment.entries.size()) {
-        KX_LOG(log(), kLogDetail,
-               "[UTOI] cant find non-deleted word to align new word number %d with", mark);
-        complete = false;
-        break;
-      }
-      alignment.entries[entry++].new_position = u16(at);
-    }
-    if (complete) alignment.unaligned = false;
-    if (log().IsOn(kLogDetail)) {
-      for (size_t i = 0; i < alignment.entries.size(); ++i) {
-        const WordAlignment::Entry& e = alignment.entries[i];
-        KX_LOG(log(), kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
-               e.input_position, e.new_position, int(e.deleted));
-      }
-    }
-  }
+  if (!output.empty() && alignment.enabled) AlignWordBegins(log(), output, alignment);
   KX_TRY(region.IncrReplaceCurrentRegion(&alignment));
   region.Trace("END of normalization");
   return kOk;

@@ -64,7 +64,6 @@ class DctPlusRules : public WparserImplementation {
                      size_t end);
   ErrorCode AppendHex(const NormalizeRequest& request, size_t start, size_t end);
   void Align(const NormalizeRequest& request);
-  bool AssignWordBegins(const NormalizeRequest& request);
   ThaiWordRecord Record(const ThaiWord& word) const {
     return {Slice(text_.bytes.view(), word.start, word.end - word.start), word.transcription};
   }
@@ -179,32 +178,7 @@ void DctPlusRules::Align(const NormalizeRequest& request) {
   Vector<WordAlignment::Entry>& entries = request.alignment.entries;
   for (size_t i = 0; i < entries.size(); ++i)
     entries[i].deleted = !word_starts_[entry_positions_[i]];
-  const bool complete = AssignWordBegins(request);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    KX_LOG(log(), kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
-           entries[i].input_position, entries[i].new_position, int(entries[i].deleted));
-  }
-  if (complete) request.alignment.unaligned = false;
-}
-
-// Gives each word-begin byte, in order, the next entry that is not deleted.
-bool DctPlusRules::AssignWordBegins(const NormalizeRequest& request) {
-  Vector<WordAlignment::Entry>& entries = request.alignment.entries;
-  const std::string_view output = request.region.scratch().view();
-  size_t entry = 0;
-  int mark = 0;
-  for (size_t at = 0; at < output.size(); ++at) {
-    if (output[at] != kWordBegin) continue;
-    ++mark;
-    while (entry < entries.size() && entries[entry].deleted) ++entry;
-    if (entry == entries.size()) {
-      KX_LOG(log(), kLogDetail,
-             "[UTOI] cant find non-deleted word to align new word number %d with", mark);
-      return false;
-    }
-    entries[entry++].new_position = u16(at);
-  }
-  return true;
+  AlignWordBegins(log(), request.region.scratch().view(), request.alignment);
 }
 
 // Writes out the word before, and what the rules make of a pending stretch of unknown text.
