@@ -38,6 +38,21 @@ TEST(MaxWords, SegmentsASentenceByTheLongestWords) {
   EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA), ElementsAre("1162ec4e", "2f66", "2d4efd56ba4e"));
 }
 
+TEST(MaxWords, RandomTextIsCutIntoWordsThatCoverIt) {
+  AsianStage stage;
+  ASSERT_OK(
+      stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, Mandarin()));
+  const Strings pieces = {"我", "们", "是", "中", "国", "人", "好", "們"};
+  std::mt19937 random(6);
+  for (int round = 0; round < 100; ++round) {
+    std::string text = "我";
+    for (size_t count = random() % 20; count > 0; --count) text += pieces[random() % pieces.size()];
+    std::string joined;
+    for (const std::string& source : stage.Parse(text).sources) joined += source;
+    ASSERT_EQ(joined, text);
+  }
+}
+
 TEST(MaxWords, AShortMaximumStillTakesWholeCharacters) {
   AsianStage stage;
   ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", "1"));

@@ -251,6 +251,20 @@ TEST_F(Rules, RefusesTextsOutsideItsLimits) {
             ErrorCode(0x8d502007));
 }
 
+TEST_F(Rules, AnyBytesAreReadOrRefused) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(1 + random() % 63, '\0');
+    for (char& byte : text) byte = char(0x80 + random() % 0x80);
+    const std::string before(random() % 30, '\xa1'), after(random() % 30, '\xe0');
+    u8 merge = 0;
+    const ErrorCode code =
+        parser.tts_kx_o2t_Transcribe(text, {before, "x"}, {after, "y"}, output, merge);
+    ASSERT_TRUE(code.ok() || code == ErrorCode(0x8d502007)) << Hex(text);
+    ASSERT_LE(output.size(), ThaiSyllableParser::kMaxOutput) << Hex(text);
+  }
+}
+
 datakit::DictionaryWriter ThaiLanguage() {
   datakit::DictionaryWriter language;
   language.Setting("transcoder", "win874").Setting("translitdef", "null");
@@ -323,6 +337,23 @@ TEST(DctPlusRules, ALongUnknownRunIsReadInPieces) {
   ASSERT_EQ(parsed.words.size(), 1u);
   EXPECT_GT(parsed.words[0].size(), 200u);
   EXPECT_EQ(parsed.sources[0], text);
+}
+
+TEST(DctPlusRules, RandomThaiTextIsCutIntoWordsThatCoverIt) {
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
+                       ThaiLanguage()));
+  const Strings pieces = {"ฉัน", "ชอบ", "ข้าว", "มาก", "ดง", "ไทย", "เด็ก", "ๆ", "ก", "ิ",
+                          "เ",  "่",    "า",   "ร",   "์",   "ะ",   "ไ",   "ม", "น"};
+  std::mt19937 random(4);
+  for (int round = 0; round < 200; ++round) {
+    std::string text = "ฉัน";
+    for (size_t count = random() % 40; count > 0; --count) text += pieces[random() % pieces.size()];
+    const ParsedText parsed = stage.Parse(text);
+    std::string joined;
+    for (const std::string& source : parsed.sources) joined += source;
+    ASSERT_EQ(joined, text);
+  }
 }
 
 TEST(DctPlusRules, SpellsAndMapsLatinCharacters) {
