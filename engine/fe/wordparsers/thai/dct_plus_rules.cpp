@@ -1,3 +1,6 @@
+// Thai words by the longest dictionary match. The region is read in Windows-874; what the
+// dictionary does not cover goes to the syllable rules, which may join it to a word beside it.
+// Each byte keeps the span of the character that it came from, so that words keep theirs.
 #include "fe/wordparsers/core/implementation.h"
 #include "fe/wordparsers/dictionary_words/dictionary_words.h"
 #include "fe/wordparsers/thai/syllable_parser.h"
@@ -11,7 +14,6 @@ namespace {
 enum class Event {
   kNoTranscoder = 1802,
   kNoExtensionData = 1819,
-  kNoRules = 52002,
 };
 
 constexpr std::string_view kCodePage = "win874";
@@ -169,8 +171,6 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
   return kOk;
 }
 
-// The words are matched to the word-begin bytes in order; a stretch that was read with the word
-// after it gives its first byte's entry back.
 // An entry stays only where a written word begins: a stretch read with the word before belongs to
 // it, one read with the word after begins the word, and a word without a reading goes with the one
 // before.
