@@ -87,11 +87,15 @@ TEST(MaxWords, ADomainOfItsOwnChoosesItsEntries) {
   datakit::DictionaryWriter language = Mandarin();
   language.Setting("useppdomains", "1");
   language["word"].Add("行", "xing2\t").Add("行", "hang2\taddress,bank");
+  language["word"].Add("行人", "hang2ren2\tbank");
   AsianStage stage;
   ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, language));
   EXPECT_THAT(stage.Parse("行").words, ElementsAre("xing2"));
   EXPECT_THAT(stage.Parse(R"(~\tn=bank\行~\tn=normal\)").words, ElementsAre("hang2"));
   EXPECT_THAT(stage.Parse(R"(~\tn=other\行~\tn=normal\)").words, ElementsAre("xing2"));
+  // A word that only another domain knows is not found, and its shorter keys are tried.
+  EXPECT_THAT(stage.Parse("行人").words, ElementsAre("xing2", "ren2"));
+  EXPECT_THAT(stage.Parse(R"(~\tn=bank\行人~\tn=normal\)").words, ElementsAre("hang2ren2"));
 }
 
 // A test's own look-ups, through the real dictionary service.
