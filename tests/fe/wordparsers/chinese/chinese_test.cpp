@@ -53,6 +53,25 @@ TEST(MaxWords, RandomTextIsCutIntoWordsThatCoverIt) {
   }
 }
 
+TEST(ChineseParsers, SurviveRefusedMemory) {
+  const std::vector<std::pair<const char*, GetInterfaceFunction>> parsers = {
+      {"pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface},
+      {"pp/wparser_dag", tts_kx_wparserDag_GetInterface}};
+  for (const auto& [name, implementation] : parsers) {
+    datakit::DictionaryWriter language = Mandarin();
+    language.Setting("useppdomains", "1");
+    language["t2s"].Add("國", "国");
+    AsianStage stage;
+    ASSERT_OK(stage.Open(name, implementation, language));
+    stage.heap.FailEachAllocation([&] {
+      KX_TRY(stage.Start());
+      KX_TRY(stage.FeedText("我们好是中國人\033\\tn=spell\\中\033\\tn=bank\\人"));
+      stage.EndInput();
+      return stage.Run();
+    });
+  }
+}
+
 TEST(MaxWords, AShortMaximumStillTakesWholeCharacters) {
   AsianStage stage;
   ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", "1"));

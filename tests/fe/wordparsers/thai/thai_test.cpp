@@ -356,6 +356,20 @@ TEST(DctPlusRules, RandomThaiTextIsCutIntoWordsThatCoverIt) {
   }
 }
 
+TEST(DctPlusRules, SurvivesRefusedMemory) {
+  datakit::DictionaryWriter language = ThaiLanguage();
+  language.Setting("useppdomains", "1");
+  AsianStage stage;
+  ASSERT_OK(
+      stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language));
+  stage.heap.FailEachAllocation([&] {
+    KX_TRY(stage.Start());
+    KX_TRY(stage.FeedText("ฉันชอบกินข้าวมาก\033\\tn=spell\\กข\033\\tn=bank\\เดงดง"));
+    stage.EndInput();
+    return stage.Run();
+  });
+}
+
 TEST(DctPlusRules, SpellsAndMapsLatinCharacters) {
   AsianStage stage;
   ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
