@@ -1,6 +1,8 @@
 // Thai words by the longest dictionary match. The region is read in Windows-874; what the
 // dictionary does not cover goes to the syllable rules, which may join it to a word beside it.
 // Each byte keeps the span of the character that it came from, so that words keep theirs.
+#include "common/base/numbers.h"
+#include "common/text/utf8_convert.h"
 #include "fe/wordparsers/core/implementation.h"
 #include "fe/wordparsers/dictionary_words/dictionary_words.h"
 #include "fe/wordparsers/thai/syllable_parser.h"
@@ -88,6 +90,18 @@ class DctPlusRules : public WparserImplementation {
 
 ErrorCode DctPlusRules::Transcode(std::string_view utf8) {
   KX_LOG(log(), kLogCalls, "WPARSER_IMPL UTF8: %.*s", KX_SV(utf8));
+  if (log().IsOn(kLogCalls)) {
+    mrblstring units(heap());
+    std::array<char16_t, 2> unit{};
+    for (std::string_view rest = utf8; !rest.empty();) {
+      const DecodedChar decoded = DecodeUtf8(rest);
+      rest.remove_prefix(decoded.length > 0 ? decoded.length : 1);
+      const size_t count = decoded.length > 0 ? EncodeUtf16(decoded.value, unit.data()) : 0;
+      for (size_t i = 0; i < count; ++i)
+        KX_TRY(units.AppendAll({tts_kx_QZ_utoa(unit[i], 16), " "}));
+    }
+    KX_LOG(log(), kLogCalls, "WPARSER_IMPL UTF16: %.*s", KX_SV(units.view()));
+  }
   KX_TRY(text_.Assign(utf8));
   KX_LOG(log(), kLogCalls, "WPARSER_IMPL WIN874: %.*s", KX_SV(text_.bytes.view()));
   return kOk;
