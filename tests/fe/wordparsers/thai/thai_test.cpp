@@ -319,10 +319,11 @@ TEST(DctPlusRules, DroppedCharactersKeepTheOriginalsInPlace) {
   AsianStage stage;
   ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
                        ThaiLanguage()));
-  // The code page has no ☃; in Asian text it stays native.
-  const ParsedText parsed = stage.Parse("ภาษา\u2603ไทย");
+  // The code page has no 中, which stays in the native region.
+  const ParsedText parsed = stage.Parse("ภาษา中ไทย");
   EXPECT_THAT(parsed.words, ElementsAre("phaa0saa4", "thaj0"));
-  EXPECT_EQ(parsed.Arguments(MARKER_SET_HEXA).back(), Hex("ไทย"));
+  EXPECT_THAT(parsed.sources, ElementsAre("ภาษา中", "ไทย"));
+  EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA), ElementsAre(Hex("ภาษา"), Hex("ไทย")));
 }
 
 TEST(DctPlusRules, ALongUnknownRunIsReadInPieces) {
