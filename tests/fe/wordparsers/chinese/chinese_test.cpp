@@ -72,6 +72,34 @@ TEST(ChineseParsers, SurviveRefusedMemory) {
   }
 }
 
+// Entries of any shape, with separators, numbers, backslashes and marks, never break a parser.
+TEST(ChineseParsers, HostileEntriesAreHarmless) {
+  const Strings keys = {"中", "国", "中国", "人", "国人"};
+  const Strings bits = {"\t", ",", "\\", "#", "#9", "!", "(", "normal", "a", "99999999", "\x10"};
+  std::mt19937 random(8);
+  for (int round = 0; round < 40; ++round) {
+    datakit::DictionaryWriter language;
+    language.Setting("transcoder", "win936").Setting("translitdef", "null");
+    if (round % 2 == 1) language.Setting("backtrans", "1").Setting("nrpart_g2p", "1");
+    for (const char* dictionary : {"word", "char", "g2p", "t2s"}) {
+      for (const std::string& key : keys) {
+        std::string entry;
+        for (size_t count = random() % 12; count > 0; --count)
+          entry += bits[random() % bits.size()];
+        language[dictionary].Add(key, entry);
+      }
+    }
+    for (const auto& [name, implementation] :
+         std::vector<std::pair<const char*, GetInterfaceFunction>>{
+             {"pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface},
+             {"pp/wparser_dag", tts_kx_wparserDag_GetInterface}}) {
+      AsianStage stage;
+      ASSERT_OK(stage.Open(name, implementation, language));
+      stage.Parse("中国人国中\033\\tn=spell\\中国");
+    }
+  }
+}
+
 TEST(MaxWords, AShortMaximumStillTakesWholeCharacters) {
   AsianStage stage;
   ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", "1"));

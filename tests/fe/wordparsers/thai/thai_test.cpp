@@ -371,6 +371,28 @@ TEST(DctPlusRules, SurvivesRefusedMemory) {
   });
 }
 
+// Entries of any shape, with separators, numbers and marks, never break the parser.
+TEST(DctPlusRules, HostileEntriesAreHarmless) {
+  const Strings keys = {"ก", "กิน", "ข้าว", "ข", " "};
+  const Strings bits = {"\t", ",", "#", "#200", "normal", "a", "\x10", "\xe6"};
+  std::mt19937 random(9);
+  for (int round = 0; round < 20; ++round) {
+    datakit::DictionaryWriter language = ThaiLanguage();
+    for (const char* dictionary : {"word", "char"}) {
+      for (const std::string& key : keys) {
+        std::string entry;
+        for (size_t count = random() % 12; count > 0; --count)
+          entry += bits[random() % bits.size()];
+        language[dictionary].Add(key == " " ? key : Win874(key), entry);
+      }
+    }
+    AsianStage stage;
+    ASSERT_OK(
+        stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language));
+    stage.Parse("ฉันกินข้าวๆกข\033\\tn=spell\\กข ค");
+  }
+}
+
 TEST(DctPlusRules, SpellsAndMapsLatinCharacters) {
   AsianStage stage;
   ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
