@@ -45,8 +45,8 @@ ErrorCode ChineseParser::ReadMaxWordLength() {
 }
 
 ErrorCode ChineseParser::Init(const WparserSetup& setup) {
-  t2s_ = setup.access.dictionaries->Exists("t2s");
   words_.Init(setup.access);
+  t2s_ = words_.HasT2s();
   use_domains_ = setup.use_domains;
   return kOk;
 }

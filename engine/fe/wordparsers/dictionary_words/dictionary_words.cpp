@@ -326,6 +326,8 @@ ErrorCode DictionaryWords::CharLookupThai(std::string_view text, u32 variant,
   return kOk;
 }
 
+bool DictionaryWords::HasT2s() const { return access_.dictionaries->Exists(kT2sDictionary); }
+
 ErrorCode DictionaryWords::MapT2s(std::span<char> text) {
   ErrorCode last;
   for (size_t at = 0; at < text.size();) {

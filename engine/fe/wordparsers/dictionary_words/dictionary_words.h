@@ -98,6 +98,8 @@ class DictionaryWords {
   ErrorCode CharLookupThai(std::string_view text, u32 variant, std::string_view domain,
                            WordmEntry& word);
 
+  // Whether the language maps traditional characters to simplified ones.
+  bool HasT2s() const;
   // Replaces traditional characters by simplified ones of the same length.
   ErrorCode MapT2s(std::span<char> text);
 
