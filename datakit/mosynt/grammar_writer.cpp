@@ -57,25 +57,27 @@ AnalyserFile WriteSentenceGrammar(const SentenceGrammar& grammar) {
     (rule.first == 0 ? empty_rules : rules).push_back(&rule);
   }
   const int buckets = grammar.rule_buckets;
-  const Chains same_last =
-      Chain(rules, buckets, [](const GrammarRule& rule) { return rule.second != 0 ? rule.second : rule.first; });
-  const Chains same_first = Chain(rules, buckets, [](const GrammarRule& rule) { return rule.first; });
+  const Chains same_last = Chain(rules, buckets, [](const GrammarRule& rule) {
+    return rule.second != 0 ? rule.second : rule.first;
+  });
+  const Chains same_first =
+      Chain(rules, buckets, [](const GrammarRule& rule) { return rule.first; });
 
   FeatureLists lists;
   std::vector<int> rule_words;
   std::vector<int> empty_words;
   for (int r = 0; r < int(rules.size()); ++r) {
     const GrammarRule& rule = *rules[r];
-    rule_words.insert(rule_words.end(),
-                      {rule.invisible, rule.mother, rule.first, rule.second,
-                       lists.Add(rule.mother_features), lists.Add(rule.first_features),
-                       lists.Add(rule.second_features), rule.cost, same_last.next[r],
-                       same_first.next[r]});
+    rule_words.insert(
+        rule_words.end(),
+        {rule.invisible, rule.mother, rule.first, rule.second, lists.Add(rule.mother_features),
+         lists.Add(rule.first_features), lists.Add(rule.second_features), rule.cost,
+         same_last.next[r], same_first.next[r]});
   }
   for (const GrammarRule* rule : empty_rules) {
-    empty_words.insert(empty_words.end(), {rule->invisible, rule->mother, 0, 0,
-                                           lists.Add(rule->mother_features), kNone, kNone,
-                                           rule->cost});
+    empty_words.insert(empty_words.end(),
+                       {rule->invisible, rule->mother, 0, 0, lists.Add(rule->mother_features),
+                        kNone, kNone, rule->cost});
   }
 
   // Followers: each constituent with followers has a row; a row has a run of ids for each slot.
@@ -107,8 +109,8 @@ AnalyserFile WriteSentenceGrammar(const SentenceGrammar& grammar) {
   RiffWriter riff("SGRM");
   riff.Chunk("GRAM", [&] {
     riff.Chunk("GRDS", [&] {
-      WriteI32s(riff, {grammar.start, 0, int(empty_words.size()), 0, buckets, buckets, 0, slots,
-                       0, key_buckets, 0});
+      WriteI32s(riff, {grammar.start, 0, int(empty_words.size()), 0, buckets, buckets, 0, slots, 0,
+                       key_buckets, 0});
     });
     riff.Chunk("GRFL", [&] {
       for (const std::uint16_t value : lists.values()) riff.U16(value);

@@ -11,15 +11,15 @@ namespace {
 constexpr i32 kSkipCost = 1000;
 
 i32 AddCosts(i64 a, i64 b, i64 c = 0) {
-  return i32(std::clamp<i64>(a + b + c, std::numeric_limits<i32>::min(),
-                             std::numeric_limits<i32>::max()));
+  return i32(
+      std::clamp<i64>(a + b + c, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
 }
 
 }  // namespace
 
-ErrorCode ParseDesc::CreateAndInitParseDesc(MosyntEnv& env, i32 trace_level,
-                                            const KbSymTab& symtab, const KbSGram& grammar,
-                                            i32 limit, Owned<ParseDesc>& desc) {
+ErrorCode ParseDesc::CreateAndInitParseDesc(MosyntEnv& env, i32 trace_level, const KbSymTab& symtab,
+                                            const KbSGram& grammar, i32 limit,
+                                            Owned<ParseDesc>& desc) {
   desc.Reset();
   KX_TRY(Own(desc.Create(env.heap(), env, trace_level, symtab, grammar, limit)));
   ParseDesc& parse = *desc;
@@ -220,7 +220,8 @@ ErrorCode ParseDesc::CompleteLastDaughter(i32 position, EdgeIndex edge) {
            left = edges_[size_t(left)].next_in_bucket) {
         const ParseEdge& candidate = edges_[size_t(left)];
         if (candidate.cons != rule.first) continue;
-        if (trace_level_ >= kTraceDetails) env_.WriteLn("      found left edge; trying unification");
+        if (trace_level_ >= kTraceDetails)
+          env_.WriteLn("      found left edge; trying unification");
         const i32 start = v == 0 ? candidate.start : found.start;
         if (bindings_.Unif2(Trace(), {lists.first, candidate.feats}, {lists.second, found.feats},
                             lists.mother, result)) {

@@ -59,7 +59,7 @@ class ParseDesc {
 
   struct ParseVertex {
     std::array<EdgeIndex, kBuckets> buckets;  // the edges that end here, by constituent
-    EdgeIndex term_starts = kNoEdge;  // terminals that start here, one for each constituent
+    EdgeIndex term_starts = kNoEdge;          // terminals that start here, one for each constituent
   };
 
   // A rule edge as it is about to be inserted.

@@ -39,8 +39,8 @@ ErrorCode tts_kx_mosynt_InsertTerminals(MosyntEnv& env, MosyntSentAnaState& stat
       terminals.readings.empty() ? kPlaceholderReading : terminals.readings;
   Scanner in(env, readings);
   do {
-    const ConsFeat reading = tts_kx_mosyntkbsymtab_GetConsFeatFromString(*state.symtab,
-                                                                         Variables::kAllowed, in);
+    const ConsFeat reading =
+        tts_kx_mosyntkbsymtab_GetConsFeatFromString(*state.symtab, Variables::kAllowed, in);
     if (reading.cons == kNoSymbol) {
       env.WriteMessage("[SANA] error converting cons/feat \"%s\"\\n", {readings});
       continue;

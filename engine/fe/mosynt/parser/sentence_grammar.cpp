@@ -130,8 +130,8 @@ ErrorCode KbSGram::GetFirstRuleSameLast(u32 cons, SGramRuleIter& iter, SGramRule
 }
 
 ErrorCode KbSGram::GetNextRuleSameLast(SGramRuleIter& iter, SGramRule& rule) const {
-  const u32 cons = u32(RuleWordAt(iter, kSecond) != 0 ? RuleWordAt(iter, kSecond)
-                                                       : RuleWordAt(iter, kFirst));
+  const u32 cons =
+      u32(RuleWordAt(iter, kSecond) != 0 ? RuleWordAt(iter, kSecond) : RuleWordAt(iter, kFirst));
   KX_TRY(Step(SameLast(), iter));
   return WalkChain(SameLast(), cons, true, iter, rule);
 }

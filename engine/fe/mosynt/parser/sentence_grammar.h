@@ -4,8 +4,8 @@
 #pragma once
 
 #include "common/base/byte_reader.h"
-#include "fe/mosynt/kb/kb_file.h"
 #include "fe/mosynt/kb/feat_list.h"
+#include "fe/mosynt/kb/kb_file.h"
 
 namespace kx::mosynt {
 

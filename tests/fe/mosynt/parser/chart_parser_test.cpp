@@ -101,8 +101,8 @@ class BruteForceParser {
             }
           }
         }
-        for (const auto& [left, right] : rule.second != 0 ? Splits(cell, start, end)
-                                                          : decltype(Splits(cell, 0, 0)){}) {
+        for (const auto& [left, right] :
+             rule.second != 0 ? Splits(cell, start, end) : decltype(Splits(cell, 0, 0)){}) {
           for (const auto& [first, first_cost] : *left) {
             for (const auto& [second, second_cost] : *right) {
               std::map<int, int> bindings;
@@ -140,8 +140,8 @@ struct ChartParser : testing::Test, test::TestAnalyser {
     ASSERT_OK(sgram.ReadFromRiff(rsrc()));
   }
 
-  void Start(i32 limit = 1 << 30) {
-    ASSERT_OK(ParseDesc::CreateAndInitParseDesc(env, kTraceOff, symtab, sgram, limit, parse));
+  void Start(i32 limit = 1 << 30, i32 trace_level = kTraceOff) {
+    ASSERT_OK(ParseDesc::CreateAndInitParseDesc(env, trace_level, symtab, sgram, limit, parse));
   }
 
   void Insert(int start, int end, int constituent, const Features& features, int cost) {
@@ -186,7 +186,9 @@ struct ChartParser : testing::Test, test::TestAnalyser {
     const int rule_count = 4 + int(random() % 10);
     for (int r = 0; r < rule_count; ++r) {
       const int kind = int(random() % 6);  // 0 empty, 1 and 2 unary, else binary
-      GrammarRule rule{.mother = random() % 3 == 0 ? grammar.start : pick(), .cost = int(random() % 6), .invisible = random() % 4 == 0};
+      GrammarRule rule{.mother = random() % 3 == 0 ? grammar.start : pick(),
+                       .cost = int(random() % 6),
+                       .invisible = random() % 4 == 0};
       bound.clear();
       if (kind > 0) {
         rule.first = pick();
@@ -266,6 +268,84 @@ TEST_F(ChartParser, FindsTheCheapestTreeOfRandomGrammars) {
   }
   EXPECT_GT(complete, 150);
   EXPECT_EQ(TakeLines(), Lines{});
+}
+
+TEST_F(ChartParser, RefusesTerminalsOutsideThePositions) {
+  Load({.start = cons[0]});
+  Start();
+  const std::tuple<int, int, int, const char*> cases[] = {
+      {-1, 1, cons[1], "tried to insert terminal sentence edge starting at position -1"},
+      {0, 5001, cons[1], "impossible to insert terminal sentence edge ending at position 5001"},
+      {5001, 4000, cons[1],
+       "impossible to insert terminal sentence edge starting at position 5001"},
+      {3, 3, cons[1], "impossible to insert terminal sentence edge from position 3 to position 3"},
+      {4, 2, cons[1], "impossible to insert terminal sentence edge from position 4 to position 2"},
+      {0, 1, -1, "tried to insert terminal sentence edge with constituent id < 0: -1"}};
+  for (const auto& [start, end, constituent, message] : cases) {
+    Insert(start, end, constituent, {}, 0);
+    EXPECT_EQ(TakeLines(), Lines{message});
+  }
+  EXPECT_EQ(Parse(), "C1()<0,0>");
+}
+
+TEST_F(ChartParser, NeverReplacesATerminalByADerivation) {
+  Load({.start = cons[0],
+        .rules = {{.mother = cons[1], .first = cons[2]}, {.mother = cons[0], .first = cons[1]}}});
+  Start(kDefaultEdgeLimit, kTraceResults);
+  Insert(0, 1, cons[2], {}, 0);
+  Insert(0, 1, cons[1], {}, 50);
+  EXPECT_EQ(Parse(), "C1()[C2()<0,1>]");
+  EXPECT_EQ(TakeLines(), Lines{"***** illegal attempt to replace terminal constituent 'C2()' by "
+                               "rule-generated identical constituent"});
+}
+
+TEST_F(ChartParser, CreatesOneRuleEdgeBeyondTheLimitAtEachPosition) {
+  Load({.start = cons[0],
+        .rules = {{.mother = cons[1], .first = cons[2], .cost = 1},
+                  {.mother = cons[0], .first = cons[1]}}});
+  for (const auto& [limit, tree] :
+       {std::pair(0, "C1()[C3()<0,1>]"), {1, "C1()[C2()[C3()<0,1>]]"}}) {
+    Start(limit);
+    Insert(0, 1, cons[2], {}, 0);
+    EXPECT_EQ(Parse(), tree) << limit;
+  }
+}
+
+// Position 2 is reached by no edge, so an edge that starts there is not connected.
+TEST_F(ChartParser, WithoutAnAnalysisFollowsTheBestConnectedChain) {
+  Load({.start = cons[0]});
+  for (const auto& [bridge, tree, cost] :
+       {std::tuple(true, "C1()[C4()<0,3>]", 6000), {false, "C1()[C2()<0,1>,C3()<2,3>]", 3000}}) {
+    Start();
+    Insert(0, 1, cons[1], {}, 0);
+    Insert(2, 3, cons[2], {}, 0);
+    if (bridge) Insert(0, 3, cons[3], {}, 5000);
+    SyntTree parsed(env.heap());
+    ASSERT_OK(parse->DoParse());
+    ASSERT_OK(parse->GetOptimalTree(parsed));
+    TextArray<200> text;
+    tts_kx_mosynt_SyntTreeToString(symtab, parsed.span(), text);
+    EXPECT_EQ(text.view(), tree);
+    EXPECT_EQ(parsed[0].cost, cost);
+  }
+}
+
+// The cheaper first word can be followed by nothing, so it is gone when the second is parsed.
+TEST_F(ChartParser, PrunesEdgesThatNoFollowingTerminalContinues) {
+  for (const auto& [followers, tree] :
+       {std::pair(true, "C1()[C2()<0,1>,C3()<1,2>]"), {false, "C1()[C4()<0,1>,C3()<1,2>]"}}) {
+    SentenceGrammar grammar{
+        .start = cons[0],
+        .rules = {{.mother = cons[0], .first = cons[3], .second = cons[2]},
+                  {.mother = cons[0], .first = cons[1], .second = cons[2], .cost = 10}}};
+    if (followers) grammar.followers = {{cons[1], {cons[2]}}};
+    Load(grammar);
+    Start();
+    Insert(0, 1, cons[1], {}, 0);
+    Insert(0, 1, cons[3], {}, 3);
+    Insert(1, 2, cons[2], {}, 0);
+    EXPECT_EQ(Parse(), tree);
+  }
 }
 
 }  // namespace
