@@ -42,7 +42,7 @@ ErrorCode tts_kx_mosynt_DoAccentPhrasing(MosyntEnv& env, MosyntAccPhrState& stat
   SyntTree tree(env.heap());
   KX_TRY(tts_kx_mosynt_StringToSyntTree(env, *state.symtab, tree_text, tree));
   return tts_kx_mosyntaccphr_TreatSyntTree(env, state.settings, *state.symtab, state.kb,
-                                            *state.data, tree.span());
+                                           *state.data, tree.span());
 }
 
 u16 tts_kx_mosynt_GetWordProminence(const MosyntAccPhrState* state, i32 position) {

@@ -2,10 +2,10 @@
 //
 //   MosyntAccPhrState state;
 //   KX_TRY(tts_kx_mosynt_StartAccentPhrasing(env, dictionaries, symtab, &accphr, &state));
-//   for each word: tts_kx_mosynt_InsertAccPhrTermWord(...), and tts_kx_mosynt_InsertAccPhrPunct(...)
-//   KX_TRY(tts_kx_mosynt_DoAccentPhrasing(env, &state, tree_text));
-//   for each word: tts_kx_mosynt_GetWordProminence(...), tts_kx_mosynt_GetPhraseInfo(...)
-//   tts_kx_mosynt_FinishAccentPhrasing(&state);
+//   for each word: tts_kx_mosynt_InsertAccPhrTermWord(...), and
+//   tts_kx_mosynt_InsertAccPhrPunct(...) KX_TRY(tts_kx_mosynt_DoAccentPhrasing(env, &state,
+//   tree_text)); for each word: tts_kx_mosynt_GetWordProminence(...),
+//   tts_kx_mosynt_GetPhraseInfo(...) tts_kx_mosynt_FinishAccentPhrasing(&state);
 #pragma once
 
 #include "fe/mosynt/accent/accent_phrasing.h"

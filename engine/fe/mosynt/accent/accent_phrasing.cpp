@@ -5,8 +5,7 @@ namespace {
 
 u32 FindDomain(const KbAccPhr& kb, std::string_view name, std::optional<u32> id) {
   u32 domain = kb.AccPhrDomains();
-  for (u32 steps = 0; domain != kAccNil && steps <= kb.RecordCount(KbAccPhr::kScenarios);
-       ++steps) {
+  for (u32 steps = 0; domain != kAccNil && steps <= kb.RecordCount(KbAccPhr::kScenarios); ++steps) {
     const AccScenario scenario = kb.GetScenario(domain);
     if (id ? scenario.id == *id : scenario.name == name.substr(0, 50)) return domain;
     domain = scenario.next;

@@ -10,8 +10,8 @@ namespace kx::mosynt {
 
 struct AccPhrSettings {
   i32 trace_level = kTraceOff;
-  i32 phrasing = 1;         // how much the rhythm melts phrases together
-  u32 default_domain = 0;   // an atom
+  i32 phrasing = 1;        // how much the rhythm melts phrases together
+  u32 default_domain = 0;  // an atom
 };
 
 // Writes accents, strengths and phrase types into `data`. An empty tree changes nothing.
@@ -27,9 +27,9 @@ u32 SelectDomain(MosyntEnv& env, const AccPhrSettings& settings, const KbAccPhr&
 // The two methods.
 ErrorCode PatternAccentPhrasing(MosyntEnv& env, const AccPhrSettings& settings,
                                 const KbSymTab& symtab, SentTermData& data, const SyntNode& root);
-ErrorCode RuleAccentPhrasing(MosyntEnv& env, const AccPhrSettings& settings,
-                             const KbSymTab& symtab, const KbAccPhr& kb, u32 domain,
-                             SentTermData& data, const SyntNode& root);
+ErrorCode RuleAccentPhrasing(MosyntEnv& env, const AccPhrSettings& settings, const KbSymTab& symtab,
+                             const KbAccPhr& kb, u32 domain, SentTermData& data,
+                             const SyntNode& root);
 
 // The type of the last punctuation at a position.
 MosyntPunctType LastPunct(CommandSpan commands);

@@ -34,11 +34,10 @@ ErrorCode KbAccPhr::LoadData(const ResourceBundle& rsrc) {
     in.Require(count <= FeatList::kCapacity);
     in.Skip(u64(count) * sizeof(u32));
   }
-  feat_area_ = PackedArray<u32>(data.bytes().subspan(
-      std::min(area_start, data.size()), in.ok() ? in.position() - area_start : 0));
+  feat_area_ = PackedArray<u32>(data.bytes().subspan(std::min(area_start, data.size()),
+                                                     in.ok() ? in.position() - area_start : 0));
   for (const u32 offset : feat_offsets_) {
-    in.Require(offset < feat_area_.size() &&
-               feat_area_[offset] < feat_area_.size() - offset);
+    in.Require(offset < feat_area_.size() && feat_area_[offset] < feat_area_.size() - offset);
   }
   for (size_t section = 0; section < kSectionCount; ++section) {
     SectionView& view = sections_[section];
@@ -216,8 +215,8 @@ void tts_kx_mosyntkbaccphr_WriteAccPhrNode(MosyntEnv& env, const KbSymTab& symta
       WriteConsFeat(env, symtab, kb, node.value, node.feat_list);
       break;
     case AccNodeKind::kProperty: {
-      static constexpr std::array<std::string_view, 5> kProperties{
-          "'(unknown property)'", "'OBR'", "'BOS'", "'EOS'", "'QOS'"};
+      static constexpr std::array<std::string_view, 5> kProperties{"'(unknown property)'", "'OBR'",
+                                                                   "'BOS'", "'EOS'", "'QOS'"};
       env.Write(kProperties[node.value < kProperties.size() ? node.value : 0]);
       break;
     }
@@ -290,7 +289,7 @@ void tts_kx_mosyntkbaccphr_WritePromTemplate(MosyntEnv& env, const KbSymTab& sym
 
 void tts_kx_mosyntkbaccphr_WriteInstruction(MosyntEnv& env, const KbSymTab& symtab,
                                             const KbAccPhr& kb, u32 index) {
-  static constexpr std::array<std::string_view, 7> kTypeNames{"br",    "",     "emph",  "rate",
+  static constexpr std::array<std::string_view, 7> kTypeNames{"br",    "",       "emph",  "rate",
                                                               "pitch", "volume", "stress"};
   const AccInstr instr = kb.GetInstr(index);
   if (instr.type >= kTypeNames.size()) return;

@@ -385,7 +385,8 @@ class PatternPhrasing {
       alternative |= !first_word && symtab_.HasIntPropValue(record.cons, Property::kQuestType, 3);
       first_word = false;
     }
-    MosyntPhraseType type = exclamation ? MosyntPhraseType::kExclamation : MosyntPhraseType::kTerminal;
+    MosyntPhraseType type =
+        exclamation ? MosyntPhraseType::kExclamation : MosyntPhraseType::kTerminal;
     if (question) {
       type = question_word ? MosyntPhraseType::kWhQuestion
              : alternative ? MosyntPhraseType::kAlternativeFinal

@@ -25,8 +25,8 @@ struct ChartEdge {
 
   Index from = 0;
   Index to = 0;
-  Vector<Index> refs;       // the highest node first
-  Vector<u32> scenarios;    // ascending
+  Vector<Index> refs;     // the highest node first
+  Vector<u32> scenarios;  // ascending
   Index parent = kNone;
   Index next_sibling = kNone;
   Index previous_sibling = kNone;
@@ -209,7 +209,8 @@ class RulePhrasing {
   }
 
   // Whether the word matches an item of a constituent list; `rank` counts the items before.
-  ErrorCode MatchesConsList(const SyntNode& node, u32 list, bool& match, u32* rank = nullptr) const {
+  ErrorCode MatchesConsList(const SyntNode& node, u32 list, bool& match,
+                            u32* rank = nullptr) const {
     match = false;
     u32 items = 0;
     return Walk(list, KbAccPhr::kConsLists, [&](u32 item, u32& next, bool& stop) -> ErrorCode {
@@ -295,13 +296,16 @@ class RulePhrasing {
       return kOk;
     }
     for (const auto& [node, context] : {std::pair(rule.parents, Context::kParents),
-                                        {rule.left, Context::kLeft}, {rule.right, Context::kRight}}) {
+                                        {rule.left, Context::kLeft},
+                                        {rule.right, Context::kRight}}) {
       bool match = false;
       KX_TRY(MatchContext(node, context, edge, ref, match));
       if (!match) return kOk;
     }
-    if (rule.children != kAccNil) KX_TRY(MatchChildrenList(rule.children, edge, ref, passed));
-    else passed = true;
+    if (rule.children != kAccNil)
+      KX_TRY(MatchChildrenList(rule.children, edge, ref, passed));
+    else
+      passed = true;
     return kOk;
   }
 
@@ -311,7 +315,8 @@ class RulePhrasing {
   std::span<const Index> RefsBelow(Index edge, Index ref) const {
     std::span<const Index> refs = edges_[edge].refs.span();
     const auto at = std::ranges::find(refs, ref);
-    return at == refs.end() ? std::span<const Index>() : refs.subspan(size_t(at - refs.begin()) + 1);
+    return at == refs.end() ? std::span<const Index>()
+                            : refs.subspan(size_t(at - refs.begin()) + 1);
   }
   std::span<const Index> RefsAbove(Index edge, Index ref) const {
     std::span<const Index> refs = edges_[edge].refs.span();
@@ -369,15 +374,18 @@ class RulePhrasing {
     const auto question = [&](Index v) { return QuestionAt(v); };
     switch (AccProperty(node.value)) {
       case AccProperty::kOtherBoundary:
-        if (context == Context::kLeft) return recursive ? any(0, e.from, commands) : HasCommands(e.from);
-        if (context == Context::kRight) return recursive ? any(e.to, Last(), commands) : HasCommands(e.to);
+        if (context == Context::kLeft)
+          return recursive ? any(0, e.from, commands) : HasCommands(e.from);
+        if (context == Context::kRight)
+          return recursive ? any(e.to, Last(), commands) : HasCommands(e.to);
         return false;
       case AccProperty::kSentenceStart:
         return context == Context::kLeft && (recursive || e.from == 0);
       case AccProperty::kSentenceEnd:
         return context == Context::kRight && (recursive || e.to == Last());
       case AccProperty::kQuestionEnd:
-        return context == Context::kRight && (recursive ? any(e.to, Last(), question) : QuestionAt(e.to));
+        return context == Context::kRight &&
+               (recursive ? any(e.to, Last(), question) : QuestionAt(e.to));
     }
     return false;
   }
@@ -504,41 +512,42 @@ class RulePhrasing {
     Index vertex = edges_[child].from;
     Index last_end = kNone;
     bool failed = false;
-    KX_TRY(Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-      const AccNode node = kb_.GetNode(index);
-      next = node.next;
-      const bool recursive = node.match & kMatchRecursive;
-      for (;;) {
-        if (child == kNone) {
-          failed = true;
-          stop = true;
-          return kOk;
-        }
-        Index matched = kNone;
-        KX_TRY(MatchAtVertex(node, child, vertex, matched));
-        if (matched != kNone) {
-          last_end = edges_[matched].to;
-          if (recursive && edges_[matched].to < edges_[child].to) {
-            vertex = edges_[matched].to;
-          } else {
-            child = edges_[child].next_sibling;
-            if (child != kNone) vertex = edges_[child].from;
+    KX_TRY(
+        Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
+          const AccNode node = kb_.GetNode(index);
+          next = node.next;
+          const bool recursive = node.match & kMatchRecursive;
+          for (;;) {
+            if (child == kNone) {
+              failed = true;
+              stop = true;
+              return kOk;
+            }
+            Index matched = kNone;
+            KX_TRY(MatchAtVertex(node, child, vertex, matched));
+            if (matched != kNone) {
+              last_end = edges_[matched].to;
+              if (recursive && edges_[matched].to < edges_[child].to) {
+                vertex = edges_[matched].to;
+              } else {
+                child = edges_[child].next_sibling;
+                if (child != kNone) vertex = edges_[child].from;
+              }
+              return kOk;
+            }
+            if (exact) {
+              failed = true;
+              stop = true;
+              return kOk;
+            }
+            if (recursive && vertex + 1 < edges_[child].to) {
+              ++vertex;
+            } else {
+              child = edges_[child].next_sibling;
+              if (child != kNone) vertex = edges_[child].from;
+            }
           }
-          return kOk;
-        }
-        if (exact) {
-          failed = true;
-          stop = true;
-          return kOk;
-        }
-        if (recursive && vertex + 1 < edges_[child].to) {
-          ++vertex;
-        } else {
-          child = edges_[child].next_sibling;
-          if (child != kNone) vertex = edges_[child].from;
-        }
-      }
-    }));
+        }));
     match = !failed && (!exact || last_end == edges_[edge].to);
     return kOk;
   }
@@ -624,7 +633,8 @@ class RulePhrasing {
           }
         }
         const Index word = vertices_[v].word_out;
-        if (taken == kNone && word != kNone && Holds(edges_[word].scenarios, scenario)) taken = word;
+        if (taken == kNone && word != kNone && Holds(edges_[word].scenarios, scenario))
+          taken = word;
         if (taken != kNone) {
           if (!run) run = v;
           v = edges_[taken].to;
@@ -749,17 +759,18 @@ class RulePhrasing {
   }
 
   ErrorCode ApplyRule(const AccRule& rule, Index edge, Index ref) {
-    KX_TRY(Walk(rule.instructions, KbAccPhr::kInstructions,
-                [&](u32 index, u32& next, bool&) -> ErrorCode {
-                  const AccInstr instr = kb_.GetInstr(index);
-                  next = instr.next;
-                  return instr.type <= u32(AccInstrType::kStress) ? ApplyInstruction(instr, edge, ref)
-                                                                  : kOk;
-                }));
+    KX_TRY(Walk(
+        rule.instructions, KbAccPhr::kInstructions, [&](u32 index, u32& next, bool&) -> ErrorCode {
+          const AccInstr instr = kb_.GetInstr(index);
+          next = instr.next;
+          return instr.type <= u32(AccInstrType::kStress) ? ApplyInstruction(instr, edge, ref)
+                                                          : kOk;
+        }));
     return ApplyTemplates(rule.templates, edge);
   }
 
-  ErrorCode FindTarget(const AccNode& node, bool right, Index edge, Index ref, Index& target) const {
+  ErrorCode FindTarget(const AccNode& node, bool right, Index edge, Index ref,
+                       Index& target) const {
     target = kNone;
     bool match = node.kind == AccNodeKind::kAny;
     if (!match && (node.match & kMatchOwnNode)) {
@@ -821,8 +832,10 @@ class RulePhrasing {
         const CommandKind kind = CommandKind(instr.type - 2);
         const i32 value = i32(std::min<u32>(instr.value, 999));
         for (Index v = first; v < end; ++v) {
-          KX_TRY(AddCommand(vertices_[v].position, {kind, tts_kx_mosyntdata_EncodeSymbolicValue({value, false})}, false));
-          KX_TRY(AddCommand(vertices_[v + 1].position, {kind, tts_kx_mosyntdata_EncodeSymbolicValue({value, true})}, true));
+          KX_TRY(AddCommand(vertices_[v].position,
+                            {kind, tts_kx_mosyntdata_EncodeSymbolicValue({value, false})}, false));
+          KX_TRY(AddCommand(vertices_[v + 1].position,
+                            {kind, tts_kx_mosyntdata_EncodeSymbolicValue({value, true})}, true));
         }
         return kOk;
       }
@@ -842,37 +855,39 @@ class RulePhrasing {
   ErrorCode ApplyTemplates(u32 templates, Index edge) {
     const Index from = edges_[edge].from;
     const Index to = edges_[edge].to;
-    return Walk(templates, KbAccPhr::kChildrenLists, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-      const AccChildren children = kb_.GetChildren(index);
-      next = children.next;
-      bool match = true;
-      u32 node = children.first;
-      for (Index v = from; v < to && match; ++v) {
-        if (node == kAccNil) {
-          match = false;
-          break;
-        }
-        const AccNode template_node = kb_.GetNode(node);
-        const Index word = vertices_[v].word_out;
-        KX_TRY(MatchesRef(template_node, edges_[word].refs.back(), match));
-        node = template_node.next;
-      }
-      if (!match) return kOk;
-      node = children.first;
-      for (Index v = from; v < to; ++v) {
-        const AccNode template_node = kb_.GetNode(node);
-        vertices_[v].accent = i32(std::min<u32>(template_node.accent, INT32_MAX));
-        node = template_node.next;
-      }
-      stop = true;
-      return kOk;
-    });
+    return Walk(templates, KbAccPhr::kChildrenLists,
+                [&](u32 index, u32& next, bool& stop) -> ErrorCode {
+                  const AccChildren children = kb_.GetChildren(index);
+                  next = children.next;
+                  bool match = true;
+                  u32 node = children.first;
+                  for (Index v = from; v < to && match; ++v) {
+                    if (node == kAccNil) {
+                      match = false;
+                      break;
+                    }
+                    const AccNode template_node = kb_.GetNode(node);
+                    const Index word = vertices_[v].word_out;
+                    KX_TRY(MatchesRef(template_node, edges_[word].refs.back(), match));
+                    node = template_node.next;
+                  }
+                  if (!match) return kOk;
+                  node = children.first;
+                  for (Index v = from; v < to; ++v) {
+                    const AccNode template_node = kb_.GetNode(node);
+                    vertices_[v].accent = i32(std::min<u32>(template_node.accent, INT32_MAX));
+                    node = template_node.next;
+                  }
+                  stop = true;
+                  return kOk;
+                });
   }
 
   // 9.
   void SetEndBoundaries() {
     vertices_[0].strength = kFinalBound;
-    vertices_[Last()].strength = FinalStrength(data_.GetSentTermCommList(vertices_[Last()].position));
+    vertices_[Last()].strength =
+        FinalStrength(data_.GetSentTermCommList(vertices_[Last()].position));
   }
 
   // 10.
@@ -927,9 +942,10 @@ class RulePhrasing {
       if (vertices_[v].strength >= 0) last_phrase = v;
     }
     const MosyntPunctType punct = LastPunct(data_.GetSentTermCommList(vertices_[Last()].position));
-    vertices_[last_phrase].type = punct == MosyntPunctType::kExclamationMark ? MosyntPhraseType::kExclamation
-                                  : punct == MosyntPunctType::kQuestionMark  ? MosyntPhraseType::kYesNoQuestion
-                                                                             : MosyntPhraseType::kTerminal;
+    vertices_[last_phrase].type =
+        punct == MosyntPunctType::kExclamationMark ? MosyntPhraseType::kExclamation
+        : punct == MosyntPunctType::kQuestionMark  ? MosyntPhraseType::kYesNoQuestion
+                                                   : MosyntPhraseType::kTerminal;
     vertices_[Last()].type = MosyntPhraseType::kNone;
     for (Index v = 0; v < Last(); ++v) {
       ChartVertex& vertex = vertices_[v];
@@ -976,9 +992,9 @@ class RulePhrasing {
 
 }  // namespace
 
-ErrorCode RuleAccentPhrasing(MosyntEnv& env, const AccPhrSettings& settings,
-                             const KbSymTab& symtab, const KbAccPhr& kb, u32 domain,
-                             SentTermData& data, const SyntNode& root) {
+ErrorCode RuleAccentPhrasing(MosyntEnv& env, const AccPhrSettings& settings, const KbSymTab& symtab,
+                             const KbAccPhr& kb, u32 domain, SentTermData& data,
+                             const SyntNode& root) {
   return RulePhrasing(env, settings, symtab, kb, domain, data).Run(root);
 }
 

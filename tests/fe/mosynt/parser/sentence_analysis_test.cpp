@@ -1,5 +1,5 @@
-#include "datakit/mosynt/grammar_writer.h"
 #include "fe/mosynt/parser/sentence_analysis.h"
+#include "datakit/mosynt/grammar_writer.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/mosynt/test_analyser.h"
 
@@ -10,7 +10,8 @@ using Lines = std::vector<std::string>;
 
 struct SentenceAnalysis : testing::Test, test::TestAnalyser {
   SentenceAnalysis() {
-    for (const char* name : {"S", "N", "V", "MOSYNTDUMMYCONSFEAT"}) cons.push_back(symbols.Constituent(name));
+    for (const char* name : {"S", "N", "V", "MOSYNTDUMMYCONSFEAT"})
+      cons.push_back(symbols.Constituent(name));
     LoadSymbols();
     Add(datakit::WriteSentenceGrammar(
         {.start = cons[0],
@@ -44,8 +45,7 @@ struct SentenceAnalysis : testing::Test, test::TestAnalyser {
 };
 
 TEST_F(SentenceAnalysis, ParsesTheReadingsOfEachWord) {
-  EXPECT_EQ(Parse({{"N()\\V()", 7}, {"", 8}}),
-            "S()[V()<0,2>,MOSYNTDUMMYCONSFEAT()<2,4>]");
+  EXPECT_EQ(Parse({{"N()\\V()", 7}, {"", 8}}), "S()[V()<0,2>,MOSYNTDUMMYCONSFEAT()<2,4>]");
   bool found = false;
   tts_kx_mosynt_GetTerminalInfoById(&state, 7, found, text);
   EXPECT_TRUE(found);

@@ -1,6 +1,6 @@
+#include "fe/mosynt/parser/sentence_grammar.h"
 #include "datakit/mosynt/grammar_writer.h"
 #include "datakit/riff_writer.h"
-#include "fe/mosynt/parser/sentence_grammar.h"
 #include "tests/support/mosynt/test_analyser.h"
 
 namespace kx::mosynt {
@@ -38,16 +38,20 @@ struct SentenceGrammarKb : testing::Test, test::TestAnalyser {
 };
 
 // Constituents 1 to 4 in one bucket, so that every walk passes over the others.
-const SentenceGrammar kGrammar{
-    .start = 9,
-    .rules = {{.mother = 5, .first = 1, .second = 2, .mother_features = {-3, 0},
-               .first_features = {0}, .cost = 7, .invisible = true},
-              {.mother = 6, .first = 2},
-              {.mother = 7, .first = 3, .second = 1},
-              {.mother = 8, .first = 2, .second = 2},
-              {.mother = 4, .mother_features = {-1}, .cost = 2}},
-    .followers = {{1, {2, 3}}, {4, {1}}},
-    .rule_buckets = 1};
+const SentenceGrammar kGrammar{.start = 9,
+                               .rules = {{.mother = 5,
+                                          .first = 1,
+                                          .second = 2,
+                                          .mother_features = {-3, 0},
+                                          .first_features = {0},
+                                          .cost = 7,
+                                          .invisible = true},
+                                         {.mother = 6, .first = 2},
+                                         {.mother = 7, .first = 3, .second = 1},
+                                         {.mother = 8, .first = 2, .second = 2},
+                                         {.mother = 4, .mother_features = {-1}, .cost = 2}},
+                               .followers = {{1, {2, 3}}, {4, {1}}},
+                               .rule_buckets = 1};
 
 TEST_F(SentenceGrammarKb, FindsRulesByTheirFirstAndLastDaughter) {
   ASSERT_OK(Load(kGrammar));
@@ -82,8 +86,8 @@ TEST_F(SentenceGrammarKb, FindsRulesByTheirFirstAndLastDaughter) {
 TEST_F(SentenceGrammarKb, TellsWhichConstituentMayFollowWhich) {
   ASSERT_OK(Load(kGrammar));
   EXPECT_TRUE(sgram.HasSimpleFollowRel());
-  const std::tuple<u32, u32, bool> cases[] = {
-      {2, 1, true}, {3, 1, true}, {1, 1, false}, {1, 4, true}, {2, 4, false}, {1, 2, false}};
+  const std::tuple<u32, u32, bool> cases[] = {{2, 1, true}, {3, 1, true},  {1, 1, false},
+                                              {1, 4, true}, {2, 4, false}, {1, 2, false}};
   for (const auto& [follower, cons, follows] : cases) {
     EXPECT_EQ(sgram.IsFollowerCons(follower, cons), follows) << follower << " after " << cons;
   }

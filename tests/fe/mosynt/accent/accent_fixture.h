@@ -1,0 +1,68 @@
+// Runs accent phrasing through the calls of the phrasing stage, word by word.
+#pragma once
+
+#include "datakit/mosynt/accent_rules_writer.h"
+#include "fe/mosynt/accent/accent_facade.h"
+#include "tests/support/dictionary/test_dictionaries.h"
+#include "tests/support/mosynt/test_analyser.h"
+
+namespace kx::mosynt {
+
+struct AccentFixture : test::TestAnalyser {
+  struct Word {
+    std::string phones;
+    char punct_after = 0;
+  };
+
+  // Accents by word, strengths and phrase types by position, the end included.
+  struct Result {
+    std::vector<i32> accents;
+    std::vector<i32> strengths;
+    std::vector<std::string> types;
+
+    bool operator==(const Result&) const = default;
+  };
+
+  Result Phrase(const std::vector<Word>& words, const std::string& tree,
+                const KbAccPhr* kb = nullptr) {
+    test::TestDictionaries dictionaries(install, language);
+    MosyntAccPhrState state;
+    EXPECT_OK(tts_kx_mosynt_StartAccentPhrasing(env, dictionaries.view(), symtab, kb, &state));
+    for (i32 w = 0; w < i32(words.size()); ++w) {
+      EXPECT_OK(tts_kx_mosynt_InsertAccPhrTermWord(env, state, w, w + 1, u16(w), words[w].phones));
+      if (words[w].punct_after != 0) {
+        EXPECT_TRUE(tts_kx_mosynt_IsPunctChar(&state, words[w].punct_after));
+        EXPECT_OK(tts_kx_mosynt_InsertAccPhrPunct(state, w + 1, words[w].punct_after));
+      }
+    }
+    EXPECT_OK(tts_kx_mosynt_DoAccentPhrasing(env, state, tree));
+    Result result;
+    for (i32 position = 0; position <= i32(words.size()); ++position) {
+      if (const SentTermWord* word = state.data->SentTermWordData(position)) {
+        result.accents.push_back(word->accent);
+      }
+      const SentTermBound* bound = state.data->SentTermBoundData(position);
+      result.strengths.push_back(bound != nullptr ? bound->strength : -9);
+      result.types.push_back(std::string(tts_kx_mosyntkbaccphr_PhraseTypeToString(
+          bound != nullptr ? bound->phrase_type : MosyntPhraseType::kNone)));
+    }
+    last_prominence = tts_kx_mosynt_GetWordProminence(&state, 0);
+    tts_kx_mosynt_FinishAccentPhrasing(&state);
+    return result;
+  }
+
+  datakit::DictionaryWriter language;
+  u16 last_prominence = 0;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const AccentFixture::Result& result) {
+  out << "accents";
+  for (const i32 accent : result.accents) out << ' ' << accent;
+  out << " strengths";
+  for (const i32 strength : result.strengths) out << ' ' << strength;
+  out << " types";
+  for (const std::string& type : result.types) out << " '" << type << "'";
+  return out;
+}
+
+}  // namespace kx::mosynt

@@ -1,0 +1,49 @@
+#include "tests/fe/mosynt/accent/accent_fixture.h"
+
+namespace kx::mosynt {
+namespace {
+
+struct PatternPhrasing : testing::Test, AccentFixture {
+  PatternPhrasing() {
+    for (const char* name : {"S", "NP", "DET", "N", "V"}) symbols.Constituent(name);
+    symbols.AddProperty("N", "MAXACC", 1);
+    symbols.AddProperty("V", "MAXACC", 1);
+    symbols.AddProperty("S", "ACCPAT", "S(*,V(1))");
+    LoadSymbols();
+  }
+};
+
+constexpr const char* kTree = "S()[NP()[DET()<0,1>,N()<1,2>],V()<2,3>]";
+
+// The pattern of S keeps the verb's accent and weakens the noun's; the article cannot be
+// accented. The boundaries before the noun (index 4) and the verb (index 3) melt away, the first
+// since the article has no accent, the second since the phrase has room for two accents.
+TEST_F(PatternPhrasing, PhrasesAHandWorkedSentence) {
+  const Result expected{{0, 2, 1}, {0, -1, -1, 0}, {"T", "", "", ""}};
+  EXPECT_EQ(Phrase({{"ta"}, {"kat"}, {"sat", '.'}}, kTree), expected);
+
+  Result question = expected;
+  question.types[0] = "Y";
+  EXPECT_EQ(Phrase({{"ta"}, {"kat"}, {"sat", '?'}}, kTree), question);
+  EXPECT_EQ(TakeLines(), std::vector<std::string>{});
+}
+
+// Words of five syllables leave room for fewer accents, so that the boundary before the verb stays
+// unless the phrasing parameter is larger. The verb is then the nucleus of a phrase of its own.
+TEST_F(PatternPhrasing, MeltsBoundariesByThePhrasingParameter) {
+  const std::vector<Word> words{{"ta"}, {"ka.ta.ka.ta.ka"}, {"sa.ta.sa.ta.sa", '.'}};
+  const Result kept{{0, 1, 1}, {0, -1, 2, 0}, {"P", "", "T", ""}};
+  const Result melted{{0, 2, 1}, {0, -1, -1, 0}, {"T", "", "", ""}};
+  EXPECT_EQ(Phrase(words, kTree), kept);
+  language.Setting("mosynt_phrpar", "3");
+  EXPECT_EQ(Phrase(words, kTree), melted);
+}
+
+TEST_F(PatternPhrasing, AccentsTheOnlyWordOfASentence) {
+  EXPECT_EQ(Phrase({{"ta", '?'}}, "DET()<0,1>"), (Result{{1}, {0, 0}, {"Y", ""}}));
+  EXPECT_EQ(last_prominence, 2);
+  EXPECT_EQ(Phrase({{"kat"}}, "N()<0,1>"), (Result{{1}, {0, 2}, {"T", ""}}));
+}
+
+}  // namespace
+}  // namespace kx::mosynt

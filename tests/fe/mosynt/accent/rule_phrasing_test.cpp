@@ -1,0 +1,89 @@
+#include "tests/fe/mosynt/accent/accent_fixture.h"
+
+namespace kx::mosynt {
+namespace {
+
+namespace acc = datakit::accent;
+
+struct RulePhrasing : testing::Test, AccentFixture {
+  RulePhrasing() {
+    for (const char* name : {"S", "NP", "DET", "N", "V"}) cons[name] = acc::uint32_t(symbols.Constituent(name));
+    for (const char* name : {"DEFAULT", "RS1", "RS2", "NEUTRAL", "FOCUS"}) {
+      atoms[name] = acc::uint32_t(symbols.Atom(name));
+    }
+    LoadSymbols();
+  }
+
+  // A rule on NP puts a boundary behind it; the domain offers it through one scenario. Articles
+  // are function words; nouns come before verbs in the hierarchy.
+  acc::AccentRules Rules() {
+    return {.cons_items = {{cons["DET"]}, {cons["N"], acc::kNil, 2}, {cons["V"]}},
+            .nodes = {{.kind = acc::kConsFeat, .value = cons["NP"]},
+                      {.accent = 1, .next = 2},
+                      {.accent = 1}},
+            .instructions = {{.type = 0, .value = 5, .right = true},
+                             {.type = 0, .value = 0, .right = true}},
+            .rules = {{.rule_set = int(atoms["RS1"]), .head = 0, .instructions = 0}},
+            .entries = {{true, atoms["NEUTRAL"], 5}, {false, atoms["RS1"]}},
+            .scenarios = {{"DEFAULT", atoms["DEFAULT"], 0}, {"NEUTRAL", atoms["NEUTRAL"], 1}},
+            .default_emphasis = 2,
+            .function_words = 0,
+            .hierarchy = 1,
+            .domains = 0,
+            .first_scenario = 1};
+  }
+
+  Result Run(const acc::AccentRules& rules) {
+    Add(acc::WriteAccentRules(rules));
+    EXPECT_OK(kb.LoadData(rsrc()));
+    return Phrase({{"ta"}, {"kat"}, {"sat", '.'}}, kTree, &kb);
+  }
+
+  static constexpr const char* kTree = "S()[NP()[DET()<0,1>,N()<1,2>],V()<2,3>]";
+  std::map<std::string, acc::uint32_t> cons;
+  std::map<std::string, acc::uint32_t> atoms;
+  KbAccPhr kb;
+};
+
+// The boundary behind NP makes two phrases; each gets its accent from the hierarchy. The
+// boundary at the end is not written.
+TEST_F(RulePhrasing, PhrasesAHandWorkedSentence) {
+  EXPECT_EQ(Run(Rules()), (Result{{0, 1, 1}, {0, -1, 1, -1}, {"P", "", "T", ""}}));
+  EXPECT_EQ(TakeLines(), std::vector<std::string>{});
+}
+
+TEST_F(RulePhrasing, WithoutAScenarioSetsOnlyEndsEmphasisAndTypes) {
+  acc::AccentRules rules = Rules();
+  rules.rules[0].rule_set = -rules.rules[0].rule_set;
+  EXPECT_EQ(Run(rules), (Result{{0, 1, 3}, {0, -1, -1, -1}, {"T", "", "", ""}}));
+}
+
+// A second scenario puts a weak boundary there instead. The cheaper one wins; at equal costs
+// and changes the one found first at the vertex, which is the later scenario.
+TEST_F(RulePhrasing, ChoosesTheCheapestScenario) {
+  for (const auto& [neutral, focus, strength] : {std::tuple(5u, 3u, 2), {5u, 7u, 1}, {5u, 5u, 2}}) {
+    acc::AccentRules rules = Rules();
+    rules.rules.push_back({.rule_set = int(atoms["RS2"]), .head = 0, .instructions = 1});
+    rules.entries[0] = {true, atoms["NEUTRAL"], neutral, 2};
+    rules.entries.push_back({true, atoms["FOCUS"], focus});
+    rules.entries.push_back({false, atoms["RS2"]});
+    rules.scenarios[1].next = 2;
+    rules.scenarios.push_back({"FOCUS", atoms["FOCUS"], 3});
+    EXPECT_EQ(Run(rules).strengths[2], strength) << neutral << " " << focus;
+  }
+}
+
+// A template accents both words of NP; the default emphasis says which of the two keeps it.
+TEST_F(RulePhrasing, LeavesOnePhraseAccentByTheDefaultEmphasis) {
+  for (const auto& [emphasis, accents] :
+       {std::pair(1u, std::vector<i32>{1, 3, 1}), {2u, {0, 1, 1}}, {0u, {0, 1, 1}}}) {
+    acc::AccentRules rules = Rules();
+    rules.children = {{.first = 1}};
+    rules.rules[0].templates = 0;
+    rules.default_emphasis = emphasis;
+    EXPECT_EQ(Run(rules).accents, accents) << emphasis;
+  }
+}
+
+}  // namespace
+}  // namespace kx::mosynt
