@@ -58,10 +58,9 @@ AnalyserFile WriteAccentRules(const AccentRules& kb) {
     words({uint32_t(kb.rules.size())});
     for (uint32_t r = 0; r < kb.rules.size(); ++r) {
       const Rule& rule = kb.rules[r];
-      words({uint32_t(rule.rule_set), rule.head, rule.parents, rule.left, rule.right,
-             rule.children, rule.syllables[0], rule.syllables[1], rule.words[0], rule.words[1],
-             rule.accents[0], rule.accents[1], rule.instructions, rule.templates, next[r],
-             rule.priority});
+      words({uint32_t(rule.rule_set), rule.head, rule.parents, rule.left, rule.right, rule.children,
+             rule.syllables[0], rule.syllables[1], rule.words[0], rule.words[1], rule.accents[0],
+             rule.accents[1], rule.instructions, rule.templates, next[r], rule.priority});
     }
     words({uint32_t(kb.entries.size())});
     for (const Entry& entry : kb.entries) {
@@ -75,8 +74,8 @@ AnalyserFile WriteAccentRules(const AccentRules& kb) {
       riff.Text(name);
       words({scenario.id, scenario.entries, scenario.next});
     }
-    words({0, kb.default_emphasis, kb.function_words, kb.hierarchy, kb.domains,
-           kb.first_scenario, kb.hash_size});
+    words({0, kb.default_emphasis, kb.function_words, kb.hierarchy, kb.domains, kb.first_scenario,
+           kb.hash_size});
     for (const uint32_t head : heads) words({head});
     words({kEndMark});
   });

@@ -3,6 +3,7 @@
 // that match an edge put it into the scenarios that name their rule set; the combination of
 // scenarios that covers the most words at the lowest cost decides which rules are applied.
 #include "fe/mosynt/accent/accent_phrasing.h"
+#include "fe/mosynt/accent/scenario_path.h"
 
 namespace kx::mosynt {
 namespace {
@@ -38,14 +39,13 @@ struct ChartEdge {
 };
 
 struct ChartVertex {
-  explicit ChartVertex(Heap heap) : phrase_starts(heap), phrase_ends(heap), segments(heap) {}
+  explicit ChartVertex(Heap heap) : phrase_starts(heap), phrase_ends(heap) {}
 
   i32 position = 0;
   Index word_in = kNone;
   Index word_out = kNone;
   Vector<Index> phrase_starts;  // outermost first
   Vector<Index> phrase_ends;
-  Vector<Index> segments;  // the latest first
   i16 strength = kNoStrength;
   MosyntPhraseType type = MosyntPhraseType::kNone;
   u32 scenario = 0;
@@ -53,27 +53,11 @@ struct ChartVertex {
   bool function_word = false;
 };
 
-struct Segment {
-  Index from = 0;
-  Index to = 0;
-  u32 scenario = 0;
-  i64 cost = 0;
-};
-
 struct DeferredRule {
   u32 rule = 0;
   Index edge = 0;
   Index ref = 0;
   u32 priority = 0;
-};
-
-// The best way on from a vertex with a set of scenarios already used.
-struct PathState {
-  u64 used = 0;
-  i64 length = 0;
-  i64 cost = 0;
-  i64 changes = 0;
-  Index segment = kNone;  // none: the vertex is skipped
 };
 
 class RulePhrasing {
@@ -92,7 +76,8 @@ class RulePhrasing {
         refs_(heap_),
         deferred_(heap_),
         scenarios_(heap_),
-        segments_(heap_) {}
+        segments_(heap_),
+        starting_(heap_) {}
 
   ErrorCode Run(const SyntNode& root) {
     KX_TRY(Own(vertices_.Emplace(heap_)));
@@ -620,7 +605,10 @@ class RulePhrasing {
 
   // 6.
   ErrorCode FindSegments() {
-    for (const u32 scenario : scenarios_) {
+    KX_TRY(Own(starting_.Reserve(vertices_.size())));
+    for (size_t v = 0; v < vertices_.size(); ++v) KX_TRY(Own(starting_.Emplace(heap_)));
+    for (u32 s = 0; s < scenarios_.size(); ++s) {
+      const u32 scenario = scenarios_[s];
       i64 cost = 0;
       KX_TRY(EntryCost(scenario, cost));
       std::optional<Index> run;
@@ -644,8 +632,8 @@ class RulePhrasing {
         }
         if (run) {
           const Index end = taken != kNone ? v : v - 1;
-          KX_TRY(Own(segments_.Add({*run, end, scenario, cost})));
-          KX_TRY(Own(vertices_[*run].segments.AddElemAt(0, Index(segments_.size() - 1))));
+          KX_TRY(Own(segments_.Add({*run, end, s, cost})));
+          KX_TRY(Own(starting_[*run].AddElemAt(0, u32(segments_.size() - 1))));
           run.reset();
         }
       }
@@ -653,80 +641,19 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 7. The best path from every vertex on, for each set of scenarios with which it is reached.
+  // 7.
   ErrorCode ChooseScenarios() {
     if (scenarios_.size() > kMaxSentenceScenarios) {
       env_.WriteLn("*** too many scenarios in one sentence: ", scenarios_.size());
       return kBadKbData;
     }
-    const auto bit = [&](u32 scenario) {
-      return u64(1) << (std::ranges::lower_bound(scenarios_, scenario) - scenarios_.begin());
-    };
-    Vector<Vector<PathState>> states(heap_);
-    KX_TRY(Own(states.Reserve(vertices_.size())));
-    for (size_t v = 0; v < vertices_.size(); ++v) KX_TRY(Own(states.Emplace(heap_)));
-    const auto reach = [&](Index v, u64 used) -> ErrorCode {
-      if (v >= Last()) return kOk;
-      for (const PathState& state : states[v]) {
-        if (state.used == used) return kOk;
-      }
-      return Own(states[v].Add({.used = used}));
-    };
-    KX_TRY(reach(0, 0));
-    for (Index v = 0; v < Last(); ++v) {
-      for (size_t s = 0; s < states[v].size(); ++s) {
-        const u64 used = states[v][s].used;
-        KX_TRY(reach(v + 1, used));
-        for (const Index segment : vertices_[v].segments) {
-          KX_TRY(reach(segments_[segment].to, used | bit(segments_[segment].scenario)));
-        }
-      }
-    }
-    const auto suffix = [&](Index v, u64 used) -> const PathState* {
-      if (v >= Last()) return nullptr;
-      for (const PathState& state : states[v]) {
-        if (state.used == used) return &state;
-      }
-      return nullptr;
-    };
-    for (Index v = Last(); v-- > 0;) {
-      for (PathState& state : states[v]) {
-        const PathState* skipped = suffix(v + 1, state.used);
-        PathState best = state;
-        if (skipped != nullptr) {
-          best.length = skipped->length;
-          best.cost = skipped->cost;
-          best.changes = skipped->changes;
-        }
-        for (const Index index : vertices_[v].segments) {
-          const Segment& segment = segments_[index];
-          const u64 scenario = bit(segment.scenario);
-          const PathState* rest = suffix(segment.to, state.used | scenario);
-          const i64 length = i64(segment.to - segment.from) + (rest ? rest->length : 0);
-          const i64 cost = segment.cost + (rest ? rest->cost : 0);
-          const i64 changes = ((state.used & scenario) == 0) + (rest ? rest->changes : 0);
-          if (length > best.length || (length == best.length && cost < best.cost) ||
-              (length == best.length && cost == best.cost && changes < best.changes)) {
-            best = {state.used, length, cost, changes, index};
-          }
-        }
-        state = best;
-      }
-    }
-    u64 used = 0;
-    for (Index v = 0; v < Last();) {
-      const PathState* state = suffix(v, used);
-      if (state == nullptr) break;
-      if (state->segment == kNone) {
-        ++v;
-        continue;
-      }
-      const Segment& segment = segments_[state->segment];
+    Vector<u32> path(heap_);
+    KX_TRY(tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path));
+    for (const u32 index : path) {
+      const ScenarioSegment& segment = segments_[index];
       for (Index covered = segment.from; covered < segment.to; ++covered) {
-        vertices_[covered].scenario = segment.scenario;
+        vertices_[covered].scenario = scenarios_[segment.scenario];
       }
-      used |= bit(segment.scenario);
-      v = segment.to;
     }
     return kOk;
   }
@@ -986,8 +913,9 @@ class RulePhrasing {
   Vector<ChartEdge> edges_;
   Vector<NodeRef> refs_;
   Vector<DeferredRule> deferred_;
-  Vector<u32> scenarios_;  // of the sentence, ascending
-  Vector<Segment> segments_;
+  Vector<u32> scenarios_;             // of the sentence, ascending
+  Vector<ScenarioSegment> segments_;  // by the index of their scenario in scenarios_
+  Vector<Vector<u32>> starting_;      // for each vertex its segments, the latest first
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Runs accent phrasing through the calls of the phrasing stage, word by word.
 #pragma once
 
+#include <chrono>
+
 #include "datakit/mosynt/accent_rules_writer.h"
 #include "fe/mosynt/accent/accent_facade.h"
 #include "tests/support/dictionary/test_dictionaries.h"
@@ -49,6 +51,28 @@ struct AccentFixture : test::TestAnalyser {
     last_prominence = tts_kx_mosynt_GetWordProminence(&state, 0);
     tts_kx_mosynt_FinishAccentPhrasing(&state);
     return result;
+  }
+
+  // Nouns and verbs by turns, all in one phrase.
+  static std::pair<std::vector<Word>, std::string> LongSentence(int length) {
+    std::vector<Word> words(length, Word{"ka.ta"});
+    words.back().punct_after = '.';
+    std::string tree = "S()[";
+    for (int w = 0; w < length; ++w) {
+      tree += (w > 0 ? "," : "") + std::string(w % 2 == 0 ? "N" : "V") + "()<" + std::to_string(w) +
+              "," + std::to_string(w + 1) + ">";
+    }
+    return {words, tree + "]"};
+  }
+
+  // In milliseconds.
+  template <class Run>
+  static long Time(Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count());
   }
 
   datakit::DictionaryWriter language;

@@ -45,5 +45,13 @@ TEST_F(PatternPhrasing, AccentsTheOnlyWordOfASentence) {
   EXPECT_EQ(Phrase({{"kat"}}, "N()<0,1>"), (Result{{1}, {0, 2}, {"T", ""}}));
 }
 
+TEST_F(PatternPhrasing, TwoHundredWordsFinishAtOnce) {
+  const auto sentence = LongSentence(200);
+  Result result;
+  EXPECT_LT(Time([&] { result = Phrase(sentence.first, sentence.second); }), 1000);
+  EXPECT_EQ(result.accents.size(), 200u);
+  EXPECT_EQ(result.accents.back(), 1);
+}
+
 }  // namespace
 }  // namespace kx::mosynt

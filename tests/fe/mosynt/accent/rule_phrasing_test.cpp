@@ -7,7 +7,8 @@ namespace acc = datakit::accent;
 
 struct RulePhrasing : testing::Test, AccentFixture {
   RulePhrasing() {
-    for (const char* name : {"S", "NP", "DET", "N", "V"}) cons[name] = acc::uint32_t(symbols.Constituent(name));
+    for (const char* name : {"S", "NP", "DET", "N", "V"})
+      cons[name] = acc::uint32_t(symbols.Constituent(name));
     for (const char* name : {"DEFAULT", "RS1", "RS2", "NEUTRAL", "FOCUS"}) {
       atoms[name] = acc::uint32_t(symbols.Atom(name));
     }
@@ -83,6 +84,33 @@ TEST_F(RulePhrasing, LeavesOnePhraseAccentByTheDefaultEmphasis) {
     rules.default_emphasis = emphasis;
     EXPECT_EQ(Run(rules).accents, accents) << emphasis;
   }
+}
+
+// Each noun is a segment of one scenario, each verb of another: a search through their
+// combinations would not end.
+TEST_F(RulePhrasing, TwoHundredWordsFinishAtOnce) {
+  const acc::AccentRules rules{.nodes = {{.kind = acc::kConsFeat, .value = cons["N"]},
+                                         {.kind = acc::kConsFeat, .value = cons["V"]}},
+                               .rules = {{.rule_set = int(atoms["RS1"]), .head = 0},
+                                         {.rule_set = int(atoms["RS2"]), .head = 1}},
+                               .entries = {{true, atoms["NEUTRAL"], 1, 1},
+                                           {true, atoms["FOCUS"], 1},
+                                           {false, atoms["RS1"]},
+                                           {false, atoms["RS2"]}},
+                               .scenarios = {{"DEFAULT", atoms["DEFAULT"], 0},
+                                             {"NEUTRAL", atoms["NEUTRAL"], 2, 2},
+                                             {"FOCUS", atoms["FOCUS"], 3}},
+                               .default_emphasis = 2,
+                               .domains = 0,
+                               .first_scenario = 1};
+  Add(acc::WriteAccentRules(rules));
+  ASSERT_OK(kb.LoadData(rsrc()));
+  const auto sentence = LongSentence(200);
+  Result result;
+  EXPECT_LT(Time([&] { result = Phrase(sentence.first, sentence.second, &kb); }), 1000);
+  std::vector<i32> accents(200, 3);
+  accents.back() = 1;
+  EXPECT_EQ(result.accents, accents);
 }
 
 }  // namespace
