@@ -22,8 +22,10 @@ struct Reference {
       std::set<u32> with = used;
       const bool added = with.insert(segment.scenario).second;
       const Best rest = segment.to < last ? From(segment.to, with) : Best();
-      Best candidate{long(segment.to - segment.from) + rest.length, segment.cost + rest.cost,
-                     added + rest.changes, {index}};
+      Best candidate{long(segment.to - segment.from) + rest.length,
+                     segment.cost + rest.cost,
+                     added + rest.changes,
+                     {index}};
       candidate.path.insert(candidate.path.end(), rest.path.begin(), rest.path.end());
       if (candidate.length > best.length ||
           (candidate.length == best.length && candidate.cost < best.cost) ||
