@@ -127,6 +127,9 @@ class PatternPhrasing {
     if (sum < 2) return kOk;
     counts = true;
     std::optional<AccTreeNode*> marked;
+    if (settings_.trace_level >= kTraceSteps) {
+      TraceLn("applying pattern for constituent ", symtab_.ConsSymString(node.cons));
+    }
     KX_TRY(symtab_.GetAccPatVals(node.cons, patterns_));
     bool matched = MatchPatterns(node, marked);
     if (!matched) {
@@ -135,7 +138,15 @@ class PatternPhrasing {
       matched = MatchPatterns(node, marked);
     }
     if (matched) RaiseLeaves(node, marked.value_or(nullptr));
-    if (!symtab_.HasIntPropValue(node.cons, Property::kNoAccShift, 1)) RhythmicShift(node);
+    if (settings_.trace_level >= kTraceResults) {
+      TraceAccents(node, "after accentuation of ", symtab_.ConsSymString(node.cons));
+    }
+    if (!symtab_.HasIntPropValue(node.cons, Property::kNoAccShift, 1)) {
+      RhythmicShift(node);
+      if (settings_.trace_level >= kTraceResults) {
+        TraceAccents(node, "accentuation after rhythmic shift: ", "");
+      }
+    }
     return kOk;
   }
 
@@ -163,6 +174,7 @@ class PatternPhrasing {
   bool Match(AccTreeSpan nodes, std::span<const AccPat> patterns, AccTreeNode*& mark) {
     if (budget_ == 0) return false;
     --budget_;
+    if (settings_.trace_level >= kTraceSteps) TraceMatch(nodes, patterns);
     if (patterns.empty()) return nodes.empty();
     if (nodes.empty()) return patterns.size() == 1 && IsStar(patterns[0]);
     const AccPat& pattern = patterns[0];
@@ -176,7 +188,10 @@ class PatternPhrasing {
     };
     if (pattern.cons == kNoSymbol) {
       if (!first.leaf || first.level != pattern.number) return false;
-      if (pattern.number == 1) mark = &first;
+      if (pattern.number == 1) {
+        mark = &first;
+        if (settings_.trace_level >= kTraceSteps) TraceLn("=== node marked");
+      }
       return true;
     }
     if (pattern.cons == special.star2_cons) {
@@ -499,6 +514,50 @@ class PatternPhrasing {
   template <class... Pieces>
   void TraceLn(const Pieces&... pieces) {
     env_.TraceLn(TraceTag::kAccentPhrasing, pieces...);
+  }
+
+  // "( " and " )" around inner nodes; a leaf with its commands, level and phones.
+  void WriteAccents(const AccTreeNode& node) {
+    if (!node.leaf) {
+      env_.Write("( ");
+      for (const AccTreeNode& child : node.children) WriteAccents(child);
+      return env_.Write(" )");
+    }
+    tts_kx_mosyntdata_WriteCommandList(env_, data_.GetSentTermCommList(node.start));
+    env_.Write('[', node.level, ']');
+    tts_kx_mosyntdata_WritePhonList(env_, symtab_, data_.GetSentTermWordPhonList(node.start));
+    env_.Write(' ');
+  }
+
+  void TraceAccents(const AccTreeNode& node, std::string_view title, std::string_view cons) {
+    env_.WriteTraceHeader(TraceTag::kAccentPhrasing);
+    env_.Write(title, cons, ' ');
+    WriteAccents(node);
+    env_.WriteLn();
+  }
+
+  // The nodes by their constituents or levels, "/", the pattern elements; "NIL" for none.
+  void TraceMatch(AccTreeSpan nodes, std::span<const AccPat> patterns) {
+    env_.WriteTraceHeader(TraceTag::kAccentPhrasing);
+    env_.Write("trying to match ");
+    if (nodes.empty()) env_.Write("NIL");
+    for (const AccTreeNode& node : nodes) {
+      if (node.leaf) {
+        env_.Write('[', node.level, "] ");
+      } else {
+        env_.Write(symtab_.ConsSymString(node.cons), ' ');
+      }
+    }
+    env_.Write(" / ");
+    if (patterns.empty()) env_.Write("NIL");
+    for (const AccPat& pattern : patterns) {
+      if (pattern.cons == kNoSymbol) {
+        env_.Write(pattern.number, ' ');
+      } else {
+        env_.Write(symtab_.ConsSymString(pattern.cons), ' ');
+      }
+    }
+    env_.WriteLn();
   }
 
   void Trace(std::string_view title) {

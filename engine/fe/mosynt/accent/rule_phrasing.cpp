@@ -35,6 +35,8 @@ struct ChartEdge {
   Index last_child = kNone;
   u32 accents = 0;
   u32 syllables = 0;
+  i32 start = 0;  // positions of the words
+  i32 end = 0;
   bool phrase = false;
 };
 
@@ -86,6 +88,11 @@ class RulePhrasing {
     u32 count = 0;
     KX_TRY(BuildChart(root, produced, count, 0));
     if (vertices_.size() < 2) return kOk;
+    if (Tracing()) {
+      Trace("[AccPhr] Sentence PoS and phonetic string:\n");
+      Trace();
+      WriteCoverage(0, Last());
+    }
     KX_TRY(MarkFunctionWords());
     KX_TRY(MatchRules());
     KX_TRY(FindSegments());
@@ -99,6 +106,25 @@ class RulePhrasing {
 
  private:
   Index Last() const { return Index(vertices_.size() - 1); }
+
+  bool Tracing(i32 level = kTraceResults) const { return settings_.trace_level >= level; }
+  template <class... Pieces>
+  void Trace(const Pieces&... pieces) {
+    env_.WriteTraceHeader(TraceTag::kAccentPhrasing);
+    env_.Write(pieces...);
+  }
+  // The words from one vertex to another, with their constituents and phones.
+  void WriteCoverage(Index from, Index to) {
+    for (Index v = from; v < to; ++v) {
+      const SyntNode& terminal = TerminalOf(v);
+      env_.Write(" (", Number(v), ") ", symtab_.ConsSymString(terminal.symbol.cons), "[ ");
+      tts_kx_mosyntdata_WritePhonList(
+          env_, symtab_, data_.GetSentTermWordPhonList(edges_[vertices_[v].word_out].start));
+      env_.Write(" ] ");
+    }
+    env_.WriteLn();
+  }
+  void WriteCoverage(Index edge) { WriteCoverage(edges_[edge].from, edges_[edge].to); }
   i32 Number(Index vertex) const { return i32(vertex) + 1; }
 
   // A walk along links of the knowledge base that runs longer than its section has met a cycle.
@@ -147,11 +173,13 @@ class RulePhrasing {
     edge.first_child = first;
     edge.last_child = previous;
     edge.from = edges_[first].from;
+    edge.start = edges_[first].start;
     for (Index child = first; child != kNone; child = edges_[child].next_sibling) {
       edges_[child].parent = phrase;
       edges_[phrase].accents += edges_[child].accents;
       edges_[phrase].syllables += edges_[child].syllables;
       edges_[phrase].to = edges_[child].to;
+      edges_[phrase].end = edges_[child].end;
     }
     KX_TRY(Own(refs_.Emplace(heap_, node)));
     KX_TRY(Own(edges_[phrase].refs.Add(Index(refs_.size() - 1))));
@@ -172,6 +200,8 @@ class RulePhrasing {
     ChartEdge& edge = edges_[produced];
     edge.from = from;
     edge.to = Last();
+    edge.start = node.start;
+    edge.end = node.end;
     edge.syllables = 1;
     const SpecialSymbols& special = symtab_.special();
     for (const PhonEle& phone : data_.GetSentTermWordPhonList(node.start)) {
@@ -273,24 +303,54 @@ class RulePhrasing {
     passed = false;
     const AccRule rule = kb_.GetRule(index);
     const ChartEdge& e = edges_[edge];
+    const bool tracing = Tracing(kTraceSteps);
+    if (tracing) {
+      Trace("[AccPhr] Node ", symtab_.ConsSymString(refs_[ref].node->symbol.cons), " covers:");
+      WriteCoverage(edge);
+      Trace("[AccPhr] Matching rule:");
+      tts_kx_mosyntkbaccphr_WriteRuleHeadline(env_, symtab_, kb_, index);
+      env_.WriteLn();
+    }
+    const auto fail = [&](std::string_view reason) {
+      if (tracing) {
+        Trace("...\n");
+        Trace("[AccPhr] Rule doesn't match: ", reason, " definition.\n");
+      }
+      return kOk;
+    };
     const auto within = [](u32 value, const std::array<u32, 2>& range) {
       return value >= range[0] && value <= range[1];
     };
-    if (!within(u32(Number(e.to) - Number(e.from)), rule.words) ||
-        !within(e.syllables, rule.syllables) || !within(e.accents, rule.accents)) {
-      return kOk;
+    const u32 words = u32(Number(e.to) - Number(e.from));
+    if (!within(words, rule.words) || !within(e.syllables, rule.syllables) ||
+        !within(e.accents, rule.accents)) {
+      if (tracing) {
+        Trace("<wordrange(", rule.words[0], ',', rule.words[1], ")>\n");
+        Trace("<syllrange(", rule.syllables[0], ',', rule.syllables[1], ")>\n");
+        Trace("<accrange(", rule.accents[0], ',', rule.accents[1], ")>\n");
+      }
+      return fail("constraints");
     }
-    for (const auto& [node, context] : {std::pair(rule.parents, Context::kParents),
-                                        {rule.left, Context::kLeft},
-                                        {rule.right, Context::kRight}}) {
+    for (const auto& [node, context, name] :
+         {std::tuple(rule.parents, Context::kParents, "parents"),
+          {rule.left, Context::kLeft, "left context"},
+          {rule.right, Context::kRight, "right context"}}) {
       bool match = false;
       KX_TRY(MatchContext(node, context, edge, ref, match));
-      if (!match) return kOk;
+      if (!match) return fail(name);
     }
-    if (rule.children != kAccNil)
+    if (rule.children != kAccNil) {
       KX_TRY(MatchChildrenList(rule.children, edge, ref, passed));
-    else
-      passed = true;
+      if (!passed) {
+        if (tracing) tts_kx_mosyntkbaccphr_WriteChildrenList(env_, symtab_, kb_, "", rule.children);
+        return fail("children");
+      }
+    }
+    passed = true;
+    if (tracing) {
+      Trace("...\n");
+      Trace("[AccPhr] Rule matched successfully.\n");
+    }
     return kOk;
   }
 
@@ -649,11 +709,27 @@ class RulePhrasing {
     }
     Vector<u32> path(heap_);
     KX_TRY(tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path));
+    if (Tracing()) Trace("[AccPhr] Optimal Scenario Combination:\n");
     for (const u32 index : path) {
       const ScenarioSegment& segment = segments_[index];
+      const u32 scenario = scenarios_[segment.scenario];
       for (Index covered = segment.from; covered < segment.to; ++covered) {
-        vertices_[covered].scenario = scenarios_[segment.scenario];
+        vertices_[covered].scenario = scenario;
       }
+      if (!Tracing()) continue;
+      u32 record = kAccNil;
+      KX_TRY(FindScenario(scenario, record));
+      Trace("[AccPhr] Scenario '", kb_.GetScenario(record).name, "' covers: ");
+      WriteCoverage(segment.from, segment.to);
+    }
+    if (!Tracing()) return kOk;
+    for (Index v = 0; v < Last(); ++v) {
+      if (vertices_[v].scenario != 0) continue;
+      Index end = v;
+      while (end < Last() && vertices_[end].scenario == 0) ++end;
+      Trace("[AccPhr] No scenario covering: ");
+      WriteCoverage(v, end);
+      v = end;
     }
     return kOk;
   }
@@ -679,21 +755,38 @@ class RulePhrasing {
         if (rule.rule_set < 1) continue;
         bool names = false;
         KX_TRY(ScenarioNamesRuleSet(vertices_[vertex].scenario, u32(rule.rule_set), names));
-        if (names) KX_TRY(ApplyRule(rule, edge, ref));
+        if (names) KX_TRY(ApplyRule(index, edge, ref));
       }
     }
     return kOk;
   }
 
-  ErrorCode ApplyRule(const AccRule& rule, Index edge, Index ref) {
-    KX_TRY(Walk(
-        rule.instructions, KbAccPhr::kInstructions, [&](u32 index, u32& next, bool&) -> ErrorCode {
-          const AccInstr instr = kb_.GetInstr(index);
-          next = instr.next;
-          return instr.type <= u32(AccInstrType::kStress) ? ApplyInstruction(instr, edge, ref)
-                                                          : kOk;
-        }));
-    return ApplyTemplates(rule.templates, edge);
+  ErrorCode ApplyRule(u32 index, Index edge, Index ref) {
+    const AccRule rule = kb_.GetRule(index);
+    if (Tracing()) {
+      Trace("[AccPhr]\n");
+      Trace("[AccPhr] <<<< Applying rule:\n");
+      Trace();
+      tts_kx_mosyntkbaccphr_WriteRuleHeadline(env_, symtab_, kb_, index);
+      env_.WriteLn();
+      Trace("[AccPhr] Node Covers:\n");
+      Trace();
+      WriteCoverage(edge);
+    }
+    KX_TRY(Walk(rule.instructions, KbAccPhr::kInstructions,
+                [&](u32 instruction, u32& next, bool&) -> ErrorCode {
+                  const AccInstr instr = kb_.GetInstr(instruction);
+                  next = instr.next;
+                  if (instr.type > u32(AccInstrType::kStress)) return kOk;
+                  if (Tracing()) {
+                    Trace("[AccPhr] --> Instruction ");
+                    tts_kx_mosyntkbaccphr_WriteInstruction(env_, symtab_, kb_, instruction);
+                  }
+                  return ApplyInstruction(instr, edge, ref);
+                }));
+    KX_TRY(ApplyTemplates(rule.templates, edge));
+    if (Tracing()) Trace("[AccPhr] End rule.>>>>>\n");
+    return kOk;
   }
 
   ErrorCode FindTarget(const AccNode& node, bool right, Index edge, Index ref,
@@ -732,6 +825,14 @@ class RulePhrasing {
   ErrorCode ApplyInstruction(const AccInstr& instr, Index edge, Index ref) {
     Index target = kNone;
     KX_TRY(FindTarget(kb_.GetNode(instr.target), instr.right, edge, ref, target));
+    if (Tracing()) {
+      env_.Write(" : ");
+      if (target != kNone) {
+        WriteCoverage(target);
+      } else {
+        env_.WriteLn();
+      }
+    }
     if (target == kNone) return kOk;
     const ChartEdge& t = edges_[target];
     switch (AccInstrType(instr.type)) {
@@ -759,10 +860,11 @@ class RulePhrasing {
         const CommandKind kind = CommandKind(instr.type - 2);
         const i32 value = i32(std::min<u32>(instr.value, 999));
         for (Index v = first; v < end; ++v) {
-          KX_TRY(AddCommand(vertices_[v].position,
-                            {kind, tts_kx_mosyntdata_EncodeSymbolicValue({value, false})}, false));
-          KX_TRY(AddCommand(vertices_[v + 1].position,
-                            {kind, tts_kx_mosyntdata_EncodeSymbolicValue({value, true})}, true));
+          const ChartEdge& word = edges_[vertices_[v].word_out];
+          const i32 starting = tts_kx_mosyntdata_EncodeSymbolicValue({value, false});
+          const i32 following = tts_kx_mosyntdata_EncodeSymbolicValue({value, true});
+          KX_TRY(AddCommand(word.start, {kind, starting}, false));
+          KX_TRY(AddCommand(word.end, {kind, following}, true));
         }
         return kOk;
       }
@@ -887,7 +989,7 @@ class RulePhrasing {
   ErrorCode Output() {
     for (Index v = 0; v < Last(); ++v) {
       const ChartVertex& vertex = vertices_[v];
-      const i32 position = vertex.position;
+      const i32 position = edges_[vertex.word_out].start;
       KX_TRY(data_.AssertBoundPosData(position));
       if (SentTermBound* bound = data_.SentTermBoundData(position)) {
         bound->strength = std::min<i16>(vertex.strength, kWeakBound);

@@ -30,6 +30,7 @@ struct AccentFixture : test::TestAnalyser {
     test::TestDictionaries dictionaries(install, language);
     MosyntAccPhrState state;
     EXPECT_OK(tts_kx_mosynt_StartAccentPhrasing(env, dictionaries.view(), symtab, kb, &state));
+    state.settings.trace_level = trace_level;
     for (i32 w = 0; w < i32(words.size()); ++w) {
       EXPECT_OK(tts_kx_mosynt_InsertAccPhrTermWord(env, state, w, w + 1, u16(w), words[w].phones));
       if (words[w].punct_after != 0) {
@@ -76,6 +77,7 @@ struct AccentFixture : test::TestAnalyser {
   }
 
   datakit::DictionaryWriter language;
+  i32 trace_level = kTraceOff;
   u16 last_prominence = 0;
 };
 

@@ -85,18 +85,20 @@ TEST_F(AccentRulesKb, RefusesDamagedFilesAndPassesOverOthers) {
 
 TEST_F(AccentRulesKb, WritesItsRecordsForTraces) {
   acc::AccentRules rules = Rules();
-  rules.nodes = {{.negated = true, .match = 6, .kind = acc::kConsFeat, .value = cons[1], .feat_list = 0},
-                 {.match = 3, .kind = acc::kRuleSet, .value = atoms[4], .next = 2},
-                 {.match = 7, .kind = acc::kProperty, .value = 4},
-                 {.match = 1, .kind = acc::kProperty, .value = 9},
-                 {.kind = acc::kAny}};
+  rules.nodes = {
+      {.negated = true, .match = 6, .kind = acc::kConsFeat, .value = cons[1], .feat_list = 0},
+      {.match = 3, .kind = acc::kRuleSet, .value = atoms[4], .next = 2},
+      {.match = 7, .kind = acc::kProperty, .value = 4},
+      {.match = 1, .kind = acc::kProperty, .value = 9},
+      {.kind = acc::kAny}};
   rules.rules = {{.rule_set = -int(atoms[4]), .head = 0, .parents = 4, .left = 1, .right = 3}};
   rules.children = {{.op = 2, .first = 1, .next = 1}, {.op = 1, .first = 2}};
-  rules.instructions = {{.type = 0, .value = 0},
-                        {.type = 0, .value = 5},
-                        {.target = 1, .type = 4, .value = 6, .range = 3, .right = true, .syllable = 0},
-                        {.type = 3, .value = 9, .range = 2},
-                        {.type = 7, .value = 1}};
+  rules.instructions = {
+      {.type = 0, .value = 0},
+      {.type = 0, .value = 5},
+      {.target = 1, .type = 4, .value = 6, .range = 3, .right = true, .syllable = 0},
+      {.type = 3, .value = 9, .range = 2},
+      {.type = 7, .value = 1}};
   ASSERT_OK(Load(acc::WriteAccentRules(rules)));
   tts_kx_mosyntkbaccphr_WriteRuleHeadline(env, symtab, kb, 0);
   env.WriteLn();
@@ -107,14 +109,9 @@ TEST_F(AccentRulesKb, WritesItsRecordsForTraces) {
     env.WriteLn();
   }
   EXPECT_EQ(TakeLines(), (Lines{"^RS1 <== N (SG) [ ?, ^RS1+, '(unknown property)'$ ]",
-                                "> [ ^RS1+, 'QOS'@ ] :FC||",
-                                "> [ 'QOS'@ ] :OL",
-                                "<prom = [0] ^RS1+ [0] 'QOS'@ >",
-                                "bnd = default",
-                                "br = S",
-                                "r_ssyll_pitch(^RS1+) = XH",
-                                "l_syll_rate",
-                                ""}));
+                                "> [ ^RS1+, 'QOS'@ ] :FC||", "> [ 'QOS'@ ] :OL",
+                                "<prom = [0] ^RS1+ [0] 'QOS'@ >", "bnd = default", "br = S",
+                                "r_ssyll_pitch(^RS1+) = XH", "l_syll_rate", ""}));
   tts_kx_mosyntkbaccphr_WriteAccPhrNode(env, symtab, kb, 0);
   tts_kx_mosyntkbaccphr_WriteAccPhrNode(env, symtab, kb, 3);
   env.WriteLn();

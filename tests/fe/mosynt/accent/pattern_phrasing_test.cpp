@@ -39,6 +39,22 @@ TEST_F(PatternPhrasing, MeltsBoundariesByThePhrasingParameter) {
   EXPECT_EQ(Phrase(words, kTree), melted);
 }
 
+TEST_F(PatternPhrasing, TracesItsSteps) {
+  trace_level = kTraceSteps;
+  Phrase({{"ta"}, {"kat"}, {"sat", '.'}}, kTree);
+  const std::vector<std::string> lines = TakeLines();
+  const auto marked = std::ranges::find(lines, "[ACPH] === node marked");
+  ASSERT_NE(marked, lines.end());
+  EXPECT_EQ(marked[-1], "[ACPH] trying to match [1]  / 1 ");
+  for (const char* line :
+       {"[ACPH] initial phrasing:  #{0} <0,1> [100] ta #{4} <1,2> [2] kat #{3} <2,3> [1] sat "
+        "#{0} <3,3>",
+        "[ACPH] after rhythmic melting, index 3 #{0} <0,1> [100] ta $ <1,2> [2] kat $ <2,3> [1] "
+        "sat #{0} <3,3>"}) {
+    EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+  }
+}
+
 TEST_F(PatternPhrasing, AccentsTheOnlyWordOfASentence) {
   EXPECT_EQ(Phrase({{"ta", '?'}}, "DET()<0,1>"), (Result{{1}, {0, 0}, {"Y", ""}}));
   EXPECT_EQ(last_prominence, 2);

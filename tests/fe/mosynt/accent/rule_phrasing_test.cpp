@@ -53,6 +53,21 @@ TEST_F(RulePhrasing, PhrasesAHandWorkedSentence) {
   EXPECT_EQ(TakeLines(), std::vector<std::string>{});
 }
 
+TEST_F(RulePhrasing, TracesTheRulesThatItApplies) {
+  trace_level = kTraceSteps;
+  Run(Rules());
+  const std::vector<std::string> lines = TakeLines();
+  for (const char* line :
+       {"[ACPH] [AccPhr] Matching rule:^RS1 <-- NP [ ?, ?, ? ]",
+        "[ACPH] [AccPhr] Rule matched successfully.",
+        "[ACPH] [AccPhr] Scenario 'NEUTRAL' covers:  (1) DET[ ta ]  (2) N[ kat ] ",
+        "[ACPH] [AccPhr] No scenario covering:  (3) V[ sat ] ",
+        "[ACPH] [AccPhr] --> Instruction br = S :  (1) DET[ ta ]  (2) N[ kat ] ",
+        "[ACPH] [AccPhr] End rule.>>>>>"}) {
+    EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+  }
+}
+
 TEST_F(RulePhrasing, WithoutAScenarioSetsOnlyEndsEmphasisAndTypes) {
   acc::AccentRules rules = Rules();
   rules.rules[0].rule_set = -rules.rules[0].rule_set;
