@@ -40,9 +40,13 @@ struct AccentFixture : test::TestAnalyser {
     }
     EXPECT_OK(tts_kx_mosynt_DoAccentPhrasing(env, state, tree));
     Result result;
+    commands.assign(words.size() + 1, {});
     for (i32 position = 0; position <= i32(words.size()); ++position) {
       if (const SentTermWord* word = state.data->SentTermWordData(position)) {
         result.accents.push_back(word->accent);
+      }
+      for (const CommandEle& command : state.data->GetSentTermCommList(position)) {
+        commands[size_t(position)].push_back({u32(command.kind), command.value});
       }
       const SentTermBound* bound = state.data->SentTermBoundData(position);
       result.strengths.push_back(bound != nullptr ? bound->strength : -9);
@@ -78,6 +82,8 @@ struct AccentFixture : test::TestAnalyser {
 
   datakit::DictionaryWriter language;
   i32 trace_level = kTraceOff;
+  // Kind and value of each command, by position.
+  std::vector<std::vector<std::pair<u32, i32>>> commands;
   u16 last_prominence = 0;
 };
 

@@ -89,6 +89,40 @@ TEST_F(RulePhrasing, ChoosesTheCheapestScenario) {
   }
 }
 
+// The rule on NP needs the one on its noun to have matched first, which it only has when the rule
+// on NP is deferred.
+TEST_F(RulePhrasing, TestsDeferredRulesLast) {
+  for (const auto& [priority, strength] : {std::pair(0u, -1), {1u, 1}}) {
+    acc::AccentRules rules = Rules();
+    rules.nodes.push_back({.kind = acc::kConsFeat, .value = cons["N"]});
+    rules.nodes.push_back({.match = acc::kOwn, .kind = acc::kRuleSet, .value = atoms["RS2"]});
+    rules.children = {{.first = 4}};
+    rules.rules[0].children = 0;
+    rules.rules[0].priority = priority;
+    rules.rules.push_back({.rule_set = -int(atoms["RS2"]), .head = 3});
+    Add(acc::WriteAccentRules(rules));
+    ASSERT_OK(kb.LoadData(rsrc()));
+    const Result result = Phrase({{"kat"}, {"sat", '.'}}, "S()[NP()[N()<0,1>],V()<1,2>]", &kb);
+    EXPECT_EQ(result.strengths[1], strength) << priority;
+  }
+}
+
+// A rate for NP starts at each of its words and ends behind it.
+TEST_F(RulePhrasing, PutsCommandsAroundTheWords) {
+  acc::AccentRules rules = Rules();
+  rules.instructions[0] = {.type = 3, .value = 4};
+  Run(rules);
+  const i32 starts = -2147481647 - 4;
+  const i32 ends = starts - 1000;
+  using Commands = std::vector<std::pair<u32, i32>>;
+  EXPECT_EQ(commands, (std::vector<Commands>{
+                          {{1, starts}}, {{1, ends}, {1, starts}}, {{1, ends}}, {{0, 9}}}));
+  rules.instructions[0].range = 1;
+  rules.instructions[0].right = true;
+  Run(rules);
+  EXPECT_EQ(commands, (std::vector<Commands>{{}, {{1, starts}}, {{1, ends}}, {{0, 9}}}));
+}
+
 // A template accents both words of NP; the default emphasis says which of the two keeps it.
 TEST_F(RulePhrasing, LeavesOnePhraseAccentByTheDefaultEmphasis) {
   for (const auto& [emphasis, accents] :
