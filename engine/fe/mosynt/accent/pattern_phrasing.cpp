@@ -63,7 +63,7 @@ class PatternPhrasing {
     AccTreeNode tree(env_.heap());
     KX_TRY(Build(root, tree, 0));
     bool counts = false;
-    KX_TRY(Accentuate(tree, counts));
+    KX_TRY(Accentuate(AccTreeSpan(&tree, 1), counts));
     KX_TRY(InitialPhrasing(tree, kFirstPhraseDepth, kFinalBound));
     if (records_.empty()) return kOk;
     const BoundRecord& last = records_.back();
@@ -112,15 +112,17 @@ class PatternPhrasing {
   }
 
   // Whether the node now counts as one accented unit.
-  ErrorCode Accentuate(AccTreeNode& node, bool& counts) {
+  // `nodes` is the node and its following siblings.
+  ErrorCode Accentuate(AccTreeSpan nodes, bool& counts) {
+    AccTreeNode& node = nodes[0];
     if (node.leaf) {
       counts = node.level == 1;
       return kOk;
     }
     i32 sum = 0;
-    for (AccTreeNode& child : node.children) {
+    for (size_t c = 0; c < node.children.size(); ++c) {
       bool child_counts = false;
-      KX_TRY(Accentuate(child, child_counts));
+      KX_TRY(Accentuate(node.children.span().subspan(c), child_counts));
       sum += child_counts;
     }
     counts = sum > 0;
@@ -131,11 +133,14 @@ class PatternPhrasing {
       TraceLn("applying pattern for constituent ", symtab_.ConsSymString(node.cons));
     }
     KX_TRY(symtab_.GetAccPatVals(node.cons, patterns_));
-    bool matched = MatchPatterns(node, marked);
+    // A pattern is a single tree, so that without this property a node followed by siblings
+    // matches none.
+    const AccTreeSpan matched_nodes = use_corr_ ? nodes.first(1) : nodes;
+    bool matched = MatchPatterns(matched_nodes, marked);
     if (!matched) {
       if (settings_.trace_level >= kTraceSteps) TraceLn("applying default pattern");
       KX_TRY(symtab_.GetAccPatVals(symtab_.special().wild_cons, patterns_));
-      matched = MatchPatterns(node, marked);
+      matched = MatchPatterns(matched_nodes, marked);
     }
     if (matched) RaiseLeaves(node, marked.value_or(nullptr));
     if (settings_.trace_level >= kTraceResults) {
@@ -150,13 +155,11 @@ class PatternPhrasing {
     return kOk;
   }
 
-  bool MatchPatterns(AccTreeNode& node, std::optional<AccTreeNode*>& marked) {
-    // The node and its following siblings, or the node alone: its siblings are not known here,
-    // and a pattern is a single tree, so these only match without the siblings.
+  bool MatchPatterns(AccTreeSpan nodes, std::optional<AccTreeNode*>& marked) {
     for (const AccPat& pattern : patterns_) {
       budget_ = kMatchBudget;
       AccTreeNode* mark = nullptr;
-      if (Match(AccTreeSpan(&node, 1), std::span(&pattern, 1), mark)) {
+      if (Match(nodes, std::span(&pattern, 1), mark)) {
         if (mark != nullptr) marked = mark;
         return true;
       }

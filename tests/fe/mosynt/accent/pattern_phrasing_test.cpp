@@ -55,6 +55,21 @@ TEST_F(PatternPhrasing, TracesItsSteps) {
   }
 }
 
+// NP is followed by a verb, so its pattern matches only when the property says to match it alone.
+TEST_F(PatternPhrasing, MatchesANodeWithoutItsSiblingsOnlyWhenTold) {
+  symbols.AddProperty("NP", "ACCPAT", "NP(N(1),*)");
+  trace_level = kTraceResults;
+  for (const auto& [alone, levels] :
+       {std::pair(false, "( ( [1]ka  )( [1]ka  ) )"), {true, "( ( [1]ka  )( [2]ka  ) )"}}) {
+    if (alone) symbols.AddProperty("%", "USECORRACCENTUATION", 1);
+    LoadSymbols();
+    Phrase({{"ka"}, {"ka"}, {"sa", '.'}}, "S()[NP()[N()<0,1>,N()<1,2>],V()<2,3>]");
+    const std::vector<std::string> lines = TakeLines();
+    const std::string line = std::string("[ACPH] after accentuation of NP ") + levels;
+    EXPECT_NE(std::ranges::find(lines, line), lines.end()) << alone;
+  }
+}
+
 TEST_F(PatternPhrasing, AccentsTheOnlyWordOfASentence) {
   EXPECT_EQ(Phrase({{"ta", '?'}}, "DET()<0,1>"), (Result{{1}, {0, 0}, {"Y", ""}}));
   EXPECT_EQ(last_prominence, 2);
