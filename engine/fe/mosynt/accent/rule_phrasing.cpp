@@ -869,7 +869,7 @@ class RulePhrasing {
         return kOk;
       }
       default:
-        if (settings_.trace_level >= kTraceResults) env_.WriteLn(" not implemented yet!");
+        // Stress and the instruction type 1 have no effect.
         return kOk;
     }
   }
