@@ -86,8 +86,7 @@ ErrorCode tts_kx_fe_phrasing_Process_Mosynt(const AccentPhrasingData& data, Word
   KX_TRY(mosynt::tts_kx_mosynt_StartAccentPhrasing(data.analyser, data.dictionaries, data.symbols,
                                                    &data.rules, &state));
   KX_TRY(InsertTerminals(data, state, sentence));
-  KX_TRY(mosynt::tts_kx_mosynt_DoAccentPhrasing(data.analyser, state,
-                                                sentence.Text(LD_SE_SYNTAX)));
+  KX_TRY(mosynt::tts_kx_mosynt_DoAccentPhrasing(data.analyser, state, sentence.Text(LD_SE_SYNTAX)));
   KX_TRY(SetProminences(state, sentence));
   KX_TRY(editor.Start(sentence));
   KX_TRY(editor.DeleteWords());
