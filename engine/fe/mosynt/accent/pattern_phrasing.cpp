@@ -410,12 +410,15 @@ class PatternPhrasing {
              : alternative ? MosyntPhraseType::kAlternativeFinal
                            : MosyntPhraseType::kYesNoQuestion;
     }
+    // The first word with a constituent opens the sentence, whatever it is.
     if (type == MosyntPhraseType::kAlternativeFinal) {
+      bool first = true;
       for (BoundRecord& record : records_) {
-        if (record.leaf != nullptr &&
-            symtab_.HasIntPropValue(record.cons, Property::kQuestType, 3)) {
+        if (record.leaf == nullptr) continue;
+        if (!first && symtab_.HasIntPropValue(record.cons, Property::kQuestType, 3)) {
           record.index = kWeakBound;
         }
+        first = false;
       }
     }
     std::optional<size_t> last_start;

@@ -28,6 +28,24 @@ TEST_F(PatternPhrasing, PhrasesAHandWorkedSentence) {
   EXPECT_EQ(TakeLines(), std::vector<std::string>{});
 }
 
+// A question word makes a wh-question; an alternative-question word later in the sentence makes
+// an alternative question and a boundary of its own.
+TEST_F(PatternPhrasing, TellsQuestionsApart) {
+  const std::vector<Word> words{{"ta"}, {"kat"}, {"sat", '?'}};
+  symbols.AddProperty("DET", "QUESTTYPE", 2);
+  LoadSymbols();
+  EXPECT_EQ(Phrase(words, kTree), (Result{{0, 2, 1}, {0, -1, -1, 0}, {"W", "", "", ""}}));
+  symbols = {};
+  for (const char* name : {"S", "NP", "DET", "N", "V"}) symbols.Constituent(name);
+  for (char letter = 'a'; letter <= 'z'; ++letter) symbols.Phone({letter});
+  symbols.AddProperty("N", "MAXACC", 1);
+  symbols.AddProperty("V", "MAXACC", 1);
+  symbols.AddProperty("S", "ACCPAT", "S(*,V(1))");
+  symbols.AddProperty("V", "QUESTTYPE", 3);
+  LoadSymbols();
+  EXPECT_EQ(Phrase(words, kTree), (Result{{0, 1, 1}, {0, -1, 2, 0}, {"AI", "", "AF", ""}}));
+}
+
 // Words of five syllables leave room for fewer accents, so that the boundary before the verb stays
 // unless the phrasing parameter is larger. The verb is then the nucleus of a phrase of its own.
 TEST_F(PatternPhrasing, MeltsBoundariesByThePhrasingParameter) {
