@@ -1,3 +1,5 @@
+#include <random>
+
 #include "tests/fe/mosynt/accent/accent_fixture.h"
 
 namespace kx::mosynt {
@@ -160,6 +162,37 @@ TEST_F(RulePhrasing, TwoHundredWordsFinishAtOnce) {
   std::vector<i32> accents(200, 3);
   accents.back() = 1;
   EXPECT_EQ(result.accents, accents);
+}
+
+// Damaged rules fail the load or the sentence, or phrase it somehow, but never read astray.
+TEST_F(RulePhrasing, SurvivesDamagedRules) {
+  acc::AccentRules rules = Rules();
+  rules.children = {{.first = 1}};
+  rules.rules[0].templates = 0;
+  rules.rules[0].children = 0;
+  const datakit::AnalyserFile intact = acc::WriteAccentRules(rules);
+  std::mt19937 random(5);
+  int loaded = 0;
+  test::TestDictionaries dictionaries(install, language);
+  for (int round = 0; round < 300; ++round) {
+    datakit::AnalyserFile damaged = intact;
+    for (int flip = 0; flip < 3; ++flip) {
+      const std::size_t at = 40 + random() % (damaged.bytes.size() - 40);
+      damaged.bytes[at] = std::uint8_t(random() % 3 == 0 ? 0xff : random());
+    }
+    Add(damaged);
+    if (kb.LoadData(rsrc()).failed()) continue;
+    ++loaded;
+    MosyntAccPhrState state;
+    ASSERT_OK(tts_kx_mosynt_StartAccentPhrasing(env, dictionaries.view(), symtab, &kb, &state));
+    for (i32 w = 0; w < 3; ++w) {
+      ASSERT_OK(tts_kx_mosynt_InsertAccPhrTermWord(env, state, w, w + 1, u16(w), "ka"));
+    }
+    (void)tts_kx_mosynt_DoAccentPhrasing(env, state, kTree);
+    tts_kx_mosynt_FinishAccentPhrasing(&state);
+  }
+  EXPECT_GT(loaded, 100);
+  TakeLines();
 }
 
 }  // namespace

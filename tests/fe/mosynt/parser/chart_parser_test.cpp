@@ -270,6 +270,30 @@ TEST_F(ChartParser, FindsTheCheapestTreeOfRandomGrammars) {
   EXPECT_EQ(TakeLines(), Lines{});
 }
 
+// A damaged grammar fails the load or the parse, or gives some tree, but never reads astray.
+TEST_F(ChartParser, SurvivesDamagedGrammars) {
+  int parsed = 0;
+  for (int round = 0; round < 300; ++round) {
+    SentenceGrammar grammar = RandomGrammar();
+    grammar.followers = {{cons[1], {cons[2], cons[3]}}, {cons[2], {cons[1]}}};
+    datakit::AnalyserFile file = datakit::WriteSentenceGrammar(grammar);
+    for (int flip = 0; flip < 3; ++flip) {
+      const std::size_t at = 40 + random() % (file.bytes.size() - 40);
+      file.bytes[at] = std::uint8_t(random() % 3 == 0 ? 0xff : random());
+    }
+    Add(file);
+    if (sgram.ReadFromRiff(rsrc()).failed()) continue;
+    if (ParseDesc::CreateAndInitParseDesc(env, kTraceOff, symtab, sgram, 1 << 30, parse).failed()) {
+      continue;
+    }
+    for (int word = 0; word < 4; ++word) Insert(word, word + 1, cons[random() % 4], {}, 0);
+    SyntTree tree(env.heap());
+    if (parse->DoParse().ok() && parse->GetOptimalTree(tree).ok()) ++parsed;
+  }
+  EXPECT_GT(parsed, 100);
+  TakeLines();
+}
+
 TEST_F(ChartParser, RefusesTerminalsOutsideThePositions) {
   Load({.start = cons[0]});
   Start();
