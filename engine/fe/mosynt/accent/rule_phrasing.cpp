@@ -140,7 +140,7 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 1. The edges that a tree node produces: `produced` is the one edge, or kNone with `count`
+  // The edges that a tree node produces: `produced` is the one edge, or kNone with `count`
   // other than 1.
   ErrorCode BuildChart(const SyntNode& node, Index& produced, u32& count, size_t depth) {
     if (depth >= kMaxTreeDepth) return kModule.Error(Reason::kLimitReached);
@@ -239,7 +239,7 @@ class RulePhrasing {
     });
   }
 
-  // 2.
+  // Function words carry no accent unless emphasis gives them one.
   ErrorCode MarkFunctionWords() {
     for (Index v = 0; v < Last(); ++v) {
       bool match = false;
@@ -252,7 +252,8 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 3.
+  // Every rule whose head matches a tree node of an edge is tested; those with a priority wait
+  // until the others are done, so that they can see what these matched.
   ErrorCode MatchRules() {
     for (Index v = 0; v < Last(); ++v) {
       KX_TRY(MatchEdgeRules(vertices_[v].word_out));
@@ -298,7 +299,7 @@ class RulePhrasing {
     return rule.rule_set >= 1 ? NoteScenarios(u32(rule.rule_set), edge) : kOk;
   }
 
-  // 4.
+  // Word, syllable and accent counts, then parents, neighbours and children.
   ErrorCode TestRule(u32 index, Index edge, Index ref, bool& passed) {
     passed = false;
     const AccRule rule = kb_.GetRule(index);
@@ -597,7 +598,7 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 5.
+  // The scenarios of the domain that name the rule set of a rule that matched the edge.
   ErrorCode NoteScenarios(u32 rule_set, Index edge) {
     const AccScenario domain = kb_.GetScenario(domain_);
     if (domain_ == kAccNil) return kOk;
@@ -663,7 +664,7 @@ class RulePhrasing {
                 });
   }
 
-  // 6.
+  // For each scenario, the runs of words that its edges cover.
   ErrorCode FindSegments() {
     KX_TRY(Own(starting_.Reserve(vertices_.size())));
     for (size_t v = 0; v < vertices_.size(); ++v) KX_TRY(Own(starting_.Emplace(heap_)));
@@ -701,7 +702,7 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 7.
+  // The best combination of runs gives each vertex its scenario.
   ErrorCode ChooseScenarios() {
     if (scenarios_.size() > kMaxSentenceScenarios) {
       env_.WriteLn("*** too many scenarios in one sentence: ", scenarios_.size());
@@ -734,7 +735,8 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 8.
+  // The rules that matched, and whose rule set the scenario in force names, set boundaries,
+  // accents and commands.
   ErrorCode ApplyRules() {
     for (Index v = 0; v < Last(); ++v) {
       for (size_t i = 0; i < vertices_[v].phrase_starts.size(); ++i) {
@@ -912,14 +914,14 @@ class RulePhrasing {
                 });
   }
 
-  // 9.
+  // The sentence starts with the strongest boundary and ends with its punctuation.
   void SetEndBoundaries() {
     vertices_[0].strength = kFinalBound;
     vertices_[Last()].strength =
         FinalStrength(data_.GetSentTermCommList(vertices_[Last()].position));
   }
 
-  // 10.
+  // Each phrase gets one word of phrase accent.
   ErrorCode SetEmphasis() {
     Index opened = 0;
     std::optional<Index> emphasised;
@@ -964,7 +966,7 @@ class RulePhrasing {
     return kOk;
   }
 
-  // 11.
+  // The last phrase has the type of the sentence, the others are progredient.
   void SetPhraseTypes() {
     Index last_phrase = 0;
     for (Index v = 0; v < Last(); ++v) {
@@ -985,7 +987,7 @@ class RulePhrasing {
     }
   }
 
-  // 12. The boundary at the end is not written.
+  // The boundary at the end is not written.
   ErrorCode Output() {
     for (Index v = 0; v < Last(); ++v) {
       const ChartVertex& vertex = vertices_[v];

@@ -1,5 +1,5 @@
-#include "datakit/mosynt/transducer_writer.h"
 #include "fe/mosynt/transducer/sent_phono.h"
+#include "datakit/mosynt/transducer_writer.h"
 #include "tests/support/mosynt/test_analyser.h"
 
 namespace kx::mosynt {
