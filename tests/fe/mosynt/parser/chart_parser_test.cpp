@@ -323,6 +323,25 @@ TEST_F(ChartParser, NeverReplacesATerminalByADerivation) {
                                "rule-generated identical constituent"});
 }
 
+TEST_F(ChartParser, TracesItsWork) {
+  Load({.start = cons[0],
+        .rules = {{.mother = cons[1], .first = cons[2]},
+                  {.mother = cons[0], .first = cons[3], .second = cons[1]}}});
+  Start(kDefaultEdgeLimit, kTraceDetails);
+  Insert(0, 1, cons[3], {}, 0);
+  Insert(1, 2, cons[2], {}, 0);
+  EXPECT_EQ(Parse(), "C1()[C4()<0,1>,C2()[C3()<1,2>]]");
+  const Lines lines = TakeLines();
+  for (const char* line :
+       {"inserted terminal edge C3 () from pos 1 to pos 2", "treating agenda in position 2",
+        "  treating agenda edge C3 () from pos 1 to pos 2", "    trying to directly complete C2 ()",
+        "inserted edge C2 () from pos 1 to pos 2", "subedge1 C3 () from pos 1 to pos 2",
+        "subedge2 NIL", "    looking for left edge C4 () to complete C1 ()",
+        "      found left edge; trying unification", "inserted edge C1 () from pos 0 to pos 2"}) {
+    EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+  }
+}
+
 TEST_F(ChartParser, CreatesOneRuleEdgeBeyondTheLimitAtEachPosition) {
   Load({.start = cons[0],
         .rules = {{.mother = cons[1], .first = cons[2], .cost = 1},
