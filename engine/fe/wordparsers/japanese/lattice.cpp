@@ -170,7 +170,7 @@ ErrorCode Parser::SearchBack(bool& found) {
     open.StackPop();
     const Element element = elements[taken];
     if (element.node == kStartNode) {
-      for (i32 e = element.next; e >= 0 && size_t(e) != end_node; e = elements[size_t(e)].next) {
+      for (i32 e = element.next; e >= 0; e = elements[size_t(e)].next) {
         if (elements[size_t(e)].node == end_node) break;
         KX_TRY(AddPathWord(elements[size_t(e)].node));
       }

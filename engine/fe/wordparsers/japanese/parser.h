@@ -118,6 +118,8 @@ class Parser {
   const Tables& tables() const { return tables_; }
   std::string_view View(Str piece) const { return Slice(strings_.view(), piece.at, piece.size); }
   const BoxWord& word(i32 index) const { return words_[size_t(index)]; }
+  // Those of the boxes have a start; further readings and unknown stretches of the path not.
+  std::span<const BoxWord> words() const { return words_.span(); }
   const OutNode& node(i32 index) const { return out_[size_t(index)]; }
   const Attribute& attribute(i32 index) const { return attributes_[size_t(index)]; }
   // The leaves of the trees, depth first.
