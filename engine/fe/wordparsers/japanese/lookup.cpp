@@ -300,16 +300,16 @@ ErrorCode Parser::LookUpAt(u16 cell, std::span<const DomainSegment> domains,
       }
       continue;
     }
-    if (!guided) {
-      guided = true;
-      const size_t comma = fields_[0].find(',');
-      if (comma != std::string_view::npos) {
-        const std::string_view given = fields_[0].substr(comma + 1);
-        lengths = {list.data(), std::min(given.size(), list.size())};
-        std::copy_n(given.begin(), lengths.size(), list.begin());
-        fields_[0] = fields_[0].substr(0, comma);
-      }
+    // Only the first word found at a start says which lengths to try next; a list on a later one
+    // is cut off all the same, or its part of speech would not be known.
+    const size_t comma = fields_[0].find(',');
+    if (!guided && comma != std::string_view::npos) {
+      const std::string_view given = fields_[0].substr(comma + 1);
+      lengths = {list.data(), std::min(given.size(), list.size())};
+      std::copy_n(given.begin(), lengths.size(), list.begin());
     }
+    guided = true;
+    fields_[0] = fields_[0].substr(0, comma);
     if (!fields_[0].empty()) KX_TRY(AddReadings(position, length, key_));
     length = next_length();
   }

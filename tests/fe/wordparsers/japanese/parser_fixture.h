@@ -8,6 +8,7 @@
 #include "datakit/japanese/japanese_words.h"
 #include "fe/wordparsers/japanese/parser.h"
 #include "tests/support/dictionary/test_dictionaries.h"
+#include "tests/support/iconv_reference.h"
 #include "tests/support/results.h"
 
 namespace kx::test {

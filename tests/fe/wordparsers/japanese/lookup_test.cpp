@@ -1,0 +1,138 @@
+// The words that the look-up files for a text: dictionary words with their length lists and
+// domains, runs of one character kind, normalised keys, tags and unknown stretches.
+#include <gmock/gmock.h>
+
+#include "tests/fe/wordparsers/japanese/parser_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+// {start, length key, surface in UTF-8, part of speech, reading}
+using Box = std::tuple<int, int, std::string, std::string, std::string>;
+
+std::string FromShiftJis(std::string_view text) {
+  return TryIconv("UTF-8", "CP932", std::string(text));
+}
+
+class JapaneseLookUp : public testing::Test {
+ protected:
+  std::vector<Box> Boxes(const std::string& text, const datakit::JapaneseWords& words,
+                         std::span<const jparser::DomainSegment> domains = {}) {
+    fixture_.emplace();
+    fixture_->Open(jparser::BuiltinTables(), words);
+    jparser::ParseResult result;
+    EXPECT_OK(fixture_->parser().Parse(datakit::ToShiftJis(text), domains, result));
+    std::vector<Box> boxes;
+    const jparser::Parser& parser = fixture_->parser();
+    for (const jparser::BoxWord& word : parser.words()) {
+      if (word.start == u16(-1)) continue;
+      boxes.emplace_back(word.start, word.key, FromShiftJis(parser.View(word.word)),
+                         std::string(parser.View(word.pos)), std::string(parser.View(word.pron)));
+    }
+    return boxes;
+  }
+
+  std::optional<ParserFixture> fixture_;
+};
+
+TEST_F(JapaneseLookUp, RunsOfOneKindAreWords) {
+  const datakit::JapaneseWords none;
+  const std::pair<std::string, std::vector<Box>> cases[] = {
+      {"1,234", {{1, 4, "1,234", "NUM", "1234"}}},
+      // Five digits after the comma: no group of three.
+      {"1,23456", {{1, 0, "1", "NUM", "1"}, {3, 4, "23456", "NUM", "23456"}}},
+      {"カメラ", {{1, 2, "カメラ", "katakana", "ka'mera"}}},
+      {"カメ", {{1, 1, "カメ", "katakana", "kame"}}},
+      {"ＡＢc", {{1, 2, "ＡＢc", "ROMAN", "ABc"}}},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_THAT(Boxes(text, none), IsSupersetOf(expected)) << text;
+  }
+  // The comma of 1,23456 is left to an unknown word; so is what no table knows.
+  EXPECT_THAT(Boxes("1,23456", none), Contains(Box{2, 0, ",", "unknown", " "}));
+  EXPECT_THAT(Boxes("猫猫", none), testing::ElementsAre(Box{0, 0, "", "_begin", " "},
+                                                        Box{1, 1, "猫猫", "unknown", " "}));
+}
+
+TEST_F(JapaneseLookUp, AStartEndsAtItsFirstWordUnlessThatListsLongerOnes) {
+  datakit::JapaneseWords words;
+  words.Add("猫", {{"001", "neko", 300}}, "", "35")
+      .Add("猫犬", {{"001", "nekoinu", 300}})
+      .Add("猫犬猫", {{"001", "a", 300}})
+      .Add("猫犬猫犬", {{"001", "b", 300}})
+      .Add("猫犬猫犬猫", {{"001", "c", 300}});
+  const std::vector<Box> boxes = Boxes("猫犬猫犬猫", words);
+  EXPECT_THAT(boxes, IsSupersetOf({Box{1, 0, "猫", "001", "neko"}, Box{1, 2, "猫犬猫", "001", "a"},
+                                   Box{1, 4, "猫犬猫犬猫", "001", "c"}}));
+  EXPECT_THAT(boxes, Not(Contains(Box{1, 1, "猫犬", "001", "nekoinu"})));
+  EXPECT_THAT(boxes, Not(Contains(Box{1, 3, "猫犬猫犬", "001", "b"})));
+}
+
+TEST_F(JapaneseLookUp, KeysAreNormalisedAndSurfacesKept) {
+  datakit::JapaneseWords words;
+  words.Add("ガス", {{"001", "gasu", 300}}).Add("パン", {{"001", "pan", 300}});
+  // Half-width ｶﾞｽ is the key ガス; the voiced mark's cell goes into the word.
+  EXPECT_THAT(Boxes("ｶﾞｽ", words), Contains(Box{1, 2, "ｶﾞｽ", "001", "gasu"}));
+  EXPECT_THAT(Boxes("ﾊﾟﾝ", words), Contains(Box{1, 2, "ﾊﾟﾝ", "001", "pan"}));
+}
+
+TEST_F(JapaneseLookUp, EntriesAreChosenByDomain) {
+  datakit::JapaneseWords words;
+  words.Add("猫", {{"001", "news", 300}}, "normal,news").Add("猫", {{"001", "other", 300}});
+  const auto reading = [&](std::string_view domain) {
+    const jparser::DomainSegment segments[] = {{domain, 0, 2}};
+    for (const Box& box : Boxes("猫", words, segments)) {
+      if (std::get<3>(box) == "001") return std::get<4>(box);
+    }
+    return std::string();
+  };
+  EXPECT_EQ(reading("news"), "news");
+  EXPECT_EQ(reading("normal"), "news");
+  EXPECT_EQ(reading("sport"), "other");
+  // Without an empty list the first entry serves.
+  datakit::JapaneseWords only;
+  only.Add("犬", {{"001", "inu", 300}}, "news").Add("犬", {{"001", "ken", 300}}, "sport");
+  const jparser::DomainSegment other[] = {{"math", 0, 2}};
+  EXPECT_THAT(Boxes("犬", only, other), Contains(Box{1, 0, "犬", "001", "inu"}));
+}
+
+TEST_F(JapaneseLookUp, TagsFormNoWords) {
+  datakit::JapaneseWords words;
+  words.Add("猫", {{"001", "neko", 300}});
+  const std::vector<Box> boxes = Boxes("\x1e猫\x1f猫", words);
+  EXPECT_THAT(boxes, Contains(Box{4, 0, "猫", "001", "neko"}));
+  EXPECT_THAT(boxes, Not(Contains(Box{2, 0, "猫", "001", "neko"})));
+  EXPECT_THAT(boxes, Contains(Box{1, 2, "\x1e猫\x1f", "unknown", " "}));
+}
+
+TEST_F(JapaneseLookUp, AnEmptyFieldFailsTheLookUp) {
+  datakit::DictionaryWriter language;
+  fixture_.emplace();
+  datakit::JapaneseWords words;
+  words.Add("猫", {{"001", "", 300}});
+  fixture_->Open(jparser::BuiltinTables(), words);
+  jparser::ParseResult result;
+  EXPECT_EQ(fixture_->parser().Parse(datakit::ToShiftJis("猫"), {}, result), 0x8c202000u);
+  EXPECT_TRUE(fixture_->install.log.HasEvent(52003));
+}
+
+TEST_F(JapaneseLookUp, TheLatticeHoldsAtMost2048Positions) {
+  const datakit::JapaneseWords none;
+  for (const auto& [cells, found] : {std::pair(2047, true), std::pair(2048, false)}) {
+    std::string text;
+    for (int i = 0; i < cells; ++i) text += "猫";
+    fixture_.emplace();
+    fixture_->Open(jparser::BuiltinTables(), none);
+    jparser::ParseResult result;
+    ASSERT_OK(fixture_->parser().Parse(datakit::ToShiftJis(text), {}, result));
+    EXPECT_EQ(result.status == jparser::ParseResult::kFound, found) << cells;
+    EXPECT_EQ(fixture_->install.log.HasEvent(52000), !found);
+  }
+}
+
+}  // namespace
+}  // namespace kx::test
