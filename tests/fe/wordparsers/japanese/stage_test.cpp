@@ -64,6 +64,41 @@ TEST_F(JapaneseStage, SegmentsSentences) {
     for (const std::string& source : c.sources) hex.push_back(Hex(source));
     EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA), ElementsAreArray(hex)) << c.text;
   }
+  // Class codes: P pronoun, 1 binding and 0 case particle, Z proper and N common noun, S verbal
+  // noun, V verb stem, v verb ending, A auxiliary, p punctuation.
+  EXPECT_THAT(
+      stage.Parse(cases[0].text).Arguments(MARKER_SET_PARTOFSPEECH),
+      ElementsAre("80", "49", "90", "48", "78", "48", "78", "48", "83", "86", "118", "65", "112"));
+}
+
+TEST(JapaneseDomains, WordsAreReadInTheDomainOfTheirStretch) {
+  datakit::DictionaryWriter language = Language();
+  language.Setting("useppdomains", "1");
+  datakit::JapaneseWords words;
+  words.Add("鳥", {{"001", "tori", 300}}).Add("鳥", {{"001", "chou", 300}}, "news");
+  words.WriteTo(language);
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_jparser", tts_kx_wparserJparser_GetInterface, language));
+  EXPECT_THAT(stage.Parse(R"(鳥~\tn=news\鳥~\tn=normal\鳥)").words,
+              ElementsAre("tori", "chou", "tori"));
+}
+
+// A character without a code in Shift-JIS has no word; the words around it keep their own
+// original text. (Their spans are estimated: the region is not all of three-byte characters.)
+TEST_F(JapaneseStage, DroppedCharactersBelongToNoWord) {
+  const ParsedText parsed = stage.Parse("猫ゔ犬ゔ");
+  EXPECT_THAT(parsed.words, ElementsAre("neko", "inu"));
+  EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA), ElementsAre(Hex("猫"), Hex("犬")));
+}
+
+TEST_F(JapaneseStage, SpellsAndReadsLatinFromItsCharacters) {
+  stage.log.SetLevel(kLogDetail);
+  // ア and イ have readings, the third character not.
+  const ParsedText spelled = stage.Parse(R"(~\tn=spell\アイウ)");
+  EXPECT_NE(spelled.text.find("a i"), std::string::npos) << spelled.text;
+  EXPECT_TRUE(stage.log.HasLine("[UTOI] (utoi position 4 len 2 not in dict"));
+  const ParsedText latin = stage.Parse("ＡＢＣ");
+  EXPECT_NE(latin.text.find("ei bii"), std::string::npos) << latin.text;
 }
 
 }  // namespace
