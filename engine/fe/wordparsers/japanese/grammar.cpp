@@ -756,10 +756,13 @@ ErrorCode Parser::Parse(std::string_view text, std::span<const DomainSegment> do
     log_.OutPublic(Event::kIncompleteLookup);
     return kOk;
   }
+  const bool trace = log_.IsOn(kLogDetail);
   bool done = false;
   KX_TRY(BuildLattice(done));
+  if (trace && done) KX_TRY(TraceLattice());
   if (!done) return kOk;
   KX_TRY(SearchBack(done));
+  if (trace && done) KX_TRY(TraceTable());
   nodes_.Clear();
   predecessors_.Clear();
   if (!done) return kOk;

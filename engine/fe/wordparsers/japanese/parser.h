@@ -164,6 +164,12 @@ class Parser {
   ErrorCode AddUnknownSpan(u32 first, u32 last);
   ErrorCode AddWordTree(i32 word, Symbol category, u32 start, u32 key);
 
+  // Log lines, with the log at its detail level.
+  ErrorCode TraceLattice();
+  ErrorCode TraceTable() const;
+  ErrorCode TraceTree(i32 tree, u32 depth) const;
+  ErrorCode AppendWordItems(i32 word, mrblstring& line) const;
+
   // The CYK table.
   ErrorCode AddToCell(i32 tree);
   i32 CellHead(u32 start, u32 key) const;

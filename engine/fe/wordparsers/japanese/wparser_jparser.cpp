@@ -35,6 +35,7 @@ class Jparser : public WparserImplementation {
         leaves_(heap()),
         hex_(heap()) {}
 
+  ErrorCode ObjReopen() { return kOk; }
   ErrorCode Init(const WparserSetup& setup);
   ErrorCode Normalize(const NormalizeRequest& request);
   ErrorCode Spell(std::string_view text, RegionEditor& region, bool alphanumeric);

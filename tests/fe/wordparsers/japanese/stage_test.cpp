@@ -71,6 +71,22 @@ TEST_F(JapaneseStage, SegmentsSentences) {
       ElementsAre("80", "49", "90", "48", "78", "48", "78", "48", "83", "86", "118", "65", "112"));
 }
 
+TEST_F(JapaneseStage, TracesTheLatticeAndTheTable) {
+  stage.log.SetLevel(kLogDetail);
+  stage.Parse("猫は");
+  EXPECT_TRUE(stage.log.HasLine("[FDP] Dumping LATTICE (RESULT OF FORWARD DP)"));
+  EXPECT_TRUE(stage.log.HasLine("[FDP] x=3"));
+  // Boundary to 猫 costs 200, 猫 itself 300.
+  EXPECT_TRUE(
+      stage.log.HasLine("[FDP] (  2,  0,  0) WORD:\x94\x4c POS:001 PRON:neko WCOST:300 cost_h = "
+                        "200, word_cost = 300"));
+  EXPECT_TRUE(stage.log.HasLine("[A*] RESULT OF BACKWARD A Star"));
+  EXPECT_TRUE(stage.log.HasLine("[A*] (2,0) == (2,0)"));
+  EXPECT_TRUE(
+      stage.log.HasLine("[A*] <011.-1>(WORD:\"\x82\xcd\",POS:\"011\",PRON:\"wa\",WCOST:\"100\")"));
+  EXPECT_TRUE(stage.log.HasLine("[UTOI RES] Word \"\x94\x4c\" POS \"001\" Pron \"neko\""));
+}
+
 TEST(JapaneseDomains, WordsAreReadInTheDomainOfTheirStretch) {
   datakit::DictionaryWriter language = Language();
   language.Setting("useppdomains", "1");
