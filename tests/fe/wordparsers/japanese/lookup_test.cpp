@@ -134,5 +134,81 @@ TEST_F(JapaneseLookUp, TheLatticeHoldsAtMost2048Positions) {
   }
 }
 
+TEST_F(JapaneseLookUp, OldEntriesAreWholeSolutions) {
+  datakit::DictionaryWriter language;
+  language["word"].AddFields(datakit::ToShiftJis("猫"), {"001", "neko", "300"});
+  // Two entries for one key count as none.
+  language["word"].AddFields(datakit::ToShiftJis("犬"), {"001", "inu", "300"});
+  language["word"].AddFields(datakit::ToShiftJis("犬"), {"001", "ken", "300"});
+  fixture_.emplace();
+  fixture_->Open(jparser::BuiltinTables(), language, false);
+  jparser::ParseResult result;
+  ASSERT_OK(fixture_->parser().Parse(datakit::ToShiftJis("猫犬"), {}, result));
+  std::vector<std::string> readings;
+  for (const jparser::BoxWord& word : fixture_->parser().words()) {
+    readings.emplace_back(fixture_->parser().View(word.pron));
+  }
+  EXPECT_THAT(readings, testing::ElementsAre(" ", "neko", " "));
+}
+
+TEST_F(JapaneseLookUp, MergedReadingsShareOneWord) {
+  jparser::Tables tables = jparser::BuiltinTables();
+  tables.settings.merge_readings = true;
+  datakit::JapaneseWords words;
+  words.Add("猫", {{"001", "neko", 300}, {"001", "byou", 900}, {"002", "Neko", 500}});
+  const std::vector<Box> boxes = [&] {
+    fixture_.emplace();
+    fixture_->Open(tables, words);
+    jparser::ParseResult result;
+    EXPECT_OK(fixture_->parser().Parse(datakit::ToShiftJis("猫"), {}, result));
+    std::vector<Box> found;
+    for (const jparser::BoxWord& word : fixture_->parser().words()) {
+      if (word.start == u16(-1)) continue;
+      found.emplace_back(word.start, word.key, "", std::string(fixture_->parser().View(word.pos)),
+                         std::string(fixture_->parser().View(word.pron)));
+    }
+    return found;
+  }();
+  EXPECT_THAT(boxes,
+              testing::ElementsAre(Box{0, 0, "", "_begin", " "}, Box{1, 0, "", "001", "neko"},
+                                   Box{1, 0, "", "002", "Neko"}));
+}
+
+// Characters for spelling: {key, fields of its "char" entry, spelling mode, reading or none}.
+TEST_F(JapaneseLookUp, CharactersAreReadForSpelling) {
+  datakit::DictionaryWriter language;
+  const auto add = [&](const std::string& key, const std::vector<std::string>& fields) {
+    language["char"].AddFields(datakit::ToShiftJis(key), fields);
+  };
+  add("Ａ", {"", "", "", "", "026", "ei", "1000"});
+  add("Ｂ", {"2", "", "bee", "", "026", "bii", "1000"});
+  add("Ｃ", {"", "0", "", "", "026", "shii", "1000"});
+  add("Ｄ", {"", "", "", "", "026", "#65", "1000"});
+  add("Ｅ", {"", "", "", "", "026", "#", "1000"});
+  add("ｱ", {"", "", "", "", "026", "a", "1000"});
+  fixture_.emplace();
+  fixture_->Open(jparser::BuiltinTables(), language);
+  const std::tuple<std::string, u32, std::optional<std::string>> cases[] = {
+      {"Ａ", 0, "ei"},
+      {"Ｂ", 0, "bee"},
+      {"Ｃ", 0, "shii"},
+      {"Ｃ", 1, std::nullopt},
+      {"Ｄ", 0, "A"},
+      {"Ｅ", 0, "#"},
+      {"Ｆ", 0, std::nullopt},
+      // A half-width katakana is a key of one byte, whatever follows it.
+      {"ｱＡ", 0, "a"},
+  };
+  jparser::Parser::CharLookup found{.reading = mrblstring(fixture_->install.heap)};
+  for (const auto& [text, mode, reading] : cases) {
+    const std::string key = datakit::ToShiftJis(text);
+    ASSERT_OK(fixture_->parser().LookUpCharacter(key, mode, found));
+    EXPECT_EQ(found.kind != jparser::Parser::CharLookup::kNone, reading.has_value()) << text;
+    if (reading) EXPECT_EQ(found.reading.view(), *reading) << text;
+    EXPECT_EQ(found.key_length,
+              u8(key[0]) < 0x80 || u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf ? 1 : 2);
+  }
+}
+
 }  // namespace
 }  // namespace kx::test

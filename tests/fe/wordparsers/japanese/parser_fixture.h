@@ -25,8 +25,13 @@ class ParserFixture {
   void Open(const jparser::Tables& tables, const datakit::JapaneseWords& words) {
     datakit::DictionaryWriter language;
     words.WriteTo(language);
+    Open(tables, language);
+  }
+  // Entries in the old format have no domain list, and only those of "word" count.
+  void Open(const jparser::Tables& tables, const datakit::DictionaryWriter& language,
+            bool new_format = true) {
     dictionaries_.emplace(install, language);
-    access_ = {&dictionaries_->view(), 1, true, false};
+    access_ = {&dictionaries_->view(), 1, new_format, false};
     parser_.emplace(install.heap, log_, tables, access_);
     ASSERT_OK(parser_->Open());
   }
