@@ -469,11 +469,10 @@ ErrorCode Grammar::ParseAgenda(ParseResult& result) {
         i64(End(taken)) >= s_.prune_from) {
       continue;
     }
-    const ErrorCode code = Combine(taken, Mode::kAgenda);
-    if (code.failed() || failed_) {
+    KX_TRY(Combine(taken, Mode::kAgenda));
+    if (failed_) {
       result.status = ParseResult::kFailed;
-      return IsContainerOutOfMemory(code) || code == kModule.Error(Reason::kOutOfMemory) ? kOk
-                                                                                         : code;
+      return kOk;
     }
   }
   return kOk;

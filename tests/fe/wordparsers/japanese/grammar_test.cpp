@@ -216,6 +216,22 @@ TEST_F(JapaneseGrammar, StepsBridgeWhatNoRuleCovers) {
               ::testing::ElementsAre("(SENTENCE (phrase (minor_phrase (rip a b c))))"));
 }
 
+TEST_F(JapaneseGrammar, StepsPromoteTheirSentencesAndCoverTheLastStep) {
+  // Without a time limit the first step finds a sentence over a rip, whose rip and begin word
+  // go on to the second step; no rule of that step applies, so its cover bridges the rip.
+  jparser::Settings settings;
+  settings.step_time_switch = {-1, -1, -1, -1, -1};
+  settings.step_prune_window = {-1, -1, -1, -1, -1};
+  settings.step_count = 2;
+  const std::vector<Rule> rules = {
+      {S("rip"), jparser::kNoSymbol, S("a"), 0, 1, -1, 1, 0},
+      {S("SENTENCE"), S("_begin"), S("rip"), 0, 1, -1, 1, 0},
+  };
+  const jparser::ParseResult result = Parse("あ", rules, settings);
+  ASSERT_EQ(result.status, jparser::ParseResult::kFound);
+  EXPECT_THAT(Trees(parser(), result), ::testing::ElementsAre("(SENTENCE (minor_phrase (rip a)))"));
+}
+
 // A rip over a gets f = "yes". An s needs a rip with that value, a phrase a rip with another
 // value, which a rip over b lacks; an s over a word needs that word to be a c.
 constexpr jparser::Action kMarkA[] = {

@@ -148,5 +148,24 @@ TEST(JapaneseLattice, BestPathsEqualThoseOfEveryPath) {
   EXPECT_GT(compared, 80);
 }
 
+// One entry may hold 40 readings, and the word after it then has 40 predecessors.
+TEST(JapaneseLattice, ANodeTakesAnyNumberOfPredecessors) {
+  std::vector<datakit::JapaneseWords::Reading> readings;
+  for (int i = 0; i < 40; ++i) readings.push_back({"001", "r" + std::to_string(i), 1000 - i});
+  datakit::JapaneseWords words;
+  words.Add("猫", readings).Add("犬", {{"001", "inu", 300}});
+  ParserFixture fixture;
+  fixture.Open(jparser::BuiltinTables(), words);
+  jparser::ParseResult result;
+  ASSERT_OK(fixture.parser().Parse(datakit::ToShiftJis("猫犬"), {}, result));
+  ASSERT_EQ(result.status, jparser::ParseResult::kFound);
+  Vector<i32> leaves(fixture.install.heap);
+  ASSERT_OK(fixture.parser().Leaves(result, leaves));
+  std::vector<std::string> pron;
+  for (const i32 leaf : leaves)
+    pron.emplace_back(fixture.parser().View(fixture.parser().word(leaf).pron));
+  EXPECT_THAT(pron, ::testing::ElementsAre("r39", "inu"));
+}
+
 }  // namespace
 }  // namespace kx::test

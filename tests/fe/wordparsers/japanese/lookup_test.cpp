@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/fe/wordparsers/japanese/parser_fixture.h"
+#include "tests/fe/wordparsers/japanese/test_words.h"
 
 namespace kx::test {
 namespace {
@@ -208,6 +209,18 @@ TEST_F(JapaneseLookUp, CharactersAreReadForSpelling) {
     EXPECT_EQ(found.key_length,
               u8(key[0]) < 0x80 || u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf ? 1 : 2);
   }
+}
+
+TEST_F(JapaneseLookUp, RefusedMemoryFailsTheParse) {
+  datakit::DictionaryWriter language;
+  AddTestWords(language);
+  fixture_.emplace();
+  fixture_->Open(jparser::BuiltinTables(), language);
+  const std::string text = datakit::ToShiftJis("私は東京の大学で日本語を勉強しています。");
+  fixture_->install.heap.FailEachAllocation([&] {
+    jparser::ParseResult result;
+    return fixture_->parser().Parse(text, {}, result);
+  });
 }
 
 }  // namespace

@@ -87,6 +87,23 @@ TEST_F(JapaneseStage, TracesTheLatticeAndTheTable) {
   EXPECT_TRUE(stage.log.HasLine("[UTOI RES] Word \"\x94\x4c\" POS \"001\" Pron \"neko\""));
 }
 
+TEST(JapaneseInit, RefusesOtherTranscoders) {
+  datakit::DictionaryWriter language = Language();
+  language.Setting("transcoder", "win936");
+  AsianStage stage;
+  EXPECT_EQ(stage.Open("pp/wparser_jparser", tts_kx_wparserJparser_GetInterface, language),
+            0x8c202007u);
+  EXPECT_TRUE(stage.log.HasEvent(1802));
+}
+
+TEST(JapaneseInit, RefusesAMissingTransliteration) {
+  datakit::DictionaryWriter language = Language();
+  language.Setting("translitdef", "xlit23");
+  AsianStage stage;
+  EXPECT_FALSE(stage.Open("pp/wparser_jparser", tts_kx_wparserJparser_GetInterface, language).ok());
+  EXPECT_TRUE(stage.log.HasEvent(1804));
+}
+
 TEST(JapaneseDomains, WordsAreReadInTheDomainOfTheirStretch) {
   datakit::DictionaryWriter language = Language();
   language.Setting("useppdomains", "1");
