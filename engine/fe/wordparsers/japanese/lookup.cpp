@@ -194,8 +194,8 @@ void Parser::MarkTags() {
 ErrorCode Parser::AddCharKindWords() {
   const size_t count = cells_.size();
   for (size_t i = 0; i < count; ++i) {
-    const i16 kind = tags_[i] == kPlain ? tables_.KindOf(cells_[i].view()) : kTagKind;
-    kinds_[i] = u8(kind < 0 || kind == kOtherKind ? kNoKind : kind);
+    const i16 kind = tags_[i] == kPlain ? tables_.KindOf(cells_[i].view()) : i16(kTagKind);
+    kinds_[i] = u8(kind < 0 || kind == kOtherKind ? i16(kNoKind) : kind);
   }
   KX_TRY(scratch_.Assign({reinterpret_cast<const char*>(kinds_.data()), count}));
   const std::span<const u8> before(reinterpret_cast<const u8*>(scratch_.CStr()), count);
