@@ -42,7 +42,7 @@ class Grammar {
   ErrorCode Push(i32 tree);
   i32 Pop();
   ErrorCode Combine(i32 taken, Mode mode);
-  ErrorCode CombineWithCell(i32 left, u32 start, u32 key, i32 right, bool as_left, Mode mode);
+  ErrorCode CombineWithCell(i32 taken, u32 start, u32 key, bool as_left, Mode mode);
   ErrorCode Apply(i32 left, i32 right, Mode mode);
   ErrorCode ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode);
   bool Duplicate(const Tree& candidate);
@@ -259,10 +259,8 @@ ErrorCode Grammar::ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode) {
   // Chart parsing checks binary rules whatever the settings say.
   const bool rules_on = mode == Mode::kChart || !s_.ignore_rules;
   const bool checked = action != nullptr && rules_on && !(mode == Mode::kSteps && internal);
-  if (mode == Mode::kChartUnary && s_.internal_only && !internal && rule.parent != goal_) {
-    return kOk;
-  }
-  if (mode == Mode::kChart && s_.internal_only && !internal && rule.parent != goal_) return kOk;
+  const bool chart = mode == Mode::kChart || mode == Mode::kChartUnary;
+  if (chart && s_.internal_only && !internal && rule.parent != goal_) return kOk;
   if (checked) {
     // The condition reads the children, which the candidate has already.
     KX_TRY(p_.trees_.Add(candidate));
@@ -404,7 +402,8 @@ ErrorCode Grammar::Execute(std::span<const Action> actions, i32 index, bool& don
   return kOk;
 }
 
-ErrorCode Grammar::CombineWithCell(i32 taken, u32 start, u32 key, i32, bool as_left, Mode mode) {
+// `taken` as the left (`as_left`) or right partner of each tree of a cell.
+ErrorCode Grammar::CombineWithCell(i32 taken, u32 start, u32 key, bool as_left, Mode mode) {
   // The cell's list may grow while it is walked; only the trees that were there count.
   i32 last = -1;
   for (i32 t = p_.CellHead(start, key); t >= 0; t = tree(t).next) last = t;
@@ -420,10 +419,10 @@ ErrorCode Grammar::Combine(i32 taken, Mode mode) {
   const u32 start = tree(taken).start;
   const u32 end = End(taken);
   for (u32 s = 0; start > 0 && s < start; ++s) {
-    KX_TRY(CombineWithCell(taken, s, start - 1 - s, -1, false, mode));
+    KX_TRY(CombineWithCell(taken, s, start - 1 - s, false, mode));
   }
   for (u32 key = 0; end + 1 + key < positions(); ++key) {
-    KX_TRY(CombineWithCell(taken, end + 1, key, -1, true, mode));
+    KX_TRY(CombineWithCell(taken, end + 1, key, true, mode));
   }
   return failed_ ? kOk : Apply(-1, taken, mode);
 }

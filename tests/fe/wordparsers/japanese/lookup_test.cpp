@@ -94,6 +94,16 @@ TEST_F(JapaneseLookUp, EntriesAreChosenByDomain) {
   EXPECT_EQ(reading("news"), "news");
   EXPECT_EQ(reading("normal"), "news");
   EXPECT_EQ(reading("sport"), "other");
+  // Each stretch in the domain of its own segment; one across two in that of the stretch before.
+  datakit::JapaneseWords birds;
+  birds.Add("鳥", {{"001", "tori", 300}}, "", "2")
+      .Add("鳥", {{"001", "chou", 300}}, "news", "2")
+      .Add("鳥鳥", {{"001", "toritori", 300}})
+      .Add("鳥鳥", {{"001", "chouchou", 300}}, "news");
+  const jparser::DomainSegment segments[] = {{"news", 0, 2}, {"normal", 2, 4}};
+  EXPECT_THAT(Boxes("鳥鳥", birds, segments),
+              IsSupersetOf({Box{1, 0, "鳥", "001", "chou"}, Box{1, 1, "鳥鳥", "001", "chouchou"},
+                            Box{2, 0, "鳥", "001", "tori"}}));
   // Without an empty list the first entry serves.
   datakit::JapaneseWords only;
   only.Add("犬", {{"001", "inu", 300}}, "news").Add("犬", {{"001", "ken", 300}}, "sport");
