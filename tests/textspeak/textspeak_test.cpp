@@ -41,9 +41,10 @@ class Textspeak : public testing::Test {
     ASSERT_EQ(platform::WriteWholeFile((folder / name).c_str(), content), 0u);
   }
 
-  CommandResult Run(const std::string& arguments) {
+  CommandResult Run(const std::string& arguments, const std::string& environment = "") {
     std::filesystem::remove(folder / "out");
-    return RunCommand("cd " + folder.path() + " && " TEXTSPEAK " " + arguments + " 2>&1");
+    return RunCommand("cd " + folder.path() + " && " + environment + " " TEXTSPEAK " " + arguments +
+                      " 2>&1");
   }
 
   std::vector<i16> Samples() {
@@ -173,6 +174,22 @@ TEST_F(Textspeak, AFailureReleasesWhatWasOpenedAndSetsTheStatus) {
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.output, HasSubstr("Error (kx_ttsResourceLoad seven) : 0x80000014\nProcess\n"));
   EXPECT_THAT(run.output, EndsWith("KX_MSG_ENDPROCESS\n" + kClosing));
+}
+
+TEST_F(Textspeak, ARefusedListSkipsTheRequestAndSetsTheStatus) {
+  const std::string languages = "Number of languages available: 2\n";
+  const std::string voices =
+      languages + "0>> English, ENU, 1033, 1.0\n  Number of voices available: 2\n";
+  const std::string databases =
+      voices + "  0>> Ann, adult, female\n    Number of speech DBs available: 2\n";
+  const std::pair<int, std::string> cases[] = {{1, languages}, {2, voices}, {3, databases}};
+  for (const auto& [refused, listed] : cases) {
+    const CommandResult run = Run(kAnn + "-e", "TEXTSPEAK_REFUSE_ARRAY=" + std::to_string(refused));
+    EXPECT_EQ(run.status, 1) << refused;
+    EXPECT_EQ(run.output,
+              kBanner + "Initialize\n" + listed + "Failed to allocate memoryUninitialize\n");
+    EXPECT_EQ(Samples(), std::vector<i16>{});
+  }
 }
 
 }  // namespace

@@ -29,6 +29,25 @@ ErrorCode ByteSwapper(u32, const ObjectInterface*& table) {
   return kOk;
 }
 
+// Takes each byte for a sample, and fails to close.
+ErrorCode UnclosableDecoder(u32, const ObjectInterface*& table) {
+  static constexpr ISampleDecoder kTable = [] {
+    auto decoder = EmptyInterface<ISampleDecoder>();
+    decoder.ObjOpen = [](u32, SafeHandle, SafeHandle&) { return kOk; };
+    decoder.ObjClose = [](SafeHandle) { return ErrorCode(0x80000005); };
+    decoder.Process = [](SafeHandle, ByteSpan in, u16& consumed, std::span<i16> out, u16& made) {
+      const size_t count = std::min(in.size(), out.size());
+      std::copy_n(in.begin(), count, out.begin());
+      consumed = u16(count);
+      made = u16(count * sizeof(i16));
+      return kOk;
+    };
+    return decoder;
+  }();
+  table = &kTable;
+  return kOk;
+}
+
 class AudioFetch : public AudioFixture {
  protected:
   AudioFetch() {
@@ -148,6 +167,47 @@ TEST_F(AudioFetch, ReportsAMissingUriServiceOnce) {
   }
 }
 
+TEST_F(AudioFetch, ReportsAUriServiceOfAnotherKindOnce) {
+  ASSERT_OK(registration.Open(harness.rsrc(), "INET", {2, &inet_table, inet.handle()}));
+  for (const u32 event : {129, 0}) {
+    EXPECT_EQ(Fetch("a.wav"), 0x87402001u);
+    EXPECT_EQ(TakeEvent(), event);
+  }
+}
+
+TEST_F(AudioFetch, RefusesWhatTheUriServiceAnnouncesBadly) {
+  // What the service says of the file, in place of its own information.
+  static std::map<std::string_view, InetProperty> announced;
+  inet_table.MapGetProperty = [](SafeHandle map, std::string_view name, InetProperty& value) {
+    const auto it = announced.find(name);
+    if (it == announced.end()) return RealInet().MapGetProperty(map, name, value);
+    value = it->second;
+    return it->second.text == "absent" ? RealInet().MapGetProperty(map, "none", value) : kOk;
+  };
+  harness.AddFile("a.wav", Wav({1}));
+  const std::string long_type = "audio/L16;rate=8000;" + std::string(45, ' ');
+  const std::tuple<std::string_view, InetProperty, u32> cases[] = {
+      {kInetSizeBytes, InetProperty::Number(4294967210), 131},
+      {kInetMimeType, InetProperty::String("absent"), 132},
+      {kInetMimeType, InetProperty::Number(1), 132},
+      {kInetMimeType, InetProperty::String(long_type), 132}};
+  for (const auto& [name, value, event] : cases) {
+    announced = {{name, value}};
+    EXPECT_EQ(Fetch("a.wav"), kBadAudio) << event;
+    ASSERT_EQ(TakeEvent(), event) << name;
+  }
+  announced = {{kInetSizeBytes, InetProperty::Number(4294967210)}};
+  ASSERT_EQ(Fetch("a.wav"), kBadAudio);
+  // The largest audio that may follow a URI of 5 bytes, its terminator and a byte that makes them
+  // even, less one step of growth.
+  EXPECT_EQ(harness.log.FindEvent(131)->Value("maxBytes"), "4294903209");
+  // 64 bytes are still a type.
+  const std::string longest_type = long_type.substr(0, 64);
+  announced = {{kInetMimeType, InetProperty::String(longest_type)}};
+  EXPECT_OK(Fetch("a.wav"));
+  announced.clear();
+}
+
 TEST_F(AudioFetch, ReadsAudioOfUnknownSizeThroughASampleDecoder) {
   inet_table.MapGetProperty = [](SafeHandle map, std::string_view name, InetProperty& value) {
     return RealInet().MapGetProperty(map, name == kInetSizeBytes ? "none" : name, value);
@@ -170,6 +230,13 @@ TEST_F(AudioFetch, ReadsAudioOfUnknownSizeThroughASampleDecoder) {
   harness.AddFile("a.ulaw", "abc");
   EXPECT_EQ(Play("a.ulaw"), 0x80000001u);
   EXPECT_EQ(TakeEvent(), 161u);
+
+  // The samples are read; the failure to close is the stream's result.
+  harness.AddComponent("decoder/g711alaw", UnclosableDecoder);
+  harness.AddFile("a.alaw", "abc");
+  EXPECT_EQ(Play("a.alaw"), 0x80000005u);
+  EXPECT_EQ(pcm, (Pcm{'a', 'b', 'c'}));
+  EXPECT_EQ(TakeEvent(), 164u);
 }
 
 TEST_F(AudioFetch, TheCallersPropertiesOverrideThoseOfTheInstance) {
@@ -216,6 +283,12 @@ TEST_F(AudioFetch, PlaysAUnitOfASpeechBase) {
     EXPECT_EQ(Fetch(font + suffix), 0x87402007u);
     EXPECT_EQ(TakeEvent(), event);
   }
+
+  ASSERT_OK(Fetch(font + "#1"));
+  harness.fail_reads = true;
+  EXPECT_TRUE(Play().failed());
+  harness.fail_reads = false;
+  EXPECT_EQ(TakeEvent(), 157u);
 
   ASSERT_OK(Fetch(font + "#0"));
   const std::string stale(key);

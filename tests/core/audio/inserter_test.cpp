@@ -1,4 +1,6 @@
 // The audio inserter, with the real fetch service behind it.
+#include <set>
+
 #include "common/dsp/volume.h"
 #include "core/audio/inserter/audioinserter.h"
 #include "datakit/speech/voice_font_writer.h"
@@ -139,15 +141,59 @@ TEST_F(Inserter, AUnitThatOutlastsItsFontEndsWithIt) {
   EXPECT_EQ(Output({}, {Insert(0, "x-kalimorix-speechbase://font#0")}).size(), 640u);
 }
 
+// The events that the failed attempts of `attempt` logged, each refused another allocation.
+std::set<u32> EventsOfRefusals(StageHarness& harness, const std::function<ErrorCode()>& attempt) {
+  std::set<u32> events;
+  harness.heap.FailEachAllocation([&] {
+    harness.log.Clear();
+    const ErrorCode result = attempt();
+    if (result.failed()) {
+      for (const LoggedEvent& event : harness.log.events) events.insert(event.id);
+    }
+    return result;
+  });
+  return events;
+}
+
 TEST_F(Inserter, FailsOnAMissingFileOrRefusedMemory) {
   EXPECT_TRUE(Run({1}, {Insert(0, "none.wav")}).failed());
   EXPECT_EQ(TakeEvent(), 2561u);
+  EXPECT_THAT(EventsOfRefusals(harness, [&] { return Run(Pcm(3000, 1), {Insert(2)}); }),
+              testing::IsSupersetOf({2570u, 2578u}));
+
   harness.CloseStages();
-  harness.heap.FailEachAllocation([&] {
+  const auto open = [&] {
+    // The stage sets what is not set yet.
+    harness.params().ParamRemove("audiooutputbufsamples").Ignore();
     OwnedObject<ComponentInterface> stage;
     return stage.Open(&TableOf<ComponentInterface>(tts_kx_audioinserter_GetInterface), kNullHandle,
                       harness.rsrc());
-  });
+  };
+  EXPECT_THAT(EventsOfRefusals(harness, open), testing::IsSupersetOf({2577u, 2579u, 2580u}));
+}
+
+TEST_F(Inserter, TracesEachInsertion) {
+  harness.log.SetLevel(kLogCalls);
+  ASSERT_OK(Run({1}, {{.type = MARKER_INSERT_AUDIO, .ref_pos = 7, .arg = "a.wav"}}));
+  std::vector<std::string> traces;
+  for (const LoggedEvent& trace : harness.log.traces) {
+    std::string shown = std::to_string(trace.id);
+    for (const auto& [key, value] : trace.pairs) shown += " " + key + "=" + value;
+    traces.push_back(shown);
+  }
+  EXPECT_THAT(traces, ElementsAre("310 BEG= URI=a.wav", "311 BEG= URI=a.wav BASEURI=",
+                                  "311 END= RETC=0", "310 POSREF=7 END= RETC=0"));
+}
+
+TEST(InserterAlone, NeedsTheStreamService) {
+  TestInstall install;
+  OwnedObject<ComponentInterface> stage;
+  EXPECT_TRUE(stage
+                  .Open(&TableOf<ComponentInterface>(tts_kx_audioinserter_GetInterface),
+                        kNullHandle, install.rsrc())
+                  .failed());
+  EXPECT_TRUE(install.log.HasEvent(2574));
+  EXPECT_TRUE(install.log.HasEvent(2580));
 }
 
 TEST_F(AudioFixture, WithoutAFetcherTheInserterIsPassive) {

@@ -171,6 +171,16 @@ TEST_F(Asian, RegionsBecomeWordsAndMarkers) {
   EXPECT_TRUE(stage.log.HasEvent(1818));
 }
 
+TEST_F(Asian, OneLanguageStaysAtAPlaceAndSpellingEndsAWord) {
+  Open();
+  ExpectShown({
+      {R"(abc~\tn=digits\def~\tn=normal\ g)", "<36=latin>[abc]<21=digits> #def<21=normal> [g]"},
+      {R"(你~\lang=ins_unknown\好)", "<36=normal>[你好]"},
+      {R"(~\lang=unknown\ab)", "<36=latin>[ab]"},
+      {R"(~\lang=deu\~\lang=fra\ab)", "<36=fra>[ab]"},
+  });
+}
+
 TEST_F(Asian, MergeRulesJoinNeighboursAndEmptyMatchesAreNone) {
   datakit::WordBreaks breaks = datakit::AsianWordBreaks(kName);
   breaks.symbols.insert(breaks.symbols.begin(), {UTOI_BLANK, "@*"});
