@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/base/numbers.h"
+#include "common/base/sort.h"
 #include "fe/wordparsers/japanese/parser.h"
 
 namespace kx::jparser {
@@ -43,7 +44,7 @@ ErrorCode Parser::BuildLattice(bool& built) {
   for (u32 i = 0; i < words_.size(); ++i) {
     if (words_[i].start != u16(-1)) KX_TRY(order.Add(i));
   }
-  std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) {
+  StableSort(order, [&](u32 a, u32 b) {
     const BoxWord& x = words_[a];
     const BoxWord& y = words_[b];
     return x.start != y.start ? x.start < y.start : x.key < y.key;
