@@ -1,9 +1,7 @@
-// The grammar over the words of the table: partial trees by the binary grammar, ranked by cost,
-// with conditions and actions on attributes, in one of three modes. Mode 3 builds the sentence in
-// steps and bridges what no rule covers with fall-back categories.
+// How the grammar builds its trees; grammar.h says what it is.
 #include <algorithm>
 
-#include "fe/wordparsers/japanese/parser.h"
+#include "fe/wordparsers/japanese/grammar.h"
 
 namespace kx::jparser {
 namespace {
@@ -12,89 +10,6 @@ namespace {
 constexpr size_t kMaxTrees = 1 << 18;
 
 }  // namespace
-
-class Grammar {
- public:
-  explicit Grammar(Parser& parser)
-      : p_(parser), t_(parser.tables_), s_(parser.tables_.settings), agenda_(parser.heap_) {}
-
-  ErrorCode Run(ParseResult& result);
-
- private:
-  enum class Mode { kChart, kChartUnary, kAgenda, kSteps };
-
-  struct Item {
-    i64 f;
-    u64 order;
-    i32 tree;
-  };
-
-  Tree& tree(i32 index) { return p_.trees_[size_t(index)]; }
-  u32 positions() const { return p_.positions_; }
-  u32 End(i32 index) { return tree(index).start + tree(index).key; }
-  bool SpansAll(i32 index) { return tree(index).start == 0 && tree(index).key + 1 == positions(); }
-
-  ErrorCode ParseChart(ParseResult& result);
-  ErrorCode ParseAgenda(ParseResult& result);
-  ErrorCode ParseSteps(ParseResult& result);
-
-  ErrorCode Seed();
-  ErrorCode Push(i32 tree);
-  i32 Pop();
-  ErrorCode Combine(i32 taken, Mode mode);
-  ErrorCode CombineWithCell(i32 taken, u32 start, u32 key, bool as_left, Mode mode);
-  ErrorCode Apply(i32 left, i32 right, Mode mode);
-  ErrorCode ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode);
-  bool Duplicate(const Tree& candidate);
-  ErrorCode File(Tree candidate, bool limited, i32& filed);
-
-  bool Holds(const Condition* condition, i32 index);
-  bool ValueOf(const Operand& operand, i32 index, std::string_view& value);
-  bool Find(i32 index, const AttributeRef& ref, bool exists, std::string_view& value, bool& matched,
-            u32 depth);
-  std::optional<std::string_view> AttributeOf(i32 index, std::string_view name);
-  ErrorCode Execute(std::span<const Action> actions, i32 index, bool& done, u32 depth);
-  ErrorCode Assign(i32 index, std::string_view name, std::string_view value);
-
-  ErrorCode Promote(i32 index, Symbol category, u32 step, u32 depth);
-  ErrorCode Cover(u32 step, bool final, i32& root);
-  i32 Longest(u32 start, Symbol first, Symbol second, bool any_word);
-  ErrorCode Append(ParseResult& result, i32 index);
-  ErrorCode Copy(i32 index, i32& head, u32 depth);
-  ErrorCode NewNode(OutNode node, i32& added);
-
-  Parser& p_;
-  const Tables& t_;
-  const Settings& s_;
-  Vector<Item> agenda_;
-  u64 inserted_ = 0;
-  u32 reach_ = 0;
-  u32 step_ = 0;
-  Symbol goal_ = kNoSymbol;
-  bool failed_ = false;  // an action failed
-};
-
-ErrorCode Parser::Open() {
-  const Settings& settings = tables_.settings;
-  i32 largest = 0;
-  for (const Rule& rule : tables_.rules) largest = std::max(largest, rule.action);
-  if (size_t(largest) + 1 != tables_.actions.size())
-    return ErrorCode(kModule.id, ErrorClass::kApi, Reason::kAlreadyPresent);
-  if (settings.parsing_off == 1) return kModule.Error(Reason::kListFailure);
-  sentence_ = tables_.SymbolOf("SENTENCE");
-  begin_ = tables_.SymbolOf(settings.begin_symbol);
-  if (begin_ == kNoSymbol) return kModule.Error(Reason::kListFailure);
-  for (size_t step = 0; step < 3; ++step) {
-    goals_[step] = tables_.SymbolOf(settings.step_goal[step]);
-    sentences_[step] = tables_.SymbolOf(settings.step_sentence[step]);
-    fallbacks_[step] = tables_.SymbolOf(settings.step_fallback[step]);
-    if (goals_[step] == kNoSymbol || sentences_[step] == kNoSymbol ||
-        fallbacks_[step] == kNoSymbol) {
-      return kModule.Error(Reason::kListFailure);
-    }
-  }
-  return sentence_ == kNoSymbol ? kModule.Error(Reason::kListFailure) : kOk;
-}
 
 ErrorCode Grammar::Run(ParseResult& result) {
   result = {};
@@ -701,75 +616,6 @@ ErrorCode Grammar::Copy(i32 index, i32& head, u32 depth) {
   const Tree& again = tree(index);
   return NewNode({.category = again.category, .first_child = children, .attributes = attributes},
                  head);
-}
-
-ErrorCode Parser::Leaves(const ParseResult& result, Vector<i32>& words) const {
-  words.Clear();
-  Vector<i32> stack(heap_);
-  if (result.first >= 0) KX_TRY(stack.Add(result.first));
-  while (!stack.empty()) {
-    const i32 at = stack.back();
-    stack.StackPop();
-    const OutNode& node = out_[size_t(at)];
-    if (node.next_sibling >= 0) KX_TRY(stack.Add(node.next_sibling));
-    if (node.first_child >= 0) {
-      KX_TRY(stack.Add(node.first_child));
-    } else if (node.word >= 0) {
-      KX_TRY(words.Add(node.word));
-    }
-  }
-  return kOk;
-}
-
-ErrorCode Parser::Parse(std::string_view text, std::span<const DomainSegment> domains,
-                        ParseResult& result) {
-  result = {};
-  strings_.Clear();
-  words_.Clear();
-  cells_.Clear();
-  trees_.Clear();
-  attributes_.Clear();
-  out_.Clear();
-  cells_table_.Clear();
-  for (size_t at = 0; at < text.size();) {
-    const u8 lead = u8(text[at]);
-    const bool pair =
-        at + 1 < text.size() && ((lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc));
-    Cell cell{.size = u8(pair ? 2 : 1)};
-    std::copy_n(text.data() + at, cell.size, cell.bytes);
-    KX_TRY(cells_.Add(cell));
-    at += cell.size;
-  }
-  has_begin_ = !tables_.settings.begin_symbol.empty();
-  positions_ = u32(cells_.size() + (has_begin_ ? 1 : 0));
-  if (positions_ > kMaxPositions) {
-    log_.OutPublic(Event::kTooLong, {"maxlength", "2048"});
-    return kOk;
-  }
-  KX_TRY(tags_.Resize(cells_.size()));
-  KX_TRY(kinds_.Resize(cells_.size()));
-  bool complete = false;
-  KX_TRY(LookUp(domains, complete));
-  if (!complete) {
-    log_.OutPublic(Event::kIncompleteLookup);
-    return kOk;
-  }
-  const bool trace = log_.IsOn(kLogDetail);
-  bool done = false;
-  KX_TRY(BuildLattice(done));
-  if (trace && done) KX_TRY(TraceLattice());
-  if (!done) return kOk;
-  KX_TRY(SearchBack(done));
-  if (trace && done) KX_TRY(TraceTable());
-  nodes_.Clear();
-  predecessors_.Clear();
-  if (!done) return kOk;
-  if (tables_.settings.skip_grammar) {
-    result.status = ParseResult::kFound;
-    return kOk;
-  }
-  Grammar grammar(*this);
-  return grammar.Run(result);
 }
 
 }  // namespace kx::jparser
