@@ -125,7 +125,7 @@ ErrorCode Parser::AddUnknownSpan(u32 first, u32 last) {
   const Symbol symbol = tables_.SymbolOf(settings.unknown_pos);
   if (symbol == kNoSymbol || last < first) return kModule.Error(Reason::kListFailure);
   const u32 shift = has_begin_ ? 1 : 0;
-  CellsToText(u16(first - shift), u16(last - first + 1), false, surface_);
+  KX_TRY(CellsToText(u16(first - shift), u16(last - first + 1), false, surface_));
   const size_t added = words_.size();
   KX_TRY(AddWord(surface_, settings.unknown_pos, settings.unknown_pron, "0", true, u16(first),
                  u16(last - first)));

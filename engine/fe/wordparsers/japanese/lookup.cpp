@@ -126,19 +126,17 @@ ErrorCode Parser::Store(std::string_view text, Str& piece) {
   return strings_.Append(text);
 }
 
-void Parser::CellsToText(u16 first, u16 count, bool normalised, mrblstring& out) const {
+ErrorCode Parser::CellsToText(u16 first, u16 count, bool normalised, mrblstring& out) const {
   const Vector<Cell>& cells = normalised ? normalised_ : cells_;
   out.Clear();
   for (size_t i = first; i < size_t(first) + count && i < cells.size(); ++i) {
-    // The string has room: its capacity was reserved by the caller.
-    (void)out.Append(cells[i].view());
+    KX_TRY(out.Append(cells[i].view()));
   }
+  return kOk;
 }
 
 ErrorCode Parser::LookUp(std::span<const DomainSegment> domains, bool& complete) {
   complete = true;
-  KX_TRY(key_.Reserve(2 * cells_.size() + 2));
-  KX_TRY(surface_.Reserve(2 * cells_.size() + 2));
   MarkTags();
   const Settings& settings = tables_.settings;
   if (!settings.begin_symbol.empty()) {
@@ -210,7 +208,7 @@ ErrorCode Parser::AddCharKindWords() {
     while (end < count && kinds_[end] == kind && end - first < limit) ++end;
     if (kind != kTagKind && kind != kNoKind) {
       KX_TRY(ReadingOf(u16(first), u16(end - first), i16(kind), reading));
-      CellsToText(u16(first), u16(end - first), false, surface_);
+      KX_TRY(CellsToText(u16(first), u16(end - first), false, surface_));
       const u16 start = u16(first + (has_begin_ ? 1 : 0));
       KX_TRY(AddWord(surface_, tables_.kind_parts_of_speech[kind], reading, kCharKindCost, true,
                      start, u16(end - first - 1)));
@@ -276,8 +274,8 @@ ErrorCode Parser::LookUpAt(u16 cell, std::span<const DomainSegment> domains,
   for (u16 length = 1; length >= 1 && length <= kMaxWordLength;) {
     const size_t last = size_t(cell) + length - 1;
     if (last >= cells_.size() || tags_[last] != kPlain || normalised_[cell].size == 0) break;
-    CellsToText(cell, length, false, surface_);
-    CellsToText(cell, length, true, key_);
+    KX_TRY(CellsToText(cell, length, false, surface_));
+    KX_TRY(CellsToText(cell, length, true, key_));
     for (const DomainSegment& segment : domains) {
       if (segment.from <= 2u * cell && 2u * (cell + length) <= segment.to) {
         last_domain = segment.domain;
@@ -411,7 +409,7 @@ ErrorCode Parser::AddUnknownWords() {
     }
     size_t end = first;
     while (end < positions_ && uncovered[end]) ++end;
-    CellsToText(u16(first - shift), u16(end - first), false, surface_);
+    KX_TRY(CellsToText(u16(first - shift), u16(end - first), false, surface_));
     const Settings& settings = tables_.settings;
     KX_TRY(AddWord(surface_, settings.unknown_pos, settings.unknown_pron, kCharKindCost, true,
                    u16(first), u16(end - first - 1)));

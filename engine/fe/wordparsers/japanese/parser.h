@@ -154,7 +154,7 @@ class Parser {
                     std::string_view wcost, bool has_wcost, u16 start, u16 key);
   ErrorCode ReadingOf(u16 first, u16 count, i16 kind, mrblstring& reading) const;
   ErrorCode Store(std::string_view text, Str& piece);
-  void CellsToText(u16 first, u16 count, bool normalised, mrblstring& out) const;
+  ErrorCode CellsToText(u16 first, u16 count, bool normalised, mrblstring& out) const;
 
   // The lattice and the path search.
   ErrorCode BuildLattice(bool& built);
