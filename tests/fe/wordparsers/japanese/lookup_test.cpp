@@ -2,6 +2,8 @@
 // domains, runs of one character kind, normalised keys, tags and unknown stretches.
 #include <gmock/gmock.h>
 
+#include <random>
+
 #include "tests/fe/wordparsers/japanese/parser_fixture.h"
 #include "tests/fe/wordparsers/japanese/test_words.h"
 
@@ -218,6 +220,35 @@ TEST_F(JapaneseLookUp, CharactersAreReadForSpelling) {
     if (reading) EXPECT_EQ(found.reading.view(), *reading) << text;
     EXPECT_EQ(found.key_length,
               u8(key[0]) < 0x80 || u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf ? 1 : 2);
+  }
+}
+
+// Any bytes are a text: stray lead bytes, tags that do not close, marks without kana.
+TEST_F(JapaneseLookUp, AnyBytesParse) {
+  datakit::DictionaryWriter language;
+  AddTestWords(language);
+  fixture_.emplace();
+  fixture_->Open(jparser::BuiltinTables(), language);
+  std::mt19937 random(11);
+  const std::string pieces[] = {"\x1e",     "\x1f",     "\x1epr\\", "\\pr\x1f", "\xde", "\xb6",
+                                "\x81\x4a", "\x82\xa9", "\x82",     "\x81",     "1",    ",",
+                                "A",        "\x83\x4a", "\x94\x4c", "\xff",     "\x80"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (size_t count = 1 + random() % 30; count > 0; --count) {
+      text +=
+          random() % 4 == 0 ? std::string(1, char(random())) : pieces[random() % std::size(pieces)];
+    }
+    jparser::ParseResult result;
+    ASSERT_OK(fixture_->parser().Parse(text, {}, result));
+    EXPECT_EQ(result.status, jparser::ParseResult::kFound);
+    Vector<i32> leaves(fixture_->install.heap);
+    ASSERT_OK(fixture_->parser().Leaves(result, leaves));
+    // The words cover the text.
+    std::string covered;
+    for (const i32 leaf : leaves)
+      covered += fixture_->parser().View(fixture_->parser().word(leaf).word);
+    EXPECT_EQ(covered, text);
   }
 }
 
