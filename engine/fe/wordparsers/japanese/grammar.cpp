@@ -8,6 +8,10 @@ namespace {
 
 // The table gives up beyond this many trees.
 constexpr size_t kMaxTrees = 1 << 18;
+// What a word inside a longer one costs more for each character that it is shorter.
+constexpr i64 kShorterWordCost = 100;
+// How deep conditional actions may nest.
+constexpr u32 kMaxActionDepth = 64;
 
 }  // namespace
 
@@ -64,7 +68,7 @@ ErrorCode Grammar::Seed() {
       const Tree& o = p_.trees_[outer];
       Tree& w = p_.trees_[inner];
       if (w.key >= o.key || w.start < o.start || w.start + w.key > o.start + o.key) continue;
-      const i64 v = 100 * i64(o.key - w.key);
+      const i64 v = kShorterWordCost * i64(o.key - w.key);
       if (expensive(w.category) && w.g < v) {
         w.g = v + t_.TerminalCost(w.category);
       } else if (!expensive(o.category) && w.category == o.category && w.g < v) {
@@ -292,7 +296,7 @@ ErrorCode Grammar::Assign(i32 index, std::string_view name, std::string_view val
 
 ErrorCode Grammar::Execute(std::span<const Action> actions, i32 index, bool& done, u32 depth) {
   for (const Action& action : actions) {
-    if (depth > 64) {
+    if (depth > kMaxActionDepth) {
       done = false;
       return kOk;
     }

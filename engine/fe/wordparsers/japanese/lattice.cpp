@@ -14,6 +14,7 @@ constexpr size_t kStartNode = 0;
 // The backward search gives up beyond this many open elements.
 constexpr size_t kMaxSearchElements = 1 << 20;
 
+// Starts and length keys stay below 2048.
 constexpr u32 CellKey(u32 start, u32 key) { return start << 16 | key; }
 
 }  // namespace

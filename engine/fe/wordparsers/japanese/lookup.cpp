@@ -18,7 +18,11 @@ constexpr std::string_view kPronunciationStart =
     "\x1e"
     "pr\\";
 constexpr std::string_view kPronunciationEnd = "\\pr\x1f";
-constexpr std::string_view kCharKindCost = "922";
+constexpr std::string_view kCharKindCost = "922";  // also that of unknown words
+// The longest runs that make one word of digits, and of letters or katakana.
+constexpr size_t kMaxDigitRun = 32;
+constexpr size_t kMaxLetterRun = 16;
+constexpr size_t kMaxNameBytes = 64;  // of a part of speech
 constexpr std::string_view kNormalDomain = "normal";
 
 constexpr u16 kMaxFields = 120;
@@ -203,7 +207,7 @@ ErrorCode Parser::AddCharKindWords() {
   mrblstring reading(heap_);
   for (size_t first = 0; first < count;) {
     const u8 kind = kinds_[first];
-    const size_t limit = kind == kDigit ? 32 : 16;
+    const size_t limit = kind == kDigit ? kMaxDigitRun : kMaxLetterRun;
     size_t end = first + 1;
     while (end < count && kinds_[end] == kind && end - first < limit) ++end;
     if (kind != kTagKind && kind != kNoKind) {
@@ -369,7 +373,7 @@ ErrorCode Parser::AddReadings(u16 position, u16 length, std::string_view key) {
 
 ErrorCode Parser::AddWord(std::string_view word, std::string_view pos, std::string_view pron,
                           std::string_view wcost, bool has_wcost, u16 start, u16 key) {
-  const Symbol symbol = tables_.SymbolOf(pos.substr(0, 64));
+  const Symbol symbol = tables_.SymbolOf(pos.substr(0, kMaxNameBytes));
   if (symbol == kNoSymbol) return kOk;
   BoxWord added{.has_wcost = has_wcost, .symbol = symbol, .start = start, .key = key};
   KX_TRY(Store(word, added.word));
