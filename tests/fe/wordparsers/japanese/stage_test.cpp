@@ -87,6 +87,13 @@ TEST_F(JapaneseStage, TracesTheLatticeAndTheTable) {
   EXPECT_TRUE(stage.log.HasLine("[UTOI RES] Word \"\x94\x4c\" POS \"001\" Pron \"neko\""));
 }
 
+TEST(JapaneseInit, OffersInterfaceVersions0And1) {
+  const ObjectInterface* table = nullptr;
+  EXPECT_OK(tts_kx_wparserJparser_GetInterface(1, table));
+  EXPECT_NE(table, nullptr);
+  EXPECT_EQ(tts_kx_wparserJparser_GetInterface(2, table), 0x8c202001u);
+}
+
 TEST(JapaneseInit, RefusesOtherTranscoders) {
   datakit::DictionaryWriter language = Language();
   language.Setting("transcoder", "win936");
