@@ -65,7 +65,7 @@ ErrorCode Parser::Parse(std::string_view text, std::span<const DomainSegment> do
   has_begin_ = !tables_.settings.begin_symbol.empty();
   positions_ = u32(cells_.size() + (has_begin_ ? 1 : 0));
   if (positions_ > kMaxPositions) {
-    log_.OutPublic(Event::kTooLong, {"maxlength", "2048"});
+    log_.OutPublic(Event::kTooLong, {"maxlength", u32(kMaxPositions)});
     return kOk;
   }
   KX_TRY(tags_.Resize(cells_.size()));

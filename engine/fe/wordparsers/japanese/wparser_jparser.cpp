@@ -68,7 +68,7 @@ ErrorCode Jparser::Init(const WparserSetup& setup) {
   access_ = setup.access;
   if (setup.transcoder != kTranscoder) {
     return log().Fail(Event::kNoTranscoder, Reason::kBadArgument,
-                      {"", setup.transcoder, "", " not implemented for jparser"});
+                      {setup.transcoder, " not implemented for jparser"});
   }
   ByteSpan extensions;
   if (!setup.extensions.empty()) {
