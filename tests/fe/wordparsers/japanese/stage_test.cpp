@@ -111,6 +111,22 @@ TEST(JapaneseInit, RefusesAMissingTransliteration) {
   EXPECT_TRUE(stage.log.HasEvent(1804));
 }
 
+// The language's data may give codes to what the built-in mapping lacks, such as ① (0x8740).
+TEST(JapaneseInit, TakesTheCodePageExtensionsOfTheLanguage) {
+  for (const bool extended : {false, true}) {
+    datakit::DictionaryWriter language = Language();
+    datakit::JapaneseWords words;
+    words.Add("①", {{"026", "maruichi", 300}});
+    words.WriteTo(language);
+    if (extended) language.DataBlock("cpextensions", {0x87, 0x40, 0x60, 0x24, 0, 0, 0, 0});
+    AsianStage stage;
+    ASSERT_OK(stage.Open("pp/wparser_jparser", tts_kx_wparserJparser_GetInterface, language));
+    // A lone character would be spelled.
+    const Strings expected = extended ? Strings{"maruichi", "neko"} : Strings{"neko"};
+    EXPECT_EQ(stage.Parse("①猫").words, expected) << extended;
+  }
+}
+
 TEST(JapaneseDomains, WordsAreReadInTheDomainOfTheirStretch) {
   datakit::DictionaryWriter language = Language();
   language.Setting("useppdomains", "1");
