@@ -57,9 +57,8 @@ TEST(CrossLanguage, AStretchGetsAsManyWordsAsItHasPhoneticWords) {
 }
 
 TEST(CrossLanguage, ThePhonemesAreCutWhereTheLanguageChanges) {
-  using clcml::LanguageCode;
   EXPECT_EQ(WrittenBack("aa bb cc", {0, 3, 6}, "A_B#C",
-                        {{LanguageCode("GED"), 0}, {LanguageCode("frf"), 2}}),
+                        {{LanguageCode::Of("GED"), 0}, {LanguageCode::Of("frf"), 2}}),
             "[ged][A_B$]|aa |bb[normal] [frf][C$]|cc [sms]|Next");
 }
 

@@ -150,7 +150,7 @@ ErrorCode ChunkEditor::MarkLanguageChanges(Stretch& stretch, const Transcription
   size_t at = Seek(false, text, 0);
   for (const LanguageChange& change : transcription.changes) {
     if (change.word == 0) {
-      KX_TRY(Insert(stretch, cursor, MARKER_SET_LANG, stretch.start, {change.language.text}));
+      KX_TRY(Insert(stretch, cursor, MARKER_SET_LANG, stretch.start, {change.language.view()}));
       cursor += 2;
       continue;
     }
@@ -165,7 +165,7 @@ ErrorCode ChunkEditor::MarkLanguageChanges(Stretch& stretch, const Transcription
     cursor = FirstMarkerFrom(stretch, cursor, offset - 1);
     KX_TRY(Insert(stretch, cursor, MARKER_SET_TN, offset - 1, {kNormal}));
     cursor = FirstMarkerFrom(stretch, cursor + 1, offset);
-    KX_TRY(Insert(stretch, cursor++, MARKER_SET_LANG, offset, {change.language.text}));
+    KX_TRY(Insert(stretch, cursor++, MARKER_SET_LANG, offset, {change.language.view()}));
     KX_TRY(InsertPhonemes(stretch, cursor++, offset, rest));
     open_phonemes = strings_.size() - 1;
   }

@@ -72,7 +72,8 @@ ErrorCode Settings::Listen(std::string_view name, std::string_view value_if_abse
 ErrorCode Settings::AddExtraLanguages(std::string_view language_set) {
   const std::string_view extra = params_.TextOr("extraesclang");
   if (language_set.size() <= kCodeLength || extra.empty()) return kOk;
-  CheckExtraLanguages(extra, language_set);
+  WarnOfExtraLanguages(log_, extra, language_set, params_.TextOr(kLangCodeParameter),
+                       ReportedCode::kAsGiven);
 
   mrblstring offered(heap_), chosen(heap_);
   const std::string_view wanted = params_.TextOr(kLanguagesParameter);
@@ -83,18 +84,6 @@ ErrorCode Settings::AddExtraLanguages(std::string_view language_set) {
   }
   if (built.failed()) return log_.Fail(Event::kNoMemoryForList, Reason::kOutOfMemory);
   return params_.ParamSetStr(kLanguagesParameter, wanted.empty() ? offered : chosen);
-}
-
-void Settings::CheckExtraLanguages(std::string_view list, std::string_view language_set) const {
-  for (std::string_view rest = list; !rest.empty();) {
-    const std::string_view item = TakeField(rest, ',');
-    const LanguageCode code = LanguageCode(item).Lower();
-    if (!IsCode(item)) {
-      log_.OutPublic(Event::kBadExtraLanguages, {"extraesclang", list});
-    } else if (!Contains(language_set, code.view()) || code == main_language) {
-      log_.OutPublic(Event::kExtraLanguageNotInSet, {"language", item});
-    }
-  }
 }
 
 // The common model may be missing or damaged, unless it is the only one.
