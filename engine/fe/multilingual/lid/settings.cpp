@@ -23,6 +23,11 @@ bool IsCode(std::string_view item) {
          std::all_of(item.begin(), item.end(), tts_kx_cstdlib_isalpha);
 }
 
+// The common model may lack a setting or be damaged, but memory that is refused counts.
+ErrorCode OutOfMemoryOnly(ErrorCode status) {
+  return status.Is(Reason::kOutOfMemory) ? status : kOk;
+}
+
 bool IsCodeList(std::string_view list) {
   if (list.ends_with(',')) return false;
   while (!list.empty()) {
@@ -59,7 +64,8 @@ ErrorCode Settings::Read() {
   FeSettings common_settings(dictionaries_, kConfiguration, common.source);
   own.ReadFallbacks(own_settings, log_);
   common.ReadFallbacks(common_settings, log_);
-  return own_settings.status();
+  KX_TRY(own_settings.status());
+  return OutOfMemoryOnly(common_settings.status());
 }
 
 ErrorCode Settings::Listen(std::string_view name, std::string_view value_if_absent) {
@@ -139,10 +145,11 @@ ErrorCode Settings::ReadMode() {
   FeSettings own_settings(dictionaries_, kConfiguration, own.source);
   own.rejection.enabled = Contains(own_settings["lidmode"].Text(), "rejection");
   KX_TRY(own_settings.status());
-  const std::string_view common_mode =
-      FeSettings(dictionaries_, kConfiguration, common.source)["lidmode"].Text();
+  FeSettings common_settings(dictionaries_, kConfiguration, common.source);
+  const std::string_view common_mode = common_settings["lidmode"].Text();
   common.rejection.enabled = Contains(common_mode, "rejection");
   const bool memory_is_configured = uses_memory = Contains(common_mode, "memory-bias");
+  KX_TRY(OutOfMemoryOnly(common_settings.status()));
 
   if (const auto mode = Named<Mode>(kModeNames, params_.TextOr(kModeParameter))) SetMode(*mode);
   const bool rejects = own.rejection.enabled || common.rejection.enabled;
@@ -177,7 +184,7 @@ ErrorCode Settings::ReadRejectionParameters(bool memory_is_configured) {
     model->rejection.min_alphabetic_words = u16(settings["rejectparam1"].NumberOr(0));
     model->rejection.max_found_percentage =
         u16(settings["rejectparam2"].NumberOr(kConfiguredSecondParameter));
-    if (model == &own) KX_TRY(settings.status());
+    KX_TRY(model == &own ? settings.status() : OutOfMemoryOnly(settings.status()));
   }
   return kOk;
 }
