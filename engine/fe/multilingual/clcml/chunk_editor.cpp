@@ -127,7 +127,10 @@ ErrorCode ChunkEditor::AddDummyWords(Stretch& stretch, size_t count) {
   }
   const size_t offset = stretch.start + words.size();
   const size_t first_moved = FirstMarkerFrom(stretch, stretch.first_marker, offset);
-  for (size_t i = 0; i < count; ++i) KX_TRY(text_.Insert(offset, kDummyWord));
+  mrblstring dummies(text_.heap());
+  KX_TRY(dummies.Reserve(count * kDummyWord.size()));
+  for (size_t i = 0; i < count; ++i) KX_TRY(dummies.Append(kDummyWord));
+  KX_TRY(text_.Insert(offset, dummies));
   return Grow(stretch, stretch.end + count * kDummyWord.size(), first_moved);
 }
 
