@@ -232,6 +232,28 @@ TEST(LidStage, InMessageScopeEachChunkWithTextIsIdentifiedOnce) {
   }
 }
 
+TEST(LidStage, TheStateCarriesFromChunkToChunk) {
+  LidStage stage(TrainedTables(), kUserDefined);
+  ASSERT_OK(stage.Open());
+  ParamContainer& params = stage.harness.params();
+  const std::string text = "Die Kinder gehen nicht gern in die Schule.";
+  std::vector<std::string> languages;
+  for (const char* state : {"ged", "unknown"}) {
+    ASSERT_OK(params.ParamSetStr("lidon", state));
+    for (int chunk = 0; chunk < 2; ++chunk) {
+      ASSERT_OK(stage.Run(text, Words(text), languages));
+      EXPECT_THAT(languages, ElementsAre(state == std::string("ged") ? "0 ged" : "0 ged_lid"));
+      EXPECT_EQ(params.TextOr("lidon"), state);
+    }
+  }
+  // A language of the user's takes over.
+  std::vector<MarkerT> markers = Words(text);
+  markers.insert(markers.begin(), At(0, MARKER_SET_LANG, "frf"));
+  ASSERT_OK(stage.Run(text, markers, languages));
+  EXPECT_THAT(languages, ElementsAre("0 frf"));
+  EXPECT_EQ(params.TextOr("lidon"), "frf");
+}
+
 TEST(LidStage, RejectionDropsSegmentsWithoutEvidence) {
   LidStage stage(TrainedTables(), {{"lidscope", "user-defined"}, {"lidmode", "rejection"}});
   ASSERT_OK(stage.Open());
