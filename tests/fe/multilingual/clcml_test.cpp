@@ -116,5 +116,14 @@ TEST_F(NestedFrontEnd, AConfigurationIsOpenWhileAnActiveEntryNamesIt) {
   EXPECT_EQ(blocks[3], blocks[1]);
 }
 
+TEST(CrossLanguage, AnEntryWithAPartOver254CharactersIsRefused) {
+  TwoLanguages install({"fe/fe_clcml"},
+                       {{"mlset", "Enu,Frf"}, {"extclccfg", "enu+*=" + std::string(255, 'x')}});
+  Speaker speaker(install);
+  ASSERT_OK(speaker.Select("Finch"));
+  // The application sees the reason only.
+  EXPECT_EQ(speaker.Set({Param(KX_PARAM_EXTRAESCLANG, "enu")}), 0x80000007);
+}
+
 }  // namespace
 }  // namespace kx::test
