@@ -1,11 +1,13 @@
 #include <gmock/gmock.h>
 
+#include "common/runtime/component.h"
 #include "datakit/objects/block_stream.h"
 #include "fe/multilingual/clcml/chunk_editor.h"
 #include "tests/fe/multilingual/two_languages.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/results.h"
+#include "tests/support/stage_harness.h"
 
 namespace kx::test {
 namespace {
@@ -123,6 +125,54 @@ TEST(CrossLanguage, AnEntryWithAPartOver254CharactersIsRefused) {
   ASSERT_OK(speaker.Select("Finch"));
   // The application sees the reason only.
   EXPECT_EQ(speaker.Set({Param(KX_PARAM_EXTRAESCLANG, "enu")}), 0x80000007);
+}
+
+// A stage that owns the resources of the type "a/b" and notes where each is to be read from.
+class ResourceOwner : public Component {
+ public:
+  static constexpr ModuleInfo kModule{"TEST_OWNER", "5.0", 250};
+  static constexpr u32 kTag = 61999;
+  static inline std::vector<std::string> uris;
+
+  explicit ResourceOwner(const ResourceBundle& rsrc) : Component(rsrc, kModule) {}
+
+  ErrorCode ResourceTypes(ContentTypes& types) {
+    static constexpr std::string_view kTypes[] = {"a/b"};
+    types = kTypes;
+    return kOk;
+  }
+  ErrorCode ResourceLoad(const ResourceRequest& request, SafeHandle&) {
+    uris.emplace_back(request.uri);
+    return kOk;
+  }
+};
+
+constexpr ComponentInterface IResourceOwner = MakeStageInterface<ResourceOwner>();
+
+ErrorCode GetResourceOwner(u32 version, const ObjectInterface*& table) {
+  return HandOutInterface<ResourceOwner>(IResourceOwner, version, table);
+}
+
+TEST(CrossLanguage, ABrokerResourceOfANestedFrontEndLiesInTheArchiveOfItsLanguage) {
+  for (const auto& [configuration, type, uri] : {
+           std::tuple{"std", "a/b;loader=broker", "p/clc/eng/std:x"},
+           {"zolmarml", "a/b;q=1;loader=broker", "q/clc/eng/zolmarml:x"},
+           {"std", "a/b", "x"},
+       }) {
+    StageHarness install;
+    install.AddComponent("test/owner", GetResourceOwner);
+    datakit::HeaderWriter header("inner");
+    header.Component("test/owner").Resource("x", type);
+    header.Parameter("langcode", "eng").Parameter("fecfg", configuration);
+    const std::string text =
+        header.Parameter("fedataprefix", "p/").Parameter("feextcfgdataprefix", "q/").Text();
+    install.AddData("cfg", datakit::WriteArchive({{"pipeline", {text.begin(), text.end()}}}));
+
+    ResourceOwner::uris.clear();
+    clcml::ClcmlContext context(install.rsrc());
+    ASSERT_OK(context.ObjOpen("cfg"));
+    EXPECT_THAT(ResourceOwner::uris, ElementsAre(uri));
+  }
 }
 
 }  // namespace
