@@ -54,6 +54,12 @@ class Identification {
     return identifier_.segments();
   }
 
+  // Of the whole text as one segment.
+  std::span<const lid::LidScore> Monolingual(std::string_view text) {
+    EXPECT_OK(identifier_.IdentifyMonolingual(text, model_));
+    return identifier_.segments()[0].scores;
+  }
+
   // Each stretch of the text with its best language.
   std::vector<std::pair<std::string, std::string>> Stretches(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> stretches;
@@ -90,6 +96,29 @@ TEST(Lid, ACostIsThatOfTheWordOrElseOfItsTrigrams) {
   EXPECT_EQ(scores[0].language.view(), "enu");
   EXPECT_NEAR(scores[0].cost, english, 4);
   EXPECT_NEAR(scores[1].cost, french, 4);
+}
+
+TEST(Lid, AModelWithoutScriptsTakesTheWholeText) {
+  datakit::DictionaryWriter tables;
+  tables["lidcfgC"].AddFields("languages", {"enu,frf"});
+  tables["merwfrqC"].AddFields("ab", {"5", "7"});
+  tables["mertfrqC"].AddFields("__c", {"100", "1"});
+  Identification lid(tables);
+  // "ab" has word costs in both languages; "c" has one trigram of its three.
+  const auto expect_costs = [](std::span<const lid::LidScore> scores) {
+    ASSERT_EQ(scores.size(), 2);
+    EXPECT_EQ(scores[0].language.view(), "frf");
+    EXPECT_EQ(scores[0].cost, 7 + 1 + 2 * 69077);
+    EXPECT_EQ(scores[1].cost, 5 + 100 + 2 * 69077);
+  };
+  const std::span<const lid::LidSegment> segments = lid.Segments("Ab c");
+  ASSERT_EQ(segments.size(), 1);
+  expect_costs(segments[0].scores);
+  expect_costs(lid.Monolingual("Ab c"));
+
+  // Numbers lean toward the main language.
+  EXPECT_THAT(lid.Stretches("12, 34."), ElementsAre(Pair("12, 34.", "enu")));
+  EXPECT_THAT(Identification(TrainedTables()).Stretches("12, 34."), ElementsAre());
 }
 
 TEST(Lid, TrainedTablesClassifyOtherSentences) {
