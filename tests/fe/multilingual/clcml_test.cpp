@@ -58,6 +58,26 @@ TEST(CrossLanguage, AStretchGetsAsManyWordsAsItHasPhoneticWords) {
   EXPECT_EQ(WrittenBack(std::string(0xffff, 'a'), {0}, "A"), "refused");
 }
 
+TEST(CrossLanguage, WritingBackSurvivesEachRefusedAllocation) {
+  TestInstall install;
+  const TestDictionaries dictionaries(install, {});
+  const std::vector<MarkerT> markers{{.type = MARKER_SYNC, .cur_pos = 0, .cur_len = 19},
+                                     {.type = MARKER_WORD, .cur_pos = 4}};
+  install.heap.FailEachAllocation([&] {
+    clcml::Transcription transcription(install.heap);
+    transcription.text = "aa bb";
+    KX_TRY(transcription.phonemes.Assign("A_B#C_D"));
+    KX_TRY(transcription.word_positions.Assign(std::vector<u32>{0, 3}));
+    KX_TRY(transcription.changes.Add({LanguageCode::Of("ged"), 1}));
+    clcml::ChunkEditor chunk(install.heap, Log(nullptr, clcml::kModule), dictionaries.view());
+    KX_TRY(chunk.Assign("one two three. Next", markers));
+    clcml::Stretch stretch{.start = 0, .end = 15, .first_marker = 1, .end_marker = 2};
+    KX_TRY(chunk.WriteBack(stretch, transcription, "zolmar"));
+    EXPECT_EQ(chunk.text(), "aa bb § § Next");
+    return kOk;
+  });
+}
+
 TEST(CrossLanguage, ThePhonemesAreCutWhereTheLanguageChanges) {
   EXPECT_EQ(WrittenBack("aa bb cc", {0, 3, 6}, "A_B#C",
                         {{LanguageCode::Of("GED"), 0}, {LanguageCode::Of("frf"), 2}}),
@@ -172,6 +192,12 @@ TEST(CrossLanguage, ABrokerResourceOfANestedFrontEndLiesInTheArchiveOfItsLanguag
     clcml::ClcmlContext context(install.rsrc());
     ASSERT_OK(context.ObjOpen("cfg"));
     EXPECT_THAT(ResourceOwner::uris, ElementsAre(uri));
+    EXPECT_OK(context.ObjClose());
+
+    install.heap.FailEachAllocation([&] {
+      clcml::ClcmlContext context(install.rsrc());
+      return context.ObjOpen("cfg");
+    });
   }
 }
 
