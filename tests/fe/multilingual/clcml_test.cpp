@@ -58,6 +58,21 @@ TEST(CrossLanguage, AStretchGetsAsManyWordsAsItHasPhoneticWords) {
   EXPECT_EQ(WrittenBack(std::string(0xffff, 'a'), {0}, "A"), "refused");
 }
 
+TEST(CrossLanguage, WordsAreJoinedOnlyInsideTheirStretch) {
+  TestInstall install;
+  const TestDictionaries dictionaries(install, {});
+  clcml::Transcription transcription(install.heap);
+  transcription.text = "a_b c";  // three words, which become one
+  ASSERT_OK(transcription.phonemes.Assign("A"));
+  ASSERT_OK(transcription.word_positions.Assign(std::vector<u32>{0}));
+  clcml::ChunkEditor chunk(install.heap, Log(nullptr, clcml::kModule), dictionaries.view());
+  ASSERT_OK(chunk.Assign("Say x y z. Next", {{{.type = MARKER_SYNC, .cur_len = 15},
+                                              {.type = MARKER_WORD, .cur_pos = 4}}}));
+  clcml::Stretch stretch{.start = 4, .end = 11, .first_marker = 1, .end_marker = 2};
+  ASSERT_OK(chunk.WriteBack(stretch, transcription, "sms"));
+  EXPECT_EQ(chunk.text(), "Say a_b-c Next");
+}
+
 TEST(CrossLanguage, WritingBackSurvivesEachRefusedAllocation) {
   TestInstall install;
   const TestDictionaries dictionaries(install, {});
