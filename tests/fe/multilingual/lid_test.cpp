@@ -96,6 +96,14 @@ TEST(Lid, ACostIsThatOfTheWordOrElseOfItsTrigrams) {
   EXPECT_EQ(scores[0].language.view(), "enu");
   EXPECT_NEAR(scores[0].cost, english, 4);
   EXPECT_NEAR(scores[1].cost, french, 4);
+
+  // A word table in no parts has no words.
+  datakit::DictionaryWriter no_words = TinyTables();
+  no_words["lidcfgC"].AddFields("nrpartwgram_lid", {"0"});
+  Identification without_words(no_words);
+  const auto& trigram_scores = without_words.Segments("Ab, ac.")[0].scores;
+  EXPECT_NEAR(trigram_scores[0].cost, 5 * cost(2. / 11) + 2 * unseen + cost(1. / 11), 6);
+  EXPECT_NEAR(trigram_scores[1].cost, french, 4);
 }
 
 TEST(Lid, AModelWithoutScriptsTakesTheWholeText) {
