@@ -22,9 +22,20 @@ struct Question {
     values = in.Bytes(is_range ? 2 : count);
   }
 
+  // The values ought to ascend. A damaged list still gets the answer of the same halving search.
   bool Matches(u8 value) const {
-    return is_range ? values[0] <= value && value <= values[1]
-                    : std::binary_search(values.begin(), values.end(), value);
+    if (is_range) return values[0] <= value && value <= values[1];
+    size_t low = 0, end = values.size();
+    while (low < end) {
+      const size_t middle = (low + end - 1) / 2;
+      if (values[middle] == value) return true;
+      if (value > values[middle]) {
+        low = middle + 1;
+      } else {
+        end = middle;
+      }
+    }
+    return false;
   }
 
   u8 feature;

@@ -109,11 +109,11 @@ ErrorCode VoiceParser::ReadConfiguration() {
     const std::string_view replacement = OverrideOf(key.data()).value_or("");
     KX_TRY(param_.Set(key.data(), replacement.empty() ? value.data() : replacement));
   }
-  // These two can be overridden where the file does not have them.
-  for (const std::string_view key : {"BREAKER", "BRK_LENGTH"}) {
-    if (const auto replacement = OverrideOf(key)) KX_TRY(param_.Set(key, *replacement));
-  }
-  return kOk;
+  // These two can be overridden where the file does not have them. An empty length, like any
+  // other empty override, keeps what there is; an empty breaker cuts nowhere.
+  if (const auto breaker = OverrideOf("BREAKER")) KX_TRY(param_.Set("BREAKER", *breaker));
+  const std::string_view length = OverrideOf("BRK_LENGTH").value_or("");
+  return length.empty() ? kOk : param_.Set("BRK_LENGTH", length);
 }
 
 std::optional<std::string_view> VoiceParser::OverrideOf(std::string_view key) const {

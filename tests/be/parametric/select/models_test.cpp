@@ -271,5 +271,24 @@ TEST_F(ModelsTest, MalformedTreesAreRefused) {
   EXPECT_EQ(load(good), 0x84e02004);
 }
 
+// Values that do not ascend are searched as if they did: low 0, high 1, middle 0, which matches 1.
+TEST_F(ModelsTest, AQuestionSearchesItsValuesInTheOrderStored) {
+  UsextractVoiceConfig voice(runtime.heap);
+  voice.SwitchOnParametricLayers();
+  UsextractLayers layers(runtime.heap);
+  ASSERT_OK(layers.Begin(voice, {}));
+  ASSERT_OK(layers.Allocate(log, layers.phoneme_count = 3));
+  for (u8 p = 0; p < 3; ++p) layers[Layer::kPhoneme].Set(p, p);
+  // One tree: one node that asks whether the phoneme is one of {1, 0}; no gives 1, yes gives 2.
+  const Bytes chunk = {'0', 0, 1, 0, 4, 0, 0, 0, u8(Layer::kPhoneme), 2, 1, 0, 2, 0,
+                       1,   0, 0, 0, 1, 0, 2, 0};
+  TreeSet trees(runtime.heap);
+  ASSERT_OK(tts_kx_LoadTreesFile(chunk, trees));
+  EXPECT_EQ(trees[0].TreeSearch(layers, 1), 2);
+  EXPECT_EQ(trees[0].TreeSearch(layers, 0), 1)
+      << "0 lies behind the middle, where it is not sought";
+  EXPECT_EQ(trees[0].TreeSearch(layers, 2), 1);
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -163,6 +163,16 @@ TEST_F(SelectBet3Test, EveryChunkingGivesTheSameFramesAndVoicing) {
   }
 }
 
+TEST_F(SelectBet3Test, AnEmptyOverrideKeepsTheVoicesValueButForTheBreaker) {
+  const ParametricVoice voice = TestVoice({{"BREAKER", "TIME"}, {"BRK_LENGTH", "60"}});
+  Set({{"bet3voiceoverride.BRK_LENGTH", ""}});
+  EXPECT_THAT(Say(voice, Phrases()).chunk_frames, ElementsAre(55, 60, 80));
+  Set({{"bet3voiceoverride.BRK_LENGTH", "100"}});
+  EXPECT_THAT(Say(voice, Phrases()).chunk_frames, ElementsAre(90, 25, 80));
+  Set({{"bet3voiceoverride.BREAKER", ""}});
+  EXPECT_THAT(Say(voice, Phrases()).chunk_frames, ElementsAre(195));
+}
+
 TEST_F(SelectBet3Test, APauseLastsAsLongAsAsked) {
   for (const char* mode : {"PLAIN", "ALGN_ST", "ALGN_PH"}) {
     ASSERT_OK(Start(TestVoice({{mode, "1"}})));
@@ -317,6 +327,36 @@ TEST_F(SelectBet3Test, RefusesVoicesThatCannotSpeak) {
   }
 }
 
+TEST_F(SelectBet3Test, ReportsWhatStopsIt) {
+  const Bytes file = WriteParametricVoice(TestVoice());
+  Set({{"waitfactor", "-1"}});
+  EXPECT_EQ(Open(file), 0x84e0200f);
+  ASSERT_TRUE(harness.log.HasEvent(55002));
+  EXPECT_EQ(harness.log.FindEvent(55002)->Value("param"), "waitfactor");
+
+  Set({{"waitfactor", "2"}});
+  ASSERT_OK(Open(file));
+  ASSERT_OK(harness.Start({}));
+  ProcessResult result;
+  WriteSentence(harness.sentence(), {.words = {Spoken("as")},
+                                     .markers = {{.type = MARKER_SET_WAIT_FACTOR, .arg = -1}}});
+  EXPECT_EQ(harness.Process(result), 0x84e0200f);
+  ASSERT_TRUE(harness.log.HasEvent(55009));
+  EXPECT_EQ(harness.log.FindEvent(55009)->Value("parameter"), "waitfactor");
+  EXPECT_EQ(params.TextOr("waitfactor"), "2");
+
+  const std::string too_long(40000, 'a');
+  WriteSentence(harness.sentence(), {.words = {Spoken(too_long.c_str())}});
+  EXPECT_TRUE(harness.Process(result).failed());
+  EXPECT_TRUE(harness.log.HasEvent(55005));
+  EXPECT_EQ(Say(Phrases()).chunk_frames.size(), 2) << "the next sentence is spoken";
+
+  harness.CloseStages();
+  ASSERT_OK(harness.objects().UnregisterObject("SYNTHSTREAM"));
+  EXPECT_TRUE(Open(file).failed());
+  EXPECT_TRUE(harness.log.HasEvent(55001));
+}
+
 TEST_F(SelectBet3Test, SurvivesDamagedVoices) {
   const Bytes good = WriteParametricVoice(TestVoice());
   std::mt19937 random(3);
@@ -355,6 +395,9 @@ TEST_F(SelectBet3Test, SurvivesEveryRefusedAllocation) {
     EXPECT_TRUE(code.ok() || code.Is(Reason::kOutOfMemory)) << code;
   }
   harness.heap.FailAllocation(0);
+  ASSERT_TRUE(harness.log.HasEvent(55008)) << "a refused write";
+  EXPECT_THAT(harness.log.FindEvent(55008)->Value("contentType"),
+              testing::AnyOf(kSpeechFramesContentType, kMarkerContentType));
 }
 
 TEST_F(SelectBet3Test, ConsumesThePromptStreams) {

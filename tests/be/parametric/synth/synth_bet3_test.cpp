@@ -226,6 +226,9 @@ TEST_P(EitherVocoderTest, SurvivesEachRefusedAllocation) {
     KX_TRY(Reopen());
     return Run(utterance, {{.type = MARKER_INSERT_BOOKMARK, .arg = "b"}});
   });
+  ASSERT_TRUE(harness.log.HasEvent(56007)) << "a refused write";
+  EXPECT_THAT(harness.log.FindEvent(56007)->Value("stream"),
+              testing::AnyOf("audio output", kMarkerContentType));
   EXPECT_EQ(Speak(utterance), wanted);
 }
 
@@ -300,6 +303,28 @@ TEST_F(SynthBet3Test, RefusesAVoiceWithMissingOrBadSettings) {
     }
     ASSERT_OK(before.Restore());
   }
+}
+
+TEST_F(SynthBet3Test, ReportsTheParametersAndObjectsThatItCannotHave) {
+  std::set<std::pair<u32, std::string>> reported;
+  harness.heap.FailEachAllocation([&] {
+    const ErrorCode opened = Open();
+    for (const u32 event : {56009, 56010}) {
+      if (const LoggedEvent* logged = harness.log.FindEvent(event)) {
+        reported.insert({event, std::string(logged->Value("parameter"))});
+      }
+    }
+    return opened;
+  });
+  EXPECT_THAT(reported, testing::IsSupersetOf({std::pair<u32, std::string>{56009, "volume"},
+                                               {56009, "rate"},
+                                               {56010, "volume"},
+                                               {56010, "pitch"}}));
+
+  harness.CloseStages();
+  ASSERT_OK(harness.objects().UnregisterObject("SYNTHSTREAM"));
+  EXPECT_TRUE(Open().failed());
+  EXPECT_TRUE(harness.log.HasEvent(56001));
 }
 
 TEST_F(SynthBet3Test, ReopeningTakesUpTheNewVoice) {
