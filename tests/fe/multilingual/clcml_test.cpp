@@ -3,10 +3,12 @@
 #include "common/runtime/component.h"
 #include "datakit/objects/block_stream.h"
 #include "fe/multilingual/clcml/chunk_editor.h"
+#include "fe/multilingual/clcml/fe_clcml.h"
 #include "tests/fe/multilingual/two_languages.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/results.h"
+#include "tests/support/rules/test_rules.h"
 #include "tests/support/stage_harness.h"
 
 namespace kx::test {
@@ -56,6 +58,28 @@ TEST(CrossLanguage, AStretchGetsAsManyWordsAsItHasPhoneticWords) {
   EXPECT_EQ(WrittenBack("a much longer word list", {0, 14, 19}, "A_B_C_D_E"),
             "[A_B_C_D_E$]|a much longer |word |list [sms]|Next");
   EXPECT_EQ(WrittenBack(std::string(0xffff, 'a'), {0}, "A"), "refused");
+}
+
+// The stage alone, with nothing to transcribe.
+struct IdleStage {
+  IdleStage() { EXPECT_OK(harness.AddStage(tts_kx_fe_clcml_GetInterface)); }
+  ~IdleStage() { harness.CloseStages(); }
+
+  StageHarness harness;
+  TestDictionaries dictionaries{harness, {}};
+  TestRules rules{harness};
+};
+
+TEST(CrossLanguage, TextWithOrWithoutMarkersPassesUnchanged) {
+  IdleStage stage;
+  for (const std::vector<MarkerT>& markers : {
+           std::vector<MarkerT>{},
+           {{.type = MARKER_SYNC, .cur_len = 12}, {.type = MARKER_SET_LANG, .arg = "frf"}},
+       }) {
+    ASSERT_OK(stage.harness.RunText("Hello there.", markers));
+    EXPECT_EQ(stage.harness.TakeText(), "Hello there.");
+    EXPECT_EQ(stage.harness.TakeMarkers(), markers);
+  }
 }
 
 TEST(CrossLanguage, WordsAreJoinedOnlyInsideTheirStretch) {
