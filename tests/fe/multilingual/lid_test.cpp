@@ -97,6 +97,12 @@ TEST(Lid, ACostIsThatOfTheWordOrElseOfItsTrigrams) {
   EXPECT_NEAR(scores[0].cost, english, 4);
   EXPECT_NEAR(scores[1].cost, french, 4);
 
+  // The two bytes of "ë" are no punctuation: the word is not split. It has __a _aë aëa ëa_ a__.
+  const auto& whole = lid.Segments("aëa")[0].scores;
+  EXPECT_EQ(whole[0].language.view(), "frf");
+  EXPECT_NEAR(whole[0].cost, 2 * cost(1. / 3) + 3 * unseen, 4);
+  EXPECT_NEAR(whole[1].cost, cost(2. / 11) + 4 * unseen, 4);
+
   // A word table in no parts has no words.
   datakit::DictionaryWriter no_words = TinyTables();
   no_words["lidcfgC"].AddFields("nrpartwgram_lid", {"0"});
