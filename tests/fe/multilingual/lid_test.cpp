@@ -112,6 +112,33 @@ TEST(Lid, ACostIsThatOfTheWordOrElseOfItsTrigrams) {
   EXPECT_NEAR(trigram_scores[1].cost, french, 4);
 }
 
+TEST(Lid, EachModelHasItsOwnCountOfWordTableParts) {
+  TestInstall install;
+  install.AddData("lid", TinyTables().Finish());  // in one part
+  datakit::DictionaryWriter language;
+  language["lidcfg"]
+      .AddFields("languages", {"enu,frf"})
+      .AddFields("scripts", {"latn"})
+      .AddFields("languages.latn", {"enu,frf"})
+      .AddFields("nrpartwgram_lid", {"2"});
+  language["merwfrq_latn0"].AddFields("ab", {"5", "7"});
+  language["merwfrq_latn1"].AddFields("c", {"11", "13"});
+  const TestDictionaries dictionaries(install, language);
+  lid::LidLanguageModel own(install.rsrc().heap, DctSource::kLanguage);
+  lid::LidLanguageModel common(install.rsrc().heap, DctSource::kCommon);
+  for (lid::LidLanguageModel* model : {&own, &common}) {
+    ASSERT_OK(model->ReadLanguages(dictionaries.view(), "enu,frf"));
+    ASSERT_OK(model->ReadScripts(dictionaries.view()));
+  }
+
+  lid::Identifier identifier(dictionaries.view(), Log(nullptr, lid::kModule), install.rsrc().heap);
+  ASSERT_OK(identifier.Identify("Ab c", own, {.main_language{"enu"}}));
+  ASSERT_EQ(identifier.segments().size(), 1);
+  const auto& scores = identifier.segments()[0].scores;
+  EXPECT_EQ(scores[0].cost, 5 + 11);
+  EXPECT_EQ(scores[1].cost, 7 + 13);
+}
+
 TEST(Lid, AModelWithoutScriptsTakesTheWholeText) {
   datakit::DictionaryWriter tables;
   tables["lidcfgC"].AddFields("languages", {"enu,frf"});
