@@ -285,13 +285,9 @@ ErrorCode DctPlusRules::AppendHex(const NormalizeRequest& request, size_t start,
   }
   KX_LOG(log(), kLogDetail, "[UTOI] get hex args from UTF8Word(%.*s,pos=%d)", KX_SV(original),
          int(text_.SourceOffset(start)));
-  constexpr std::string_view kDigits = "0123456789abcdef";
   mrblstring& hex = piece_;
   hex.Clear();
-  for (const char byte : original) {
-    KX_TRY(hex.AppendChar(kDigits[u8(byte) >> 4]));
-    KX_TRY(hex.AppendChar(kDigits[u8(byte) & 0xf]));
-  }
+  for (const char byte : original) KX_TRY(hex.AppendFormat("%02x", unsigned(u8(byte))));
   u32 offset = 0;
   return request.region.strings().AddString(hex, offset);
 }
