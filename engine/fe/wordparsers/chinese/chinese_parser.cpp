@@ -94,7 +94,8 @@ ErrorCode ChineseParser::FinishRegion(const NormalizeRequest& request) {
   } else {
     region.TraceScratch("replacement string");
   }
-  if (!output.empty() && alignment.enabled) AlignWordBegins(log(), output, alignment);
+  if (!output.empty() && alignment.enabled)
+    AlignWordBegins(log(), output, alignment, kNoAlignmentEntry);
   KX_TRY(region.IncrReplaceCurrentRegion(&alignment));
   region.Trace("END of normalization");
   return kOk;

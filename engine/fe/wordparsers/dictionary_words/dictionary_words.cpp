@@ -55,30 +55,6 @@ bool wchar_is_latin(std::string_view character) {
   return false;
 }
 
-void AlignWordBegins(const Log& log, std::string_view replacement, WordAlignment& alignment) {
-  Vector<WordAlignment::Entry>& entries = alignment.entries;
-  size_t entry = 0;
-  bool complete = true;
-  int mark = 0;
-  for (size_t at = 0; at < replacement.size() && complete; ++at) {
-    if (replacement[at] != kWordBegin) continue;
-    ++mark;
-    while (entry < entries.size() && entries[entry].deleted) ++entry;
-    if (entry == entries.size()) {
-      KX_LOG(log, kLogDetail, "[UTOI] cant find non-deleted word to align new word number %d with",
-             mark);
-      complete = false;
-    } else {
-      entries[entry++].new_position = u16(at);
-    }
-  }
-  for (size_t i = 0; i < entries.size(); ++i) {
-    KX_LOG(log, kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
-           entries[i].input_position, entries[i].new_position, int(entries[i].deleted));
-  }
-  if (complete) alignment.unaligned = false;
-}
-
 void DecodeNumberedByte(mrblstring& reading) {
   if (reading.size() < 2 || reading[0] != '#' || !tts_kx_cstdlib_isdigit(reading[1])) return;
   const char byte = char(tts_kx_cstdlib_atoi(Slice(reading.view(), 1)));

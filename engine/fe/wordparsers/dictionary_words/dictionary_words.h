@@ -129,9 +129,9 @@ class DictionaryWords {
 // punctuation.
 bool wchar_is_latin(std::string_view character);
 
-// Gives each word-begin byte of the replacement, in order, the next entry that is not deleted, and
-// clears the unaligned flag when every one found its entry.
-void AlignWordBegins(const Log& log, std::string_view replacement, WordAlignment& alignment);
+// The log line for a word that finds no alignment entry.
+inline constexpr char kNoAlignmentEntry[] =
+    "[UTOI] cant find non-deleted word to align new word number %d with";
 
 // A reading "#" followed by a number stands for the byte of that value.
 void DecodeNumberedByte(mrblstring& reading);

@@ -192,7 +192,7 @@ void DctPlusRules::Align(const NormalizeRequest& request) {
   Vector<WordAlignment::Entry>& entries = request.alignment.entries;
   for (size_t i = 0; i < entries.size(); ++i)
     entries[i].deleted = !word_starts_[entry_positions_[i]];
-  AlignWordBegins(log(), request.region.scratch().view(), request.alignment);
+  AlignWordBegins(log(), request.region.scratch().view(), request.alignment, kNoAlignmentEntry);
 }
 
 // Writes out the word before, and what the rules make of a pending stretch of unknown text.
