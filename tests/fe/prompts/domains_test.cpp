@@ -247,6 +247,38 @@ TEST_F(Domains, TheStageOnTheTextAsWrittenCutsThePrompts) {
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 
+TEST_F(Domains, TheStageOnTheTextAsWrittenWaitsForInputOrItsEnd) {
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptoriorth_GetInterface));
+  ASSERT_OK(harness.Start());
+  EXPECT_EQ(harness.Step(), RESULTS_NONE_NEED_MORE_INPUT);
+  EXPECT_FALSE(harness.OutputEnded());
+  harness.EndInput();
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_TRUE(harness.OutputEnded());
+}
+
+// Without text, only a prompt that a marker names is written in.
+TEST_F(Domains, ASentenceWithoutTextGetsOnlyNamedPrompts) {
+  SafeHandle resource;
+  ASSERT_OK(
+      Load(FinchDatabase({{.prompts = {TextPrompt("hi", "hello")}}}), ";mode=automatic", resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptorth_GetInterface));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_prompt_GetInterface));
+  ASSERT_OK(harness.Start());
+  const SentenceSpec empty{
+      .text = "",
+      .markers = {{.type = MARKER_SYNC}, {.type = MARKER_INSERT_PROMPT, .arg = "shop::hi"}}};
+  WriteSentence(harness.sentence(), empty);
+  ProcessResult result;
+  ASSERT_OK(harness.Process(result, 1));  // the normalised words: nothing to do
+  EXPECT_EQ(harness.sentence().Text(), "");
+  ASSERT_OK(harness.Process(result, 0));
+  EXPECT_EQ(harness.sentence().Text(), "hello");
+  EXPECT_THAT(DescribeMarkers(harness.sentence().Markers()),
+              ElementsAre("SYNC@0+5", "INSERT_PROMPT(shop::hi)@0+5", "WORD@0"));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
 TEST_F(Domains, ThePromptStageSpeaksWordsFromUnits) {
   SafeHandle resource;
   ApdbPrompt hello = TextPrompt("hi", "hello there", 21);
