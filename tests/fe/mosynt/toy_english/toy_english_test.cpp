@@ -72,42 +72,57 @@ struct ToyEnglish : test::PhrasingTest {
     }
     for (const char* name : {"DEFAULT", "RS1", "NEUTRAL"}) atoms[name] = symbols.Atom(name);
 
-    std::vector<datakit::LexiconEntry> morphemes{
-        {"the", cons["DETM"], "D@"}, {"a", cons["DETM"], "@"},
-        {"s", cons["PLS"], "s"},     {"s", cons["SGS"], "s"},
-        {"record", cons["NSTEM"], "'re.kord"}, {"record", cons["VSTEM"], "ri.'kord", 2},
-        {"permit", cons["NSTEM"], "'p@r.mit"}, {"permit", cons["VSTEM"], "p@r.'mit", 2}};
+    std::vector<datakit::LexiconEntry> morphemes{{"the", cons["DETM"], "D@"},
+                                                 {"a", cons["DETM"], "@"},
+                                                 {"s", cons["PLS"], "s"},
+                                                 {"s", cons["SGS"], "s"},
+                                                 {"record", cons["NSTEM"], "'re.kord"},
+                                                 {"record", cons["VSTEM"], "ri.'kord", 2},
+                                                 {"permit", cons["NSTEM"], "'p@r.mit"},
+                                                 {"permit", cons["VSTEM"], "p@r.'mit", 2}};
     for (const auto& [key, phones] :
-         std::initializer_list<std::pair<const char*, const char*>>{
-             {"girl", "'girl"}, {"boy", "'boi"}, {"song", "'song"}, {"dog", "'dog"},
-             {"cat", "'kat"}, {"band", "'band"}, {"fan", "'fan"}, {"tune", "'tjun"},
-             {"play", "'plei"}, {"film", "'film"}, {"book", "'buk"}}) {
+         std::initializer_list<std::pair<const char*, const char*>>{{"girl", "'girl"},
+                                                                    {"boy", "'boi"},
+                                                                    {"song", "'song"},
+                                                                    {"dog", "'dog"},
+                                                                    {"cat", "'kat"},
+                                                                    {"band", "'band"},
+                                                                    {"fan", "'fan"},
+                                                                    {"tune", "'tjun"},
+                                                                    {"play", "'plei"},
+                                                                    {"film", "'film"},
+                                                                    {"book", "'buk"}}) {
       morphemes.push_back({key, cons["NSTEM"], phones});
     }
     for (const auto& [key, phones] :
-         std::initializer_list<std::pair<const char*, const char*>>{
-             {"play", "'plei"}, {"like", "'laik"}, {"hear", "'hir"}, {"love", "'lav"},
-             {"want", "'want"}, {"need", "'nid"}, {"keep", "'kip"}, {"sell", "'sel"},
-             {"hit", "'hit"}, {"film", "'film"}}) {
+         std::initializer_list<std::pair<const char*, const char*>>{{"play", "'plei"},
+                                                                    {"like", "'laik"},
+                                                                    {"hear", "'hir"},
+                                                                    {"love", "'lav"},
+                                                                    {"want", "'want"},
+                                                                    {"need", "'nid"},
+                                                                    {"keep", "'kip"},
+                                                                    {"sell", "'sel"},
+                                                                    {"hit", "'hit"},
+                                                                    {"film", "'film"}}) {
       morphemes.push_back({key, cons["VSTEM"], phones});
     }
     Install(datakit::WriteLexicon(datakit::LexiconKind::kMorphemes, morphemes));
 
     const int noun_sg = cons["N:SG:"], noun_pl = cons["N:PL:"];
     const int verb_sg = cons["V:SG:"], verb_pl = cons["V:PL:"];
-    Install(datakit::WriteWordGrammar(
-        {.start = 0,
-         .final = kFinal,
-         .transitions = {{0, cons["DET"], cons["DETM"], 0},
-                         {0, noun_sg, cons["NSTEM"], 0},
-                         {noun_sg, noun_pl, cons["PLS"], 0},
-                         {0, verb_pl, cons["VSTEM"], 0},
-                         {verb_pl, verb_sg, cons["SGS"], 0}},
-         .epsilons = {{cons["DET"], kFinal, 0},
-                      {noun_sg, kFinal, 0},
-                      {noun_pl, kFinal, 0},
-                      {verb_sg, kFinal, 0},
-                      {verb_pl, kFinal, 0}}}));
+    Install(datakit::WriteWordGrammar({.start = 0,
+                                       .final = kFinal,
+                                       .transitions = {{0, cons["DET"], cons["DETM"], 0},
+                                                       {0, noun_sg, cons["NSTEM"], 0},
+                                                       {noun_sg, noun_pl, cons["PLS"], 0},
+                                                       {0, verb_pl, cons["VSTEM"], 0},
+                                                       {verb_pl, verb_sg, cons["SGS"], 0}},
+                                       .epsilons = {{cons["DET"], kFinal, 0},
+                                                    {noun_sg, kFinal, 0},
+                                                    {noun_pl, kFinal, 0},
+                                                    {verb_sg, kFinal, 0},
+                                                    {verb_pl, kFinal, 0}}}));
 
     Install(datakit::WriteTransducers({{0, {Spelling()}},
                                        {1, {Voicing(), Identity({})}},
@@ -195,43 +210,42 @@ struct ToyEnglish : test::PhrasingTest {
     fst.pairs.push_back({analyser.symbols.Phone(from), analyser.symbols.Phone(to)});
   }
 
-  // State 2 follows a voiced sound, and there "s" must become "z"; elsewhere it stays.
+  // State 1 follows a voiceless sound, state 2 a voiced one; in state 2 "s" must become "z", in
+  // state 1 it stays. Every pair but the two of "s" keeps or changes the state by its own sound.
   Transducer Voicing() {
     std::vector<std::string> phones = Letters("s");
     phones.push_back("D");
     phones.push_back("@");
     Transducer fst = Identity(phones);
+    std::vector<int> next;
+    for (const Transducer::Pair& pair : fst.pairs) {
+      const bool voiced = std::ranges::any_of(std::string_view("aeioubdglmnrvwyz@"), [&](char ch) {
+        return pair.input == analyser.symbols.Phone({ch});
+      });
+      next.push_back(voiced ? 2 : 1);
+    }
     AddPair(fst, "s", "s");
     AddPair(fst, "s", "z");
-    std::vector<int> unvoiced, voiced;
-    for (const Transducer::Pair& pair : fst.pairs) {
-      const std::string_view voiced_sounds = "aeioubdglmnrvwyz@";
-      const bool is_voiced =
-          std::ranges::any_of(voiced_sounds, [&](char ch) {
-            return pair.input == analyser.symbols.Phone({ch}) && pair.input == pair.output;
-          });
-      unvoiced.push_back(is_voiced ? 2 : 1);
-    }
-    voiced = unvoiced;
-    unvoiced[fst.pairs.size() - 1] = 0;  // "s" to "z"
-    voiced[fst.pairs.size() - 2] = 0;    // "s" to "s"
-    fst.next = {unvoiced, voiced};
+    std::vector<int> after_voiceless = next, after_voiced = next;
+    after_voiceless.insert(after_voiceless.end(), {1, 0});
+    after_voiced.insert(after_voiced.end(), {0, 1});
+    fst.next = {after_voiceless, after_voiced};
     return fst;
   }
 
-  // State 2 follows "@", and there a word boundary must become a syllable boundary.
+  // State 2 follows "@", and there a word boundary must become a syllable boundary; elsewhere it
+  // stays.
   Transducer Cliticising() {
     std::vector<std::string> phones = Letters();
     phones.push_back("D");
     Transducer fst = Identity(phones);
+    const std::vector<int> next(fst.pairs.size(), 1);
     AddPair(fst, "@", "@");
     AddPair(fst, "_", "_");
     AddPair(fst, "_", ".");
-    std::vector<int> plain(fst.pairs.size(), 1);
-    plain[fst.pairs.size() - 3] = 2;
-    std::vector<int> after_schwa = plain;
-    plain[fst.pairs.size() - 1] = 0;
-    after_schwa[fst.pairs.size() - 2] = 0;
+    std::vector<int> plain = next, after_schwa = next;
+    plain.insert(plain.end(), {2, 1, 0});
+    after_schwa.insert(after_schwa.end(), {2, 0, 1});
     fst.next = {plain, after_schwa};
     return fst;
   }
@@ -295,15 +309,15 @@ struct ToyEnglish : test::PhrasingTest {
       tts_kx_mosynt_GetTerminalInfoById(&sentence, u16(w), found, chosen);
       EXPECT_TRUE(found) << words[w];
       analysis.words.push_back(std::string(chosen.view()));
-      const auto reading = std::ranges::find(readings[w], analysis.words.back(),
-                                             &Reading::cons_feat);
+      const auto reading =
+          std::ranges::find(readings[w], analysis.words.back(), &Reading::cons_feat);
       analysis.phones.push_back(reading != readings[w].end() ? reading->phones : "");
     }
     tts_kx_mosynt_FinishSentenceAnalysis(&sentence);
 
     MosyntAccPhrState accents;
-    EXPECT_OK(tts_kx_mosynt_StartAccentPhrasing(analyser.env, dictionaries.view(),
-                                                analyser.symtab, &accent_rules, &accents));
+    EXPECT_OK(tts_kx_mosynt_StartAccentPhrasing(analyser.env, dictionaries.view(), analyser.symtab,
+                                                &accent_rules, &accents));
     for (size_t w = 0; w < words.size(); ++w) {
       const i32 end = w + 1 < words.size() ? starts[w + 1] : start;
       EXPECT_OK(tts_kx_mosynt_InsertAccPhrTermWord(analyser.env, accents, starts[w], end, u16(w),
