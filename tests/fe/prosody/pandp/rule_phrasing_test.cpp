@@ -1,4 +1,5 @@
 // Phrasing by the rule file, through the stage.
+#include <chrono>
 #include <random>
 
 #include "tests/fe/prosody/pandp/pandp_fixture.h"
@@ -162,6 +163,29 @@ TEST_F(RulePhrasingTest, RefusedMemoryIsReportedAndLeaksNothing) {
   EXPECT_TRUE(FellBack() && harness.log.HasEvent(37000));
   harness.heap.FailEachAllocation([&] { return Process(); });
   EXPECT_FALSE(FellBack());
+}
+
+// Rules that read the parts of speech from each word to the sentence's end must not make a long
+// sentence cost more for each of its words than a short one.
+TEST_F(RulePhrasingTest, ALongSentenceCostsNoMoreForEachWord) {
+  for (int i = 0; i < 20; ++i) file.retagging_rules.push_back({"X", {.current = {{"POS", "^Q"}}}});
+  OpenWithRules();
+  const auto seconds = [&](int words) {
+    std::string description;
+    for (int i = 0; i < words; ++i) description += i % 8 == 7 ? " w,/NN/I-NP" : " w/NN/B-NP";
+    const SentenceSpec spec = Tagged(Trim(description));
+    double fastest = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      WriteSentence(harness.sentence(), spec);
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_OK(Process());
+      const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+      fastest = std::min(fastest, taken.count());
+    }
+    return fastest;
+  };
+  const double short_sentence = seconds(100);
+  EXPECT_LT(seconds(800), 20 * short_sentence);  // 8 if the cost is linear
 }
 
 struct Part {
