@@ -72,6 +72,14 @@ TEST_F(RulePhrasingTest, PausesOfTheInputSplitPhrasesAndSurvive) {
   EXPECT_TRUE(harness.log.HasLine("word[2] LD_W_PRM -> 0 dur=400"));
 }
 
+TEST_F(RulePhrasingTest, WithoutPauseDomainsAStrongBoundaryHasNoPauseOfItsOwn) {
+  harness.log.SetLevel(kLogDetail);
+  file.pause_domains.clear();
+  OpenWithRules();
+  EXPECT_EQ(Phrase(Tagged("a,/X/B-A b/X/B-B")), "(P 0 0) a,/200 (T 1 200) b");
+  EXPECT_TRUE(harness.log.HasLine("word[0] LD_W_PRM -> 0 dur=0"));
+}
+
 TEST_F(RulePhrasingTest, OnlyARisingQuestionKeepsItsMark) {
   OpenWithRules();
   EXPECT_EQ(Phrase(Tagged("Is/VB it?/PR")), "(Y 0 0) Is it?");
