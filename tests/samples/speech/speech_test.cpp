@@ -7,6 +7,7 @@
 #include "tests/samples/speech/recogniser.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/results.h"
+#include "tests/support/samples/sample_install.h"
 
 namespace kx::test {
 namespace {
@@ -41,8 +42,8 @@ Speech Speak(Speaker& speaker, std::string_view text) {
   return speech;
 }
 
-std::vector<Pcm> Record(const Voice& voice, const std::vector<std::string>& sentences) {
-  Speaker speaker(KX_SAMPLE_DATA);
+std::vector<Pcm> Record(Speaker& speaker, const Voice& voice,
+                        const std::vector<std::string>& sentences) {
   EXPECT_OK(speaker.Select(voice.name));
   std::vector<Pcm> recordings;
   for (const std::string& sentence : sentences) recordings.push_back(Speak(speaker, sentence).pcm);
@@ -64,8 +65,8 @@ void ExpectNaturalPaceAndLevel(const Voice& voice, const std::vector<std::string
   EXPECT_THAT(words / minutes, AllOf(Ge(130), Le(190)));
 }
 
-void ExpectUnderstood(const Voice& voice, const std::vector<std::string>& sentences,
-                      const std::vector<Words>& heard) {
+void ExpectUnderstood(const std::string& label, const Voice& voice,
+                      const std::vector<std::string>& sentences, const std::vector<Words>& heard) {
   ASSERT_EQ(heard.size(), sentences.size());
   double words = 0, errors = 0;
   std::string misheard;
@@ -77,7 +78,7 @@ void ExpectUnderstood(const Voice& voice, const std::vector<std::string>& senten
     misheard += sentences[index] + " " + testing::PrintToString(heard[index]) + "\n";
   }
   const double percent = 100 * errors / words;
-  std::printf("%s: %.1f %% word errors\n", voice.name, percent);
+  std::printf("%s: %.1f %% word errors\n", label.c_str(), percent);
   EXPECT_LE(percent, voice.max_word_error_percent) << misheard;
 }
 
@@ -88,20 +89,44 @@ TEST(WordErrorsTest, EachSubstitutionDeletionAndInsertionCountsOnce) {
   EXPECT_EQ(CountWordErrors(said, {}), 6u);
 }
 
+// Finch's joins by WSOLA keep the pitch of its recordings; the voice is set up for PSOLA.
+void JoinFinchByWsola(SampleInstall& install) {
+  const std::string psola = "<typeofsynthesis>psola<";
+  const size_t at = install.broker_text.find(psola);
+  ASSERT_NE(at, std::string::npos);
+  install.broker_text.replace(at, psola.size(), "<typeofsynthesis>wsola<");
+}
+
 // One test for all voices, so that the recogniser, which takes the time, hears them side by side.
 TEST(SampleVoicesTest, OrdinarySentencesAreUnderstoodAtANaturalPaceAndLevel) {
   const std::vector<std::string> sentences = Sentences();
   ASSERT_GE(sentences.size(), 40u);
-  std::vector<std::future<std::vector<Words>>> transcripts;
-  for (const Voice& voice : kVoices) {
-    SCOPED_TRACE(voice.name);
-    const std::vector<Pcm> recordings = Record(voice, sentences);
+  struct Hearing {
+    std::string label;
+    const Voice& voice;
+    std::future<std::vector<Words>> transcript;
+  };
+  std::vector<Hearing> hearings;
+  const auto record = [&](Speaker& speaker, const Voice& voice, std::string label) {
+    SCOPED_TRACE(label);
+    const std::vector<Pcm> recordings = Record(speaker, voice, sentences);
     ExpectNaturalPaceAndLevel(voice, sentences, recordings);
-    transcripts.push_back(std::async(std::launch::async, Transcribe, recordings, voice.hertz));
+    hearings.push_back({std::move(label), voice,
+                        std::async(std::launch::async, Transcribe, recordings, voice.hertz)});
+  };
+  for (const Voice& voice : kVoices) {
+    Speaker speaker(KX_SAMPLE_DATA);
+    record(speaker, voice, voice.name);
   }
-  for (size_t index = 0; index < transcripts.size(); ++index) {
-    SCOPED_TRACE(kVoices[index].name);
-    ExpectUnderstood(kVoices[index], sentences, transcripts[index].get());
+  SampleInstall wsola;
+  JoinFinchByWsola(wsola);
+  Speaker finch(wsola);
+  record(finch, kVoices[1], "Finch by WSOLA");
+  EXPECT_NE(finch.Set({Param(KX_PARAM_PITCH, 120)}), kOk);
+
+  for (Hearing& hearing : hearings) {
+    SCOPED_TRACE(hearing.label);
+    ExpectUnderstood(hearing.label, hearing.voice, sentences, hearing.transcript.get());
   }
 }
 
