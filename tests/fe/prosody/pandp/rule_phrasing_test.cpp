@@ -38,6 +38,8 @@ TEST_F(RulePhrasingTest, ATaggedSentenceGetsPhrasesPausesAndAccents) {
 
   Phrase(Tagged("a/DT/B-NP walk/VB/I-NP on/X/O/POS:IN it/PR"));
   EXPECT_EQ(Annotations("POS"), "DT NN IN IN");
+  Phrase(Tagged("on/X//POS:IN it/PR"));  // an annotated part of speech stays with its word
+  EXPECT_EQ(Annotations("POS"), "IN PR");
   EXPECT_EQ(Phrase({}), "");
 }
 
