@@ -1,5 +1,6 @@
 // Phrasing by the rule file, through the stage.
-#include <chrono>
+#include <ctime>
+#include <limits>
 #include <random>
 
 #include "tests/fe/prosody/pandp/pandp_fixture.h"
@@ -180,22 +181,23 @@ TEST_F(RulePhrasingTest, RefusedMemoryIsReportedAndLeaksNothing) {
 TEST_F(RulePhrasingTest, ALongSentenceCostsNoMoreForEachWord) {
   for (int i = 0; i < 20; ++i) file.retagging_rules.push_back({"X", {.current = {{"POS", "^Q"}}}});
   OpenWithRules();
-  const auto seconds = [&](int words) {
+  // The processor time of the fastest of three runs, which other programs hardly change.
+  const auto cost = [&](int words) {
     std::string description;
-    for (int i = 0; i < words; ++i) description += i % 8 == 7 ? " w,/NN/I-NP" : " w/NN/B-NP";
+    const std::string pos = "/NOUN-SINGULAR-COMMON/";  // a long one, for the rules to read
+    for (int i = 0; i < words; ++i) description += (i % 8 == 7 ? " w," : " w") + pos + "B-NP";
     const SentenceSpec spec = Tagged(Trim(description));
-    double fastest = 1e9;
+    std::clock_t fastest = std::numeric_limits<std::clock_t>::max();
     for (int round = 0; round < 3; ++round) {
       WriteSentence(harness.sentence(), spec);
-      const auto start = std::chrono::steady_clock::now();
+      const std::clock_t start = std::clock();
       EXPECT_OK(Process());
-      const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
-      fastest = std::min(fastest, taken.count());
+      fastest = std::min(fastest, std::clock() - start);
     }
-    return fastest;
+    return double(fastest);
   };
-  const double short_sentence = seconds(100);
-  EXPECT_LT(seconds(800), 20 * short_sentence);  // 8 if the cost is linear
+  const double short_sentence = cost(100);
+  EXPECT_LT(cost(800), 20 * short_sentence);  // 8 if the cost is linear
 }
 
 struct Part {
