@@ -217,9 +217,11 @@ TEST_F(JapaneseLookUp, CharactersAreReadForSpelling) {
     const std::string key = datakit::ToShiftJis(text);
     ASSERT_OK(fixture_->parser().LookUpCharacter(key, mode, found));
     EXPECT_EQ(found.kind != jparser::Parser::CharLookup::kNone, reading.has_value()) << text;
-    if (reading) EXPECT_EQ(found.reading.view(), *reading) << text;
+    if (reading) {
+      EXPECT_EQ(found.reading.view(), *reading) << text;
+    }
     EXPECT_EQ(found.key_length,
-              u8(key[0]) < 0x80 || u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf ? 1 : 2);
+              u8(key[0]) < 0x80 || (u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf) ? 1 : 2);
   }
 }
 
