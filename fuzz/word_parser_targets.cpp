@@ -58,8 +58,9 @@ Target JapaneseEntriesTarget() {
   const auto run = [](ByteSpan input) {
     static const std::vector<std::string> texts = [] {
       std::vector<std::string> shift_jis;
-      for (const char* text : {"私は東京の大学で勉強しています。", "１,２３４円のコーヒー、ｶﾞｷﾞ ABＣ",
-                               "\x1epr\\猫\\pr\x1f東京大学\x1e"}) {
+      for (const char* text :
+           {"私は東京の大学で勉強しています。", "１,２３４円のコーヒー、ｶﾞｷﾞ ABＣ",
+            "\x1epr\\猫\\pr\x1f東京大学\x1e"}) {
         shift_jis.push_back(datakit::ToShiftJis(text));
       }
       return shift_jis;
