@@ -36,10 +36,6 @@ class Jparser : public WparserImplementation {
         hex_(heap()) {}
 
   ErrorCode ObjReopen() { return kOk; }
-  // Here rather than inherited: GCC warns of the base class's member pointers in the table.
-  ErrorCode End() { return kOk; }
-  ErrorCode ProcessStart() { return kOk; }
-  ErrorCode ProcessEnd() { return kOk; }
   ErrorCode Init(const WparserSetup& setup);
   ErrorCode Normalize(const NormalizeRequest& request);
   ErrorCode Spell(std::string_view text, RegionEditor& region, bool alphanumeric);
