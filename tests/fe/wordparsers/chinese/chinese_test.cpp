@@ -279,6 +279,17 @@ TEST(HeaviestPath, EqualsBruteForce) {
   }
 }
 
+// 甲乙 丙 and 甲 乙丙 weigh the same; of two equal paths the one whose last word is longer wins.
+TEST(HeaviestPath, OfEqualPathsTheLongerLastWordWins) {
+  datakit::DictionaryWriter language;
+  language.Setting("transcoder", "win936").Setting("translitdef", "null");
+  for (const char* word : {"甲", "甲乙", "乙丙", "丙"})
+    language["word"].Add(word, std::string(word) + "\\\\1000");
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dag", tts_kx_wparserDag_GetInterface, language));
+  EXPECT_THAT(stage.Parse("甲乙丙").words, ElementsAre("甲", "乙丙"));
+}
+
 TEST(HeaviestPath, SegmentsASentence) {
   datakit::DictionaryWriter language;
   language.Setting("transcoder", "win936").Setting("translitdef", "null");
