@@ -118,6 +118,11 @@ TEST(MaxWords, AMaximumOutOfRangeIsRefused) {
         ErrorCode(0x8c202007))
         << value;
   }
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dag", tts_kx_wparserDag_GetInterface, Mandarin()));
+  ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", "0"));
+  EXPECT_EQ(stage.stage(AsianStage::kWordParser).Call(&ComponentInterface::ObjReopen),
+            ErrorCode(0x8c202007));
 }
 
 TEST(MaxWords, TraditionalCharactersAreLookedUpSimplified) {
