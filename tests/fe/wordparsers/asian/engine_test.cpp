@@ -41,12 +41,7 @@ class ChineseVoice : public EngineTest {
     AddComponent("fe/fe_udwl", tts_kx_fe_udwl_GetInterface);
     AddHeader(Describe("A", {"pp/real_text_parser", "pp/sent_parser", "pp/word_parser", "a"})
                   .Object("FE_UDWL", "fe/fe_udwl"));
-    scripts["a"].start = [](StageTools& tools) {
-      ErrorCode code = tools.text_in.Open(tools.site);
-      if (code.ok()) code = tools.markers_in.Open(tools.site);
-      if (code.failed()) EXPECT_OK(tools.text_in.Close());
-      return code;
-    };
+    scripts["a"].start = OpenTextAndMarkersIn;
     scripts["a"].process = [this](StageTools& tools, ProcessResult& result) {
       if (!tools.markers_in.empty() || tools.markers_in.ended()) result = RESULTS_FULL;
       return tools.markers_in.empty() ? kOk : Keep(tools);
@@ -90,8 +85,8 @@ TEST_F(ChineseVoice, AUserDictionaryLoadedThroughTheEngineReplacesTheLongestMatc
   const datakit::Bytes dictionary =
       datakit::UserDictionaryWriter().Text("北", "南").Text("北大", "北京大学").Write();
   SafeHandle resource;
-  ASSERT_OK(Call(&ITtsEg::ResourceLoad, ResourceRequest{kUserDictionaryType, {}, dictionary},
-                 resource));
+  ASSERT_OK(
+      Call(&ITtsEg::ResourceLoad, ResourceRequest{kUserDictionaryType, {}, dictionary}, resource));
   Speak("去到北大北方");
   EXPECT_THAT(words, ElementsAre("qu4dao4", "bei3jing1", "da4xue2", "nan2fang1"));
   EXPECT_THAT(sources, ElementsAre("去到", "北大", "北大", "北方"));
