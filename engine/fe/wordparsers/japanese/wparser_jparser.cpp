@@ -111,6 +111,7 @@ ErrorCode Jparser::FindDomains(const RegionEditor& region) {
     }
   }
   u32 from = 0;
+  u32 cells = 0;  // before the marker; the markers come in order of position
   for (size_t i = region.index() + 1; i < markers.size(); ++i) {
     const IntMarkerT& marker = markers[i];
     if (marker.cur_pos >= own.cur_end()) break;
@@ -118,7 +119,6 @@ ErrorCode Jparser::FindDomains(const RegionEditor& region) {
     const std::string_view next = region.strings().TextOf(marker);
     if (next == domain) continue;
     const u32 offset = marker.cur_pos - own.cur_pos;
-    u32 cells = 0;
     while (cells < sources_.size() && sources_[cells].offset < offset) ++cells;
     KX_TRY(domains_.Add({domain, from, 2 * cells}));
     domain = next;
