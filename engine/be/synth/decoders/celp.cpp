@@ -18,6 +18,9 @@ constexpr u32 kTracks = 5;
 constexpr u32 kStepBits = 4;
 constexpr i16 kPulseHeight = 8192;
 constexpr int kEnergyShift = 5;
+// Both energies have a floor of about 0.01, in the two scales.
+constexpr i32 kPulseEnergyFloor = 20480;
+constexpr i32 kVectorEnergyFloor = 20971;
 
 using CodeVector = std::array<i16, kSubframeSamples>;
 
@@ -45,13 +48,13 @@ void Sharpen(CodeVector& code, u32 lag, i16 pitch_gain) {
   }
 }
 
-// Both energies have a floor of about 0.01.
 i32 PulseEnergy(u32 pulses) {
-  return 20480 + static_cast<i32>(pulses) * (kPulseHeight * kPulseHeight >> kEnergyShift);
+  return kPulseEnergyFloor +
+         static_cast<i32>(pulses) * (kPulseHeight * kPulseHeight >> kEnergyShift);
 }
 
 i32 VectorEnergy(const CodeVector& code) {
-  i32 energy = 20971;
+  i32 energy = kVectorEnergyFloor;
   for (const i16 value : code) energy = WrapAdd(energy, value * value >> kEnergyShift);
   return energy;
 }
