@@ -4,11 +4,15 @@
 
 #include <string_view>
 
+#include "common/base/types.h"
+
 namespace kx {
 
 inline constexpr std::string_view kVoiceParameter = "voice";
 inline constexpr std::string_view kVoiceModelParameter = "voicemodel";
 inline constexpr std::string_view kSampleRateParameter = "frequencyhz";
+// Data names and the voice records give the sample rate in whole kHz.
+inline constexpr i32 kHzPerKhz = 1000;
 inline constexpr std::string_view kLangCodeParameter = "langcode";
 inline constexpr std::string_view kFeCfgParameter = "fecfg";
 inline constexpr std::string_view kReductionParameter = "reduction";

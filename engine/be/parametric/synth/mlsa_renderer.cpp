@@ -96,7 +96,6 @@ class MlsaRenderer final : public Renderer {
   }
 
   ErrorCode InitVocoder(const MlsaSetup& setup) {
-    constexpr i32 kHzPerKhz = 1000;
     const std::string_view quality = params().TextOr("bet2voicequality");
     mrblstring name(heap());
     KX_TRY(name.AssignAll({"synth/", quality.empty() ? "med" : quality, "/fxd/bet3f",

@@ -17,7 +17,7 @@ ErrorCode AppendCoderVariant(const ParamContainer& params, mrblstring& out) {
 
   u32 sample_rate = 0;
   KX_TRY(params.ParamGetUInt(kSampleRateParameter, sample_rate));
-  return out.AppendAll({"/", tts_kx_QZ_utoa(sample_rate / 1000)});
+  return out.AppendAll({"/", tts_kx_QZ_utoa(sample_rate / kHzPerKhz)});
 }
 
 }  // namespace
