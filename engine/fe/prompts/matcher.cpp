@@ -120,7 +120,8 @@ bool NeighbourQualifies(const Sentence* sentence, std::string_view group, size_t
                         bool begin_side) {
   if (sentence == nullptr || group.empty()) return false;
   for (const Word word : sentence->Words()) {
-    const bool at_edge = begin_side ? word.To() + 1 == match_edge : word.From() == match_edge + 1;
+    const size_t from = word.From(), to = word.To();
+    const bool at_edge = begin_side ? to + 1 == match_edge : from == match_edge + 1;
     if (!at_edge || !IsSpokenWordType(word.Type())) continue;
     return PhonemesQualify(word.Text(LD_W_PHON), group, begin_side);
   }
