@@ -91,6 +91,7 @@ class BeAdapt : public Component {
   ErrorCode SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass);
   ErrorCode LayOutWord(const Sentence& sentence, Word word, Pass pass, bool& laid_out);
   ErrorCode AddCaseGender(Word record);
+  ErrorCode AddCaseGenderTag(Word record);
   ErrorCode PadWords();
   ErrorCode PadBlanks();
   ErrorCode AddTnTag();
@@ -501,7 +502,17 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
   return kOk;
 }
 
+// The tag belongs to the word laid out last, also to the TN span that covers it.
 ErrorCode BeAdapt::AddCaseGender(Word record) {
+  const size_t before = layers_.characters(table_.phon);
+  KX_TRY(AddCaseGenderTag(record));
+  const size_t grown = layers_.characters(table_.phon) - before;
+  walk_.last_word_length += grown;
+  if (walk_.tn_pending) walk_.tn_length += grown;
+  return kOk;
+}
+
+ErrorCode BeAdapt::AddCaseGenderTag(Word record) {
   mrblstring tag(heap());
   KX_TRY(tag.AssignAll({kCaseOpen, record.Text(LD_W_TNTAG), kCaseClose}));
   const std::string_view phon = layers_.text(table_.phon);
