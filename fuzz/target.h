@@ -22,5 +22,7 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+// The dictionary entries of the word parsers.
+std::vector<Target> WordParserTargets();
 
 }  // namespace kx::fuzz
