@@ -235,10 +235,14 @@ TEST_F(WordAnalysis, LeavesOutAnEmptyReadingWithoutCountingIt) {
 
 TEST_F(WordAnalysis, KeepsAtMostSoManyGraphemes) {
   const int noun = symbols.Constituent("N");
-  Install({{std::string(499, 'a'), noun, "m"}}, OneMorpheme(noun), TwoLevel());
+  Install({{std::string(499, 'a'), noun, "m"}, {"a", noun, "m"}}, OneMorpheme(noun), TwoLevel());
   ASSERT_OK(Parse(std::string(501, 'a')));
   EXPECT_EQ(Found(), (Readings{{1, 3}}));
   EXPECT_EQ(TakeLines(), Lines(2, "*** token too long; character ignored"));
+  // Characters behind an unknown one are not analysed, but still count.
+  ASSERT_OK(Parse("aX" + std::string(500, 'a')));
+  EXPECT_EQ(Found(), (Readings{{1, 3}}));
+  EXPECT_EQ(TakeLines(), Lines(3, "*** token too long; character ignored"));
 }
 
 TEST_F(WordAnalysis, EndsCyclesOfCostInTheData) {
@@ -311,6 +315,21 @@ TEST_F(WordAnalysis, RefusesGrammarsItCannotSearch) {
     });
   });
   Add({"wgram", one_table.Finish()});
+  EXPECT_EQ(grammar.LoadData(rsrc()), 0x8d602004);
+
+  // Both tables, but the second has no bounds: it is missing too.
+  datakit::RiffWriter no_bounds("WGRM");
+  no_bounds.Chunk("NFAG", [&] {
+    no_bounds.Chunk("NFAS", [&] { no_bounds.U32(0).U32(1); });
+    for (const bool bounds : {true, false}) {
+      no_bounds.Chunk("THTB", [&] {
+        no_bounds.Chunk("THTD", [&] { no_bounds.U32(1).U32(0); });
+        if (bounds) no_bounds.Chunk("THTS", [&] { no_bounds.U32(0).U32(0); });
+        no_bounds.Chunk("THTE", [&] {});
+      });
+    }
+  });
+  Add({"wgram", no_bounds.Finish()});
   EXPECT_EQ(grammar.LoadData(rsrc()), 0x8d602004);
 
   auto damaged = datakit::WriteWordGrammar(OneMorpheme(noun));
