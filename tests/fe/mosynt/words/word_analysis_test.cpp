@@ -4,6 +4,8 @@
 
 #include "datakit/mosynt/transducer_writer.h"
 #include "datakit/riff_writer.h"
+#include "fe/mosynt/data/constituents.h"
+#include "fe/mosynt/data/syntax_tree.h"
 #include "fe/mosynt/words/word_analysis.h"
 #include "tests/support/mosynt/test_analyser.h"
 
@@ -288,6 +290,32 @@ TEST_F(WordAnalysis, RelatesSpellingsByTheRules) {
       std::ranges::count(lines, "[WANA] analyzing as morpheme sequence starting at position 0"), 1);
   // The word's constituent is the grammar's state 2, here the symbol "**".
   EXPECT_EQ(std::ranges::count(lines, "[WANA] reading from pos 0 to pos 5: ** cost 4  bs"), 1);
+}
+
+// A reading is traced with its morphemes, alone and as what a terminal of a tree stands for.
+TEST_F(WordAnalysis, TracesReadingsWithTheirMorphemes) {
+  const int noun = symbols.Constituent("N");
+  const int plural = symbols.Constituent("PL");
+  WordGrammar g = OneMorpheme(noun);
+  g.transitions.push_back({1, 2, plural, 0});
+  g.epsilons.push_back({2, kFinal, 0});
+  Install({{"box", noun, "b"}, {"s", plural, "s"}}, g, TwoLevel({{"e", ""}}));
+  ASSERT_OK(Parse("boxes"));
+  ASSERT_EQ(Found().size(), 1u);
+  const MosyntReading& reading = items[0].readings[0];
+  TakeLines();
+  tts_kx_mosyntdata_WriteReadingStruct(env, symtab, TraceTag::kWordAnalysis, reading, 1);
+  EXPECT_EQ(TakeLines(), (Lines{"[WANA]  **()  4", "", "[WANA]    N () box  [b]  1", "",
+                                "[WANA]    PL () s  [s]  1", ""}));
+
+  SyntTree tree(env.heap());
+  ASSERT_OK(tree.Emplace(env.heap(), tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, noun)));
+  tree[0].terminal = true;
+  ASSERT_OK(tree[0].info.Create(env.heap()));
+  ASSERT_OK(tree[0].info->reading.emplace(env.heap()).CopyFrom(reading));
+  tts_kx_mosyntdata_WriteTree(env, symtab, TraceTag::kSentenceAnalysis, tree.span());
+  EXPECT_EQ(TakeLines(), (Lines{"[SANA] N ()  0  @@", "", "[SANA]   N () box  [b]  1", "",
+                                "[SANA]   PL () s  [s]  1", ""}));
 }
 
 TEST_F(WordAnalysis, RefusesGrammarsItCannotSearch) {
