@@ -1,5 +1,6 @@
 #include <optional>
 #include <random>
+#include <set>
 
 #include "datakit/mosynt/transducer_writer.h"
 #include "datakit/riff_writer.h"
@@ -117,6 +118,45 @@ struct Reference {
     return "";
   }
 
+  // The outputs of every accepting path, where pairs of no input may be taken before each symbol
+  // but after the end, and no state twice in a row of them.
+  std::set<std::string> AllOutputs(const std::vector<Symbol>& input) {
+    std::set<std::string> outputs;
+    std::set<int> visited{1};
+    Enumerate(input, 0, 1, visited, "", outputs);
+    return outputs;
+  }
+
+  void Enumerate(const std::vector<Symbol>& input, size_t at, int state, std::set<int>& visited,
+                 const std::string& text, std::set<std::string>& outputs) {
+    if (at == input.size()) {
+      if (state == 1) outputs.insert(text);
+      return;
+    }
+    const std::vector<int>& row = fst.next[state - 1];
+    const auto next_of = [&](size_t pair) { return pair < row.size() ? row[pair] : 0; };
+    for (size_t p = 0; p < fst.pairs.size(); ++p) {
+      const int next = next_of(p);
+      if (fst.pairs[p].input != 0 || next < 1 || visited.contains(next)) continue;
+      visited.insert(next);
+      Enumerate(input, at, next, visited, text + Output({0, nullptr}, fst.pairs[p].output),
+                outputs);
+      visited.erase(next);
+    }
+    bool has_pair = false;
+    for (const Transducer::Pair& pair : fst.pairs) has_pair |= pair.input == input[at].id;
+    for (size_t p = 0; p < fst.pairs.size(); ++p) {
+      const Transducer::Pair& pair = fst.pairs[p];
+      const bool takes = has_pair ? pair.input == input[at].id : pair.input == fallback;
+      const int next = next_of(p);
+      if (!takes || next < 1) continue;
+      std::set<int> fresh{next};
+      Enumerate(input, at + 1, next, fresh,
+                text + Output(input[at], has_pair ? pair.output : input[at].id), outputs);
+      if (!has_pair) break;  // the first default pair only
+    }
+  }
+
   Transducer fst;
   int fallback, start, end, word, syllable;
   std::map<int, std::string> names;
@@ -185,6 +225,58 @@ TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
     }
   }
   EXPECT_GT(accepted, 100);
+}
+
+// With pairs that take no input, the first path is hard to foretell; but it is one that accepts.
+TEST_F(Transducers, GiveTheOutputOfAnAcceptingPathWherePairsTakeNoInput) {
+  std::mt19937 random(9);
+  const std::vector<std::string> letters = {"a", "b", "c"};
+  Reference reference{
+      .fallback = P("{*}"), .start = P("&"), .end = P("#"), .word = P("_"), .syllable = P(".")};
+  for (const std::string& name : letters) reference.names[P(name)] = name;
+  LoadSymbols();
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    Transducer fst{.buckets = int(random() % 3 + 1)};
+    const auto letter = [&] { return P(letters[random() % letters.size()]); };
+    fst.pairs = {{P("&"), P("&")}, {P("#"), P("#")}, {P("_"), P("_")}};
+    for (int i = random() % 5 + 2; i > 0; --i) fst.pairs.push_back({letter(), letter()});
+    for (int i = random() % 3 + 1; i > 0; --i) fst.pairs.push_back({0, letter()});
+    if (random() % 2 == 0) fst.pairs.push_back({P("{*}"), P("{*}")});
+    std::ranges::shuffle(fst.pairs, random);
+    const int states = int(random() % 3 + 2);
+    fst.next.assign(states, std::vector<int>(fst.pairs.size()));
+    for (auto& row : fst.next) {
+      for (int& next : row) next = random() % 3 == 0 ? 0 : int(random() % states + 1);
+    }
+    const Fst& installed = Install({fst});
+    reference.fst = fst;
+
+    PhonList input(env.heap());
+    for (int i = random() % 6 + 1; i > 0; --i) {
+      ASSERT_OK(input.Add(random() % 5 == 0 ? PhonEle::Bound(BoundType::kWord)
+                                            : PhonEle::Phone(letter())));
+    }
+    input = Numbered(std::move(input));
+    std::vector<Reference::Symbol> symbols_read{{P("&"), nullptr}};
+    for (const PhonEle& element : input) {
+      symbols_read.push_back({element.is_bound ? P("_") : int(element.id), &element});
+    }
+    symbols_read.push_back({P("#"), nullptr});
+
+    install.log.Clear();
+    const std::string output = Describe(Run(&installed, input.span()).span());
+    const std::set<std::string> expected = reference.AllOutputs(symbols_read);
+    const Lines lines = TakeLines();
+    const bool copied =
+        std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") > 0;
+    ASSERT_EQ(copied, expected.empty()) << round;
+    if (!expected.empty()) {
+      ASSERT_TRUE(expected.contains(output)) << round << " " << output;
+      ++accepted;
+    }
+  }
+  EXPECT_GT(accepted, 60);
 }
 
 TEST_F(Transducers, RunAsACascadeAsOneAfterTheOther) {
