@@ -22,5 +22,7 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+// The morpho-syntactic analyser's knowledge bases.
+std::vector<Target> AnalyserTargets();
 
 }  // namespace kx::fuzz
