@@ -89,7 +89,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Engine object
     KX_LINKED("tts/eng", ttseg, "kx_engine.so"),
     // Japanese word segmentation
-    KX_LOADED("pp/wparser_jparser", wparserJparser, "kx_fe.so"),
+    KX_LINKED("pp/wparser_jparser", wparserJparser, "kx_fe.so"),
     // Word segmentation by dictionary
     KX_LOADED("pp/wparser_dctmaxwords", wparserDctMaxWords, "kx_fe.so"),
     // Word segmentation by dictionary and rules

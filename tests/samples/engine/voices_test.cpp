@@ -141,6 +141,15 @@ TEST_P(Voice, OptionsAndEscapesChangeTheSignalAsAsked) {
   for (const Pcm& soft : both_ways(KX_PARAM_VOLUME, "vol", 60, 80)) {
     EXPECT_NEAR(Db(Rms(soft) / Rms(plain)), -6, 1);
   }
+  EXPECT_TRUE(Speak(Escape("rate=200") + Escape("pitch=140") + Escape("rst") + text).pcm == plain);
+}
+
+TEST_P(Voice, TheSpellEscapeSetsThePauseBetweenSpelledWords) {
+  const auto spell = [&](int milliseconds) {
+    const std::string pause = Escape("spell=" + std::to_string(milliseconds));
+    return double(Speak(pause + Escape("tn=spell") + "ab cd").pcm.size()) / hertz();
+  };
+  EXPECT_NEAR(spell(1100) - spell(100), 1, 0.03);
 }
 
 TEST_P(Voice, ABookmarkArrivesBetweenItsWords) {

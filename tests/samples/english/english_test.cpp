@@ -150,6 +150,7 @@ TEST_F(English, FindsSentencesPausesAndQuestions) {
       {"Well—no - not (yet) here ... but soon", "well, no, not, yet, here, but soon"},
       {"one\ntwo\n\nthree", "one two / three"},
       {"one \x1b\\pause=500\\ two", "one, two"},
+      {"Main St. He left for St. Louis.", "main street / he left for saint louis"},
   });
 }
 

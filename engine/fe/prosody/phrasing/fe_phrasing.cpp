@@ -3,6 +3,7 @@
 #include "fe/mosynt/settings/mosynt_settings.h"
 #include "fe/prosody/common/pauses.h"
 #include "fe/prosody/pandp/pandp.h"
+#include "fe/prosody/phrasing/accent_phrasing.h"
 #include "fe/prosody/phrasing/nlu_pos_map.h"
 #include "fe/prosody/phrasing/region_phrasing.h"
 #include "fe/support/settings.h"
@@ -12,7 +13,8 @@ namespace prosody {
 namespace {
 
 // Each sentence is phrased by the first method that the language has data for: its rule file, its
-// CRF model, or its grammar. A sentence on which the rule file fails goes on to the next.
+// CRF model, the analyser's accent phrasing, or its grammar. A sentence on which the rule file
+// fails goes on to the next; "usecompound" passes over accent phrasing.
 class Phrasing : public Component {
  public:
   static constexpr ModuleInfo kModule = kPhrasingModule;
@@ -38,12 +40,15 @@ class Phrasing : public Component {
   ErrorCode TryPandP(const Sentence& sentence, bool& phrased);
   ErrorCode FinishPandP(const Sentence& sentence);
   ErrorCode PhraseByCrf(const Sentence& sentence);
+  ErrorCode PhraseByAccents(const Sentence& sentence);
 
   SharedObject<iLingDB> lingdb_;
   RuleEngine rules_;
   Dictionaries dictionaries_;
   mosynt::MosyntEnv analyser_{rsrc()};
   mosynt::KbSymTab symbols_;  // loaded when the language uses the analyser
+  mosynt::KbAccPhr accent_rules_;
+  WordEditor editor_{heap()};
   // Never empty: it is made anew to drop its data.
   std::optional<PandP> pandp_{std::in_place, rsrc(), analyser_, symbols_};
   WeakPhrasing weak_phrasing_{rsrc()};
@@ -82,13 +87,15 @@ ErrorCode Phrasing::LoadPandP() {
 
 ErrorCode Phrasing::LoadAnalyser() {
   symbols_.UnloadData();
+  accent_rules_.UnloadData();
   bool used = false;
   KX_TRY(tts_kx_com_mosynt_UseMosynt(dictionaries_, used));
   if (!used) return kOk;
   FeSettings settings(dictionaries_);
   const bool cache_graphemes = settings["mosynt_enablegraphsymcache"].TextOr("yes") == "yes";
   KX_TRY(settings.status());
-  return symbols_.LoadData(rsrc(), cache_graphemes);
+  KX_TRY(symbols_.LoadData(rsrc(), cache_graphemes));
+  return accent_rules_.LoadData(rsrc());
 }
 
 ErrorCode Phrasing::LoadCrfAndPosMap() {
@@ -99,10 +106,14 @@ ErrorCode Phrasing::LoadCrfAndPosMap() {
 ErrorCode Phrasing::Process(SafeHandle lingdb, ProcessResult& result) {
   const Sentence sentence(*lingdb_.table(), lingdb);
   result = RESULTS_FULL;
+  FeSettings settings(dictionaries_);
+  const bool use_compound = settings["usecompound"].IsYes();
+  KX_TRY(settings.status());
   bool phrased = false;
   if (pandp_->has_rules()) KX_TRY(TryPandP(sentence, phrased));
   if (phrased) return FinishPandP(sentence);
   if (weak_phrasing_.enabled()) return PhraseByCrf(sentence);
+  if (symbols_.loaded() && !use_compound) return PhraseByAccents(sentence);
   return region_phrasing_.Process(sentence);
 }
 
@@ -132,6 +143,18 @@ ErrorCode Phrasing::PhraseByCrf(const Sentence& sentence) {
   KX_TRY(hlp_SetInternalSildurs(sentence, params(), ComputedPauses::kKeep));
   KX_TRY(hlp_InsertWordPhraseBoundaries(sentence));
   return nlu_pos_map_.hlp_setNLUPOSMappings(sentence);
+}
+
+ErrorCode Phrasing::PhraseByAccents(const Sentence& sentence) {
+  KX_TRY(hlp_MarkSildursExternal(sentence));
+  KX_TRY(hlp_SetExternalSildurs(sentence, params()));
+  const PauseOfSplitWord pause =
+      weak_phrasing_.enabled() ? PauseOfSplitWord::kMoves : PauseOfSplitWord::kCopied;
+  const ErrorCode phrased = tts_kx_fe_phrasing_Process_Mosynt(
+      {analyser_, dictionaries_, symbols_, accent_rules_}, editor_, pause, sentence);
+  if (IsContainerOutOfMemory(phrased)) log().OutPublic(kOutOfMemoryEvent);
+  KX_TRY(phrased);
+  return hlp_SetInternalSildurs(sentence, params(), ComputedPauses::kReplace);
 }
 
 constexpr ComponentInterface IFePhrasing = MakeStageInterface<Phrasing>();

@@ -1,4 +1,5 @@
 // Chunks from the analyser's syntax tree, through the stage.
+#include "datakit/mosynt/accent_rules_writer.h"
 #include "datakit/mosynt/lexicon_writer.h"
 #include "tests/fe/prosody/pandp/pandp_fixture.h"
 
@@ -14,8 +15,10 @@ struct TreeChunksTest : PandPTest {
   void InstallAnalyser() {
     datakit::SymbolTables symbols;
     for (const char* name : {"S", "NP", "VP", "W:SG:"}) symbols.Constituent(name);
-    for (const datakit::AnalyserFile& table : symbols.Write()) {
-      harness.AddData(table.BrokerString("enu"), table.bytes);
+    std::vector<datakit::AnalyserFile> files = symbols.Write();
+    files.push_back(datakit::accent::WriteAccentRules({.type = 0}));  // a language needs the file
+    for (const datakit::AnalyserFile& file : files) {
+      harness.AddData(file.BrokerString("enu"), file.bytes);
     }
     language.Setting("mosynt_usemosynt", "yes");
   }

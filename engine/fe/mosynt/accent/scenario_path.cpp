@@ -1,0 +1,110 @@
+#include "fe/mosynt/accent/scenario_path.h"
+
+#include "fe/mosynt/base/env.h"
+
+namespace kx::mosynt {
+namespace {
+
+constexpr u32 kNoSegment = 0xffffffff;
+
+// The best way on from a vertex, reached with a set of scenarios already used.
+struct PathState {
+  u64 used = 0;
+  i64 length = 0;
+  i64 cost = 0;
+  i64 changes = 0;
+  u32 segment = kNoSegment;  // none: the vertex is skipped
+};
+
+class PathSearch {
+ public:
+  PathSearch(Heap heap, std::span<const ScenarioSegment> segments,
+             std::span<const Vector<u32>> starting, u32 last)
+      : segments_(segments), starting_(starting), last_(last), states_(heap) {}
+
+  ErrorCode Run(Vector<u32>& path) {
+    path.Clear();
+    if (last_ == 0) return kOk;
+    KX_TRY(Own(states_.Reserve(last_)));
+    for (u32 v = 0; v < last_; ++v) KX_TRY(Own(states_.Emplace(states_.heap())));
+    KX_TRY(Reach(0, 0));
+    for (u32 v = 0; v < last_; ++v) {
+      for (size_t s = 0; s < states_[v].size(); ++s) {
+        const u64 used = states_[v][s].used;
+        KX_TRY(Reach(v + 1, used));
+        for (const u32 index : starting_[v]) {
+          KX_TRY(Reach(segments_[index].to, used | Bit(segments_[index])));
+        }
+      }
+    }
+    for (u32 v = last_; v-- > 0;) {
+      for (PathState& state : states_[v]) Choose(v, state);
+    }
+    u64 used = 0;
+    for (u32 v = 0; v < last_;) {
+      const PathState* state = Suffix(v, used);
+      if (state->segment == kNoSegment) {
+        ++v;
+        continue;
+      }
+      KX_TRY(Own(path.Add(state->segment)));
+      const ScenarioSegment& segment = segments_[state->segment];
+      used |= Bit(segment);
+      v = segment.to;
+    }
+    return kOk;
+  }
+
+ private:
+  static u64 Bit(const ScenarioSegment& segment) { return u64(1) << (segment.scenario % 64); }
+
+  ErrorCode Reach(u32 v, u64 used) {
+    if (v >= last_ || Suffix(v, used) != nullptr) return kOk;
+    return Own(states_[v].Add({.used = used}));
+  }
+
+  const PathState* Suffix(u32 v, u64 used) const {
+    if (v >= last_) return nullptr;
+    for (const PathState& state : states_[v]) {
+      if (state.used == used) return &state;
+    }
+    return nullptr;
+  }
+
+  void Choose(u32 v, PathState& state) const {
+    PathState best{.used = state.used};
+    if (const PathState* skipped = Suffix(v + 1, state.used)) {
+      best.length = skipped->length;
+      best.cost = skipped->cost;
+      best.changes = skipped->changes;
+    }
+    for (const u32 index : starting_[v]) {
+      const ScenarioSegment& segment = segments_[index];
+      const u64 bit = Bit(segment);
+      const PathState* rest = Suffix(segment.to, state.used | bit);
+      const i64 length = i64(segment.to) - i64(segment.from) + (rest ? rest->length : 0);
+      const i64 cost = segment.cost + (rest ? rest->cost : 0);
+      const i64 changes = ((state.used & bit) == 0) + (rest ? rest->changes : 0);
+      if (length > best.length || (length == best.length && cost < best.cost) ||
+          (length == best.length && cost == best.cost && changes < best.changes)) {
+        best = {state.used, length, cost, changes, index};
+      }
+    }
+    state = best;
+  }
+
+  std::span<const ScenarioSegment> segments_;
+  std::span<const Vector<u32>> starting_;
+  u32 last_;
+  Vector<Vector<PathState>> states_;
+};
+
+}  // namespace
+
+ErrorCode tts_kx_mosyntaccphr_BestScenarioPath(std::span<const ScenarioSegment> segments,
+                                               std::span<const Vector<u32>> starting, u32 last,
+                                               Vector<u32>& path) {
+  return PathSearch(path.heap(), segments, starting, last).Run(path);
+}
+
+}  // namespace kx::mosynt

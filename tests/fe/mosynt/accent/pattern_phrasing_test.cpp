@@ -1,0 +1,106 @@
+#include "tests/fe/mosynt/accent/accent_fixture.h"
+
+namespace kx::mosynt {
+namespace {
+
+struct PatternPhrasing : testing::Test, AccentFixture {
+  PatternPhrasing() {
+    for (const char* name : {"S", "NP", "DET", "N", "V"}) symbols.Constituent(name);
+    symbols.AddProperty("N", "MAXACC", 1);
+    symbols.AddProperty("V", "MAXACC", 1);
+    symbols.AddProperty("S", "ACCPAT", "S(*,V(1))");
+    LoadSymbols();
+  }
+};
+
+constexpr const char* kTree = "S()[NP()[DET()<0,1>,N()<1,2>],V()<2,3>]";
+
+// The pattern of S keeps the verb's accent and weakens the noun's; the article cannot be
+// accented. The boundaries before the noun (index 4) and the verb (index 3) melt away, the first
+// since the article has no accent, the second since the phrase has room for two accents.
+TEST_F(PatternPhrasing, PhrasesAHandWorkedSentence) {
+  const Result expected{{0, 2, 1}, {0, -1, -1, 0}, {"T", "", "", ""}};
+  EXPECT_EQ(Phrase({{"ta"}, {"kat"}, {"sat", '.'}}, kTree), expected);
+
+  Result question = expected;
+  question.types[0] = "Y";
+  EXPECT_EQ(Phrase({{"ta"}, {"kat"}, {"sat", '?'}}, kTree), question);
+  EXPECT_EQ(TakeLines(), std::vector<std::string>{});
+}
+
+// A question word makes a wh-question; an alternative-question word later in the sentence makes
+// an alternative question and a boundary of its own.
+TEST_F(PatternPhrasing, TellsQuestionsApart) {
+  const std::vector<Word> words{{"ta"}, {"kat"}, {"sat", '?'}};
+  symbols.AddProperty("DET", "QUESTTYPE", 2);
+  LoadSymbols();
+  EXPECT_EQ(Phrase(words, kTree), (Result{{0, 2, 1}, {0, -1, -1, 0}, {"W", "", "", ""}}));
+  symbols = {};
+  for (const char* name : {"S", "NP", "DET", "N", "V"}) symbols.Constituent(name);
+  for (char letter = 'a'; letter <= 'z'; ++letter) symbols.Phone({letter});
+  symbols.AddProperty("N", "MAXACC", 1);
+  symbols.AddProperty("V", "MAXACC", 1);
+  symbols.AddProperty("S", "ACCPAT", "S(*,V(1))");
+  symbols.AddProperty("V", "QUESTTYPE", 3);
+  LoadSymbols();
+  EXPECT_EQ(Phrase(words, kTree), (Result{{0, 1, 1}, {0, -1, 2, 0}, {"AI", "", "AF", ""}}));
+}
+
+// Words of five syllables leave room for fewer accents, so that the boundary before the verb stays
+// unless the phrasing parameter is larger. The verb is then the nucleus of a phrase of its own.
+TEST_F(PatternPhrasing, MeltsBoundariesByThePhrasingParameter) {
+  const std::vector<Word> words{{"ta"}, {"ka.ta.ka.ta.ka"}, {"sa.ta.sa.ta.sa", '.'}};
+  const Result kept{{0, 1, 1}, {0, -1, 2, 0}, {"P", "", "T", ""}};
+  const Result melted{{0, 2, 1}, {0, -1, -1, 0}, {"T", "", "", ""}};
+  EXPECT_EQ(Phrase(words, kTree), kept);
+  language.Setting("mosynt_phrpar", "3");
+  EXPECT_EQ(Phrase(words, kTree), melted);
+}
+
+TEST_F(PatternPhrasing, TracesItsSteps) {
+  trace_level = kTraceSteps;
+  Phrase({{"ta"}, {"kat"}, {"sat", '.'}}, kTree);
+  const std::vector<std::string> lines = TakeLines();
+  const auto marked = std::ranges::find(lines, "[ACPH] === node marked");
+  ASSERT_NE(marked, lines.end());
+  EXPECT_EQ(marked[-1], "[ACPH] trying to match [1]  / 1 ");
+  for (const char* line :
+       {"[ACPH] initial phrasing:  #{0} <0,1> [100] ta #{4} <1,2> [2] kat #{3} <2,3> [1] sat "
+        "#{0} <3,3>",
+        "[ACPH] after rhythmic melting, index 3 #{0} <0,1> [100] ta $ <1,2> [2] kat $ <2,3> [1] "
+        "sat #{0} <3,3>"}) {
+    EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+  }
+}
+
+// NP is followed by a verb, so its pattern matches only when the property says to match it alone.
+TEST_F(PatternPhrasing, MatchesANodeWithoutItsSiblingsOnlyWhenTold) {
+  symbols.AddProperty("NP", "ACCPAT", "NP(N(1),*)");
+  trace_level = kTraceResults;
+  for (const auto& [alone, levels] :
+       {std::pair(false, "( ( [1]ka  )( [1]ka  ) )"), {true, "( ( [1]ka  )( [2]ka  ) )"}}) {
+    if (alone) symbols.AddProperty("%", "USECORRACCENTUATION", 1);
+    LoadSymbols();
+    Phrase({{"ka"}, {"ka"}, {"sa", '.'}}, "S()[NP()[N()<0,1>,N()<1,2>],V()<2,3>]");
+    const std::vector<std::string> lines = TakeLines();
+    const std::string line = std::string("[ACPH] after accentuation of NP ") + levels;
+    EXPECT_NE(std::ranges::find(lines, line), lines.end()) << alone;
+  }
+}
+
+TEST_F(PatternPhrasing, AccentsTheOnlyWordOfASentence) {
+  EXPECT_EQ(Phrase({{"ta", '?'}}, "DET()<0,1>"), (Result{{1}, {0, 0}, {"Y", ""}}));
+  EXPECT_EQ(last_prominence, 2);
+  EXPECT_EQ(Phrase({{"kat"}}, "N()<0,1>"), (Result{{1}, {0, 2}, {"T", ""}}));
+}
+
+TEST_F(PatternPhrasing, TwoHundredWordsFinishAtOnce) {
+  const auto sentence = LongSentence(200);
+  Result result;
+  EXPECT_LT(Time([&] { result = Phrase(sentence.first, sentence.second); }), 1000);
+  EXPECT_EQ(result.accents.size(), 200u);
+  EXPECT_EQ(result.accents.back(), 1);
+}
+
+}  // namespace
+}  // namespace kx::mosynt

@@ -1,0 +1,71 @@
+#include <random>
+
+#include "fe/mosynt/accent/scenario_path.h"
+#include "tests/support/test_heap.h"
+
+namespace kx::mosynt {
+namespace {
+
+// The plain recursion over every combination of skipped vertices and segments.
+struct Reference {
+  struct Best {
+    long length = 0;
+    long cost = 0;
+    long changes = 0;
+    std::vector<u32> path;
+  };
+
+  Best From(u32 v, std::set<u32> used) const {
+    Best best = v + 1 < last ? From(v + 1, used) : Best();
+    for (const u32 index : starting[v]) {
+      const ScenarioSegment& segment = segments[index];
+      std::set<u32> with = used;
+      const bool added = with.insert(segment.scenario).second;
+      const Best rest = segment.to < last ? From(segment.to, with) : Best();
+      Best candidate{long(segment.to - segment.from) + rest.length,
+                     segment.cost + rest.cost,
+                     added + rest.changes,
+                     {index}};
+      candidate.path.insert(candidate.path.end(), rest.path.begin(), rest.path.end());
+      if (candidate.length > best.length ||
+          (candidate.length == best.length && candidate.cost < best.cost) ||
+          (candidate.length == best.length && candidate.cost == best.cost &&
+           candidate.changes < best.changes)) {
+        best = candidate;
+      }
+    }
+    return best;
+  }
+
+  std::vector<ScenarioSegment> segments;
+  std::vector<std::vector<u32>> starting;
+  u32 last = 0;
+};
+
+TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    Reference reference;
+    reference.last = 1 + random() % 8;
+    reference.starting.resize(reference.last);
+    for (int s = 0, count = int(random() % 10); s < count; ++s) {
+      const u32 from = random() % reference.last;
+      const u32 to = from + 1 + random() % (reference.last - from);
+      reference.starting[from].push_back(u32(reference.segments.size()));
+      reference.segments.push_back({from, to, u32(random() % 3), i64(random() % 4)});
+    }
+    test::TestHeap heap;
+    Vector<Vector<u32>> starting(heap.heap());
+    for (const auto& list : reference.starting) {
+      ASSERT_OK(starting.Emplace(heap.heap()));
+      for (const u32 index : list) ASSERT_OK(starting.back().Add(index));
+    }
+    Vector<u32> path(heap.heap());
+    ASSERT_OK(tts_kx_mosyntaccphr_BestScenarioPath(reference.segments, starting.span(),
+                                                   reference.last, path));
+    EXPECT_EQ(std::vector<u32>(path.begin(), path.end()), reference.From(0, {}).path) << round;
+  }
+}
+
+}  // namespace
+}  // namespace kx::mosynt

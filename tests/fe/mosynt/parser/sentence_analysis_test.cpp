@@ -1,0 +1,78 @@
+#include "fe/mosynt/parser/sentence_analysis.h"
+#include "datakit/mosynt/grammar_writer.h"
+#include "tests/support/dictionary/test_dictionaries.h"
+#include "tests/support/mosynt/test_analyser.h"
+
+namespace kx::mosynt {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct SentenceAnalysis : testing::Test, test::TestAnalyser {
+  SentenceAnalysis() {
+    for (const char* name : {"S", "N", "V", "MOSYNTDUMMYCONSFEAT"})
+      cons.push_back(symbols.Constituent(name));
+    LoadSymbols();
+    Add(datakit::WriteSentenceGrammar(
+        {.start = cons[0],
+         .rules = {{.mother = cons[0], .first = cons[2], .second = cons[3]},
+                   {.mother = cons[1], .first = cons[3], .cost = 1},
+                   {.mother = cons[0], .first = cons[1]}}}));
+    EXPECT_OK(sgram.ReadFromRiff(rsrc()));
+  }
+
+  std::string Parse(const std::vector<std::pair<const char*, u16>>& words,
+                    const std::string& limit = "") {
+    datakit::DictionaryWriter language;
+    if (!limit.empty()) language.Setting("mosynt_maxvertexedges", limit);
+    test::TestDictionaries dictionaries(install, language);
+    EXPECT_OK(tts_kx_mosynt_StartSentenceAnalysis(env, dictionaries.view(), symtab, sgram, &state));
+    i32 position = 0;
+    for (const auto& [readings, id] : words) {
+      EXPECT_OK(tts_kx_mosynt_InsertTerminals(
+          env, state, {position, position + 2, readings, 0, id, "ab cd", "ab"}));
+      position += 2;
+    }
+    EXPECT_OK(tts_kx_mosynt_ParseSentence(state));
+    tts_kx_mosynt_SyntTreeToString(&state, text);
+    return std::string(text.view());
+  }
+
+  std::vector<int> cons;
+  KbSGram sgram;
+  MosyntSentAnaState state;
+  TextArray<20000> text;
+};
+
+TEST_F(SentenceAnalysis, ParsesTheReadingsOfEachWord) {
+  EXPECT_EQ(Parse({{"N()\\V()", 7}, {"", 8}}), "S()[V()<0,2>,MOSYNTDUMMYCONSFEAT()<2,4>]");
+  bool found = false;
+  tts_kx_mosynt_GetTerminalInfoById(&state, 7, found, text);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(text.view(), "V()");
+  tts_kx_mosynt_GetTerminalInfoById(&state, 9, found, text);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(text.view(), "");
+  const TermInfo& info = *state.tree[0].children[0].info;
+  EXPECT_EQ(info.word.view(), "ab");
+  EXPECT_EQ(info.source.view(), "a");
+  tts_kx_mosynt_FinishSentenceAnalysis(&state);
+  tts_kx_mosynt_SyntTreeToString(&state, text);
+  EXPECT_EQ(text.view(), "");
+  tts_kx_mosynt_FinishSentenceAnalysis(nullptr);
+  EXPECT_EQ(TakeLines(), Lines{});
+}
+
+TEST_F(SentenceAnalysis, LeavesOutReadingsOfUnknownConstituents) {
+  EXPECT_EQ(Parse({{"X()\\N()", 7}}), "S()[N()<0,2>]");
+  EXPECT_EQ(TakeLines(), (Lines{"*** error: unknown constituent symbol 'X'",
+                                "[SANA] error converting cons/feat \"X()\\N()\""}));
+}
+
+TEST_F(SentenceAnalysis, TakesTheEdgeLimitFromTheSettings) {
+  EXPECT_EQ(Parse({{"", 7}}), "S()[N()[MOSYNTDUMMYCONSFEAT()<0,2>]]");
+  EXPECT_EQ(Parse({{"", 7}}, "0"), "S()[MOSYNTDUMMYCONSFEAT()<0,2>]");
+}
+
+}  // namespace
+}  // namespace kx::mosynt
