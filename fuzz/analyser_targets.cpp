@@ -15,6 +15,8 @@ using datakit::AnalyserFile;
 using test::TestInstall;
 
 constexpr const char* kLanguage = "enu";
+// Word analysis, word phonology, and the three steps of sentence phonology.
+constexpr u32 kSequenceCount = 5;
 
 // Symbols, a morpheme lexicon, a word grammar and transducers; each target replaces one of the last
 // two by its input.
@@ -102,6 +104,7 @@ struct AnalyserInstall {
       return false;
     FstSeq two_level;
     if (fsts.getFSTSeq(0, two_level).failed()) return true;
+    // The one lexicon serves for full forms and sub-morphemes too.
     const KbLex* const morphemes[] = {&lexicon};
     const WordKnowledge knowledge{.symtab = symtab,
                                   .full_forms = morphemes,
@@ -127,7 +130,7 @@ struct AnalyserInstall {
             .failed())
       return;
     TransDesc desc(env, kTraceDetails, symtab);
-    for (u32 id = 0; id < 5; ++id) {
+    for (u32 id = 0; id < kSequenceCount; ++id) {
       FstSeq sequence;
       if (fsts.getFSTSeq(id, sequence).failed()) continue;
       for (const PhoneAlphabet alphabet : {PhoneAlphabet::kAnalyser, PhoneAlphabet::kIpaAccents}) {
