@@ -347,6 +347,24 @@ TEST_F(Transducers, TakeTheFirstOfTwoPathsToAState) {
   EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 ***** ambiguous transducer solution"), 1);
   EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 transduction output: ab"), 1);
   EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 transduction output: c"), 1);
+
+  // Symbols, transitions and emitted paths are traced from level 3 on.
+  Run(&installed, Lexical("abc").span(), TransDesc::kMaxPositions, kTraceSteps);
+  const Lines steps = TakeLines();
+  EXPECT_EQ(std::ranges::count(steps, "[SPHO] fst: 0 ***** ambiguous transducer solution"), 1);
+  const auto merged = [](const std::string& line) {
+    return line.starts_with("[SPHO] added transition to pos/state element ");
+  };
+  EXPECT_GT(std::ranges::count_if(lines, merged), 0);
+  EXPECT_EQ(std::ranges::count_if(steps, merged), 0);
+  for (const char* line :
+       {"[SPHO] fst: 0 --- treating input symbol a",
+        "[SPHO] trying pos/state 0/1 and pair \"&\"/\"&\"", "[SPHO] inserted pos/state element 1/1",
+        "[SPHO] getting transduction path",
+        "[SPHO] fst: 0 treating output symbol 'a' with input element a"}) {
+    EXPECT_GT(std::ranges::count(lines, line), 0) << line;
+    EXPECT_EQ(std::ranges::count(steps, line), 0) << line;
+  }
 }
 
 TEST_F(Transducers, RewriteBoundariesAndTheirAccents) {

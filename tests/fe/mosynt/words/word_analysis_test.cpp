@@ -290,6 +290,20 @@ TEST_F(WordAnalysis, RelatesSpellingsByTheRules) {
       std::ranges::count(lines, "[WANA] analyzing as morpheme sequence starting at position 0"), 1);
   // The word's constituent is the grammar's state 2, here the symbol "**".
   EXPECT_EQ(std::ranges::count(lines, "[WANA] reading from pos 0 to pos 5: ** cost 4  bs"), 1);
+
+  // Positions are traced from level 2 on; rounds, pairs and look-ups from level 3 on.
+  ASSERT_OK(Parse("boxes", {}, kTraceSteps));
+  const Lines steps = TakeLines();
+  for (const auto& [line, level] : std::initializer_list<std::pair<const char*, i32>>{
+           {"[WANA] parsing at position 5", kTraceSteps},
+           {"[WANA] epsilon closure run number 1", kTraceDetails},
+           {"[WANA] non-empty search run in position 0", kTraceDetails},
+           {"[WANA] trying pair \"e\"/@", kTraceDetails},
+           {"[WANA] looking up x", kTraceDetails},
+           {"[WANA] looking up emtpy lex char", kTraceDetails}}) {
+    EXPECT_GT(std::ranges::count(lines, line), 0) << line;
+    EXPECT_EQ(std::ranges::count(steps, line) > 0, level == kTraceSteps) << line;
+  }
 }
 
 // A reading is traced with its morphemes, alone and as what a terminal of a tree stands for.
