@@ -399,6 +399,27 @@ TEST_F(Transducers, ReadAccentLevelsBackFromTheirSymbols) {
   EXPECT_EQ(Describe(Run(&installed, input.span()).span()), "a |S-1'1 a ");
 }
 
+// A mode that the alphabet does not know is the default one, as a trace at level 1 says.
+TEST_F(Transducers, TakeAnUnknownModeForTheDefault) {
+  const Fst& unknown = Install({Identity("a", 7)});
+  const PhonList input = Lexical("a");
+  EXPECT_EQ(Text(Run(&unknown, input.span()).span()), "a");
+  EXPECT_EQ(TakeLines(), Lines{});
+  Run(&unknown, input.span(), TransDesc::kMaxPositions, kTraceResults);
+  EXPECT_EQ(TakeLines(),
+            Lines{"[SPHO] fst: 0 ***** unknown transduction mode: 7; using default instead"});
+
+  const Fst& levels = Install({Identity("a", 1)});
+  TransDesc desc(env, kTraceResults, symtab);
+  const TransState analyser(desc, TraceTag::kSentencePhonology, &levels, 0,
+                            PhoneAlphabet::kAnalyser, false, 1);
+  EXPECT_EQ(TakeLines(), Lines{});
+  const TransState ipa(desc, TraceTag::kSentencePhonology, &levels, 0, PhoneAlphabet::kIpa, false,
+                       1);
+  EXPECT_EQ(TakeLines(),
+            Lines{"[SPHO] fst: 0 ***** unknown transduction mode: 1; using default instead"});
+}
+
 TEST_F(Transducers, FlushWhenThePathsNeverAgree) {
   Transducer fst = Identity("");
   fst.pairs.push_back({P("a"), P("a")});
