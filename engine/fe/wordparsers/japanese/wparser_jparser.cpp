@@ -212,29 +212,8 @@ ErrorCode Jparser::WriteWords(const NormalizeRequest& request, const jparser::Pa
 }
 
 void Jparser::AlignWords(const NormalizeRequest& request) {
-  WordAlignment& alignment = request.alignment;
-  const std::string_view text = request.region.scratch().view();
-  size_t entry = 0;
-  size_t words = 0;
-  bool all = true;
-  for (size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != kWordBegin) continue;
-    ++words;
-    while (entry < alignment.entries.size() && alignment.entries[entry].deleted) ++entry;
-    if (entry == alignment.entries.size()) {
-      KX_LOG(log(), kLogDetail,
-             "[UTOI] cannot find non-deleted word to align new word number %d with", int(words));
-      all = false;
-      break;
-    }
-    alignment.entries[entry++].new_position = u16(at);
-  }
-  for (size_t i = 0; i < alignment.entries.size(); ++i) {
-    const WordAlignment::Entry& e = alignment.entries[i];
-    KX_LOG(log(), kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
-           int(e.input_position), int(e.new_position), int(e.deleted));
-  }
-  if (all) alignment.unaligned = false;
+  AlignWordBegins(log(), request.region.scratch().view(), request.alignment,
+                  "[UTOI] cannot find non-deleted word to align new word number %d with");
 }
 
 ErrorCode Jparser::Spell(std::string_view text, RegionEditor& region, bool alphanumeric) {
