@@ -118,30 +118,31 @@ struct Reference {
     return "";
   }
 
-  // The outputs of every accepting path, where pairs of no input may be taken before each symbol
-  // but after the end, and no state twice in a row of them.
-  std::set<std::string> AllOutputs(const std::vector<Symbol>& input) {
-    std::set<std::string> outputs;
+  // Whether an accepting path gives `wanted`, or with nothing wanted, whether any path accepts.
+  // Pairs of no input may be taken before each symbol but not after the end, and no state twice
+  // in a row of them.
+  bool Gives(const std::vector<Symbol>& input, const std::string* wanted) {
     std::set<int> visited{1};
-    Enumerate(input, 0, 1, visited, "", outputs);
-    return outputs;
+    tried.clear();
+    return Search(input, 0, 1, visited, "", wanted);
   }
 
-  void Enumerate(const std::vector<Symbol>& input, size_t at, int state, std::set<int>& visited,
-                 const std::string& text, std::set<std::string>& outputs) {
-    if (at == input.size()) {
-      if (state == 1) outputs.insert(text);
-      return;
-    }
+  bool Search(const std::vector<Symbol>& input, size_t at, int state, std::set<int>& visited,
+              const std::string& text, const std::string* wanted) {
+    if (wanted != nullptr && !wanted->starts_with(text)) return false;
+    // Without an output to match, a place and state that failed once fails again.
+    if (wanted == nullptr && !tried.insert({at, state}).second) return false;
+    if (at == input.size()) return state == 1 && (wanted == nullptr || *wanted == text);
     const std::vector<int>& row = fst.next[state - 1];
     const auto next_of = [&](size_t pair) { return pair < row.size() ? row[pair] : 0; };
     for (size_t p = 0; p < fst.pairs.size(); ++p) {
       const int next = next_of(p);
       if (fst.pairs[p].input != 0 || next < 1 || visited.contains(next)) continue;
       visited.insert(next);
-      Enumerate(input, at, next, visited, text + Output({0, nullptr}, fst.pairs[p].output),
-                outputs);
+      const bool found = Search(input, at, next, visited,
+                                text + Output({0, nullptr}, fst.pairs[p].output), wanted);
       visited.erase(next);
+      if (found) return true;
     }
     bool has_pair = false;
     for (const Transducer::Pair& pair : fst.pairs) has_pair |= pair.input == input[at].id;
@@ -151,16 +152,20 @@ struct Reference {
       const int next = next_of(p);
       if (!takes || next < 1) continue;
       std::set<int> fresh{next};
-      Enumerate(input, at + 1, next, fresh,
-                text + Output(input[at], has_pair ? pair.output : input[at].id), outputs);
+      if (Search(input, at + 1, next, fresh,
+                 text + Output(input[at], has_pair ? pair.output : input[at].id), wanted)) {
+        return true;
+      }
       if (!has_pair) break;  // the first default pair only
     }
+    return false;
   }
 
   Transducer fst;
   int fallback, start, end, word, syllable;
   std::map<int, std::string> names;
   std::vector<int> path;
+  std::set<std::pair<size_t, int>> tried;
 };
 
 // Each round also runs the transducer and that of the round before as a cascade, which must give
@@ -266,13 +271,13 @@ TEST_F(Transducers, GiveTheOutputOfAnAcceptingPathWherePairsTakeNoInput) {
 
     install.log.Clear();
     const std::string output = Describe(Run(&installed, input.span()).span());
-    const std::set<std::string> expected = reference.AllOutputs(symbols_read);
+    const bool accepts = reference.Gives(symbols_read, nullptr);
     const Lines lines = TakeLines();
     const bool copied =
         std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") > 0;
-    ASSERT_EQ(copied, expected.empty()) << round;
-    if (!expected.empty()) {
-      ASSERT_TRUE(expected.contains(output)) << round << " " << output;
+    ASSERT_EQ(copied, !accepts) << round;
+    if (accepts) {
+      ASSERT_TRUE(reference.Gives(symbols_read, &output)) << round << " " << output;
       ++accepted;
     }
   }
