@@ -22,6 +22,8 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+// The dictionary entries of the word parsers.
+std::vector<Target> WordParserTargets();
 // The morpho-syntactic analyser's knowledge bases.
 std::vector<Target> AnalyserTargets();
 
