@@ -24,5 +24,7 @@ std::vector<Target> EngineTargets();
 std::vector<Target> FormatTargets();
 // The dictionary entries of the word parsers.
 std::vector<Target> WordParserTargets();
+// The morpho-syntactic analyser's knowledge bases.
+std::vector<Target> AnalyserTargets();
 
 }  // namespace kx::fuzz
