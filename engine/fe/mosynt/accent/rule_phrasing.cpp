@@ -709,7 +709,12 @@ class RulePhrasing {
       return kBadKbData;
     }
     Vector<u32> path(heap_);
-    KX_TRY(tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path));
+    const ErrorCode searched =
+        tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path);
+    if (searched == kBadKbData) {
+      env_.WriteLn("*** too many combinations of scenarios in one sentence");
+    }
+    KX_TRY(searched);
     if (Tracing()) Trace("[AccPhr] Optimal Scenario Combination:\n");
     for (const u32 index : path) {
       const ScenarioSegment& segment = segments_[index];

@@ -1,11 +1,16 @@
 #include "fe/mosynt/accent/scenario_path.h"
 
+#include "common/base/sort.h"
 #include "fe/mosynt/base/env.h"
 
 namespace kx::mosynt {
 namespace {
 
 constexpr u32 kNoSegment = 0xffffffff;
+// Arrivals at vertices, each with the set of scenarios used on the way. Their number grows with the
+// combinations of scenarios that the segments allow, which only a hostile knowledge base makes
+// large.
+constexpr u32 kMaxReached = u32(1) << 19;
 
 // The best way on from a vertex, reached with a set of scenarios already used.
 struct PathState {
@@ -29,6 +34,7 @@ class PathSearch {
     for (u32 v = 0; v < last_; ++v) KX_TRY(Own(states_.Emplace(states_.heap())));
     KX_TRY(Reach(0, 0));
     for (u32 v = 0; v < last_; ++v) {
+      Settle(states_[v]);
       for (size_t s = 0; s < states_[v].size(); ++s) {
         const u64 used = states_[v][s].used;
         KX_TRY(Reach(v + 1, used));
@@ -58,17 +64,26 @@ class PathSearch {
  private:
   static u64 Bit(const ScenarioSegment& segment) { return u64(1) << (segment.scenario % 64); }
 
+  // The vertex is reached with this set; Settle drops the repetitions before the vertex is left.
   ErrorCode Reach(u32 v, u64 used) {
-    if (v >= last_ || Suffix(v, used) != nullptr) return kOk;
+    if (v >= last_) return kOk;
+    if (++reached_ > kMaxReached) return kBadKbData;
     return Own(states_[v].Add({.used = used}));
+  }
+
+  static void Settle(Vector<PathState>& states) {
+    StableSort(states, [](const PathState& a, const PathState& b) { return a.used < b.used; });
+    const auto repeated =
+        std::unique(states.begin(), states.end(),
+                    [](const PathState& a, const PathState& b) { return a.used == b.used; });
+    states.Remove(size_t(repeated - states.begin()), size_t(states.end() - repeated));
   }
 
   const PathState* Suffix(u32 v, u64 used) const {
     if (v >= last_) return nullptr;
-    for (const PathState& state : states_[v]) {
-      if (state.used == used) return &state;
-    }
-    return nullptr;
+    const std::span<const PathState> states = states_[v].span();
+    const auto at = std::ranges::lower_bound(states, used, {}, &PathState::used);
+    return at != states.end() && at->used == used ? &*at : nullptr;
   }
 
   void Choose(u32 v, PathState& state) const {
@@ -96,7 +111,8 @@ class PathSearch {
   std::span<const ScenarioSegment> segments_;
   std::span<const Vector<u32>> starting_;
   u32 last_;
-  Vector<Vector<PathState>> states_;
+  u32 reached_ = 0;
+  Vector<Vector<PathState>> states_;  // for each vertex, by the set of scenarios used before it
 };
 
 }  // namespace

@@ -67,5 +67,22 @@ TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
   }
 }
 
+// Each word has a scenario of its own, so that the sets of scenarios used before a vertex double
+// from word to word: the search gives up instead of running out of time and memory.
+TEST(ScenarioPath, RefusesSegmentsThatCombineInTooManyWays) {
+  test::TestHeap heap;
+  constexpr u32 kWords = 60;
+  std::vector<ScenarioSegment> segments;
+  Vector<Vector<u32>> starting(heap.heap());
+  for (u32 v = 0; v < kWords; ++v) {
+    segments.push_back({v, v + 1, v, 1});
+    ASSERT_OK(starting.Emplace(heap.heap()));
+    ASSERT_OK(starting.back().Add(v));
+  }
+  Vector<u32> path(heap.heap());
+  EXPECT_EQ(tts_kx_mosyntaccphr_BestScenarioPath(segments, starting.span(), kWords, path),
+            ErrorCode(0x8d602000));
+}
+
 }  // namespace
 }  // namespace kx::mosynt
