@@ -908,6 +908,10 @@ class RulePhrasing {
                     node = template_node.next;
                   }
                   if (!match) return kOk;
+                  if (Tracing()) {
+                    Trace("[AccPhr] --> Template ");
+                    tts_kx_mosyntkbaccphr_WritePromTemplate(env_, symtab_, kb_, index);
+                  }
                   node = children.first;
                   for (Index v = from; v < to; ++v) {
                     const AccNode template_node = kb_.GetNode(node);
