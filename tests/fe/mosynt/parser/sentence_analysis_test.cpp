@@ -63,6 +63,23 @@ TEST_F(SentenceAnalysis, ParsesTheReadingsOfEachWord) {
   EXPECT_EQ(TakeLines(), Lines{});
 }
 
+// What was built before memory ran out can still be parsed, and is freed.
+TEST_F(SentenceAnalysis, SurvivesRefusedMemory) {
+  test::TestDictionaries dictionaries(install, {});
+  install.heap.FailEachAllocation([&] {
+    MosyntSentAnaState analysis;
+    ErrorCode result =
+        tts_kx_mosynt_StartSentenceAnalysis(env, dictionaries.view(), symtab, sgram, &analysis);
+    for (i32 start = 0; start < 4 && result.ok(); start += 2) {
+      result = tts_kx_mosynt_InsertTerminals(
+          env, analysis, {start, start + 2, "N()\\V()", 0, u16(start), "ab cd", "ab"});
+    }
+    if (analysis.parse) result.KeepFirstFailure(tts_kx_mosynt_ParseSentence(analysis));
+    tts_kx_mosynt_FinishSentenceAnalysis(&analysis);
+    return result;
+  });
+}
+
 TEST_F(SentenceAnalysis, LeavesOutReadingsOfUnknownConstituents) {
   EXPECT_EQ(Parse({{"X()\\N()", 7}}), "S()[N()<0,2>]");
   EXPECT_EQ(TakeLines(), (Lines{"*** error: unknown constituent symbol 'X'",
