@@ -22,5 +22,7 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+// The analyser's sentence grammar and accent-phrasing rules.
+std::vector<Target> AnalyserSentenceTargets();
 
 }  // namespace kx::fuzz
