@@ -127,15 +127,19 @@ class RulePhrasing {
   void WriteCoverage(Index edge) { WriteCoverage(edges_[edge].from, edges_[edge].to); }
   i32 Number(Index vertex) const { return i32(vertex) + 1; }
 
-  // A walk along links of the knowledge base that runs longer than its section has met a cycle.
-  template <class Next>
-  ErrorCode Walk(u32 first, KbAccPhr::Section section, Next visit) const {
+  // Walks a list of records of the knowledge base: visit(record, next, stop) reads the record, sets
+  // `next` to the record that follows it, and may stop the walk. A walk that runs longer than its
+  // section has records has met a cycle.
+  template <class Visit>
+  ErrorCode Walk(u32 first, KbAccPhr::Section section, Visit visit) const {
     u32 steps = 0;
     for (u32 index = first; index != kAccNil;) {
       if (++steps > kb_.RecordCount(section) + 1) return kBadKbData;
+      u32 next = kAccNil;
       bool stop = false;
-      KX_TRY(visit(index, index, stop));
+      KX_TRY(visit(index, next, stop));
       if (stop) break;
+      index = next;
     }
     return kOk;
   }
@@ -600,18 +604,18 @@ class RulePhrasing {
 
   // The scenarios of the domain that name the rule set of a rule that matched the edge.
   ErrorCode NoteScenarios(u32 rule_set, Index edge) {
-    const AccScenario domain = kb_.GetScenario(domain_);
     if (domain_ == kAccNil) return kOk;
-    return Walk(domain.entries, KbAccPhr::kRuleSets, [&](u32 index, u32& next, bool&) -> ErrorCode {
-      const AccRuleSetEntry entry = kb_.GetRuleSet(index);
-      next = entry.next;
-      if (!entry.subset) return kOk;
-      bool names = false;
-      KX_TRY(ScenarioNamesRuleSet(entry.member, rule_set, names));
-      if (!names) return kOk;
-      KX_TRY(InsertSorted(edges_[edge].scenarios, entry.member));
-      return InsertSorted(scenarios_, entry.member);
-    });
+    return Walk(kb_.GetScenario(domain_).entries, KbAccPhr::kRuleSets,
+                [&](u32 index, u32& next, bool&) -> ErrorCode {
+                  const AccRuleSetEntry entry = kb_.GetRuleSet(index);
+                  next = entry.next;
+                  if (!entry.subset) return kOk;
+                  bool names = false;
+                  KX_TRY(ScenarioNamesRuleSet(entry.member, rule_set, names));
+                  if (!names) return kOk;
+                  KX_TRY(InsertSorted(edges_[edge].scenarios, entry.member));
+                  return InsertSorted(scenarios_, entry.member);
+                });
   }
 
   ErrorCode FindScenario(u32 id, u32& found) const {
