@@ -42,17 +42,19 @@ struct Reference {
   u32 last = 0;
 };
 
+// Short sentences with few scenarios, and longer ones whose vertices are reached with many sets.
 TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
   std::mt19937 random(11);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 3300; ++round) {
+    const bool many = round >= 3000;
     Reference reference;
-    reference.last = 1 + random() % 8;
+    reference.last = 1 + random() % (many ? 12 : 8);
     reference.starting.resize(reference.last);
-    for (int s = 0, count = int(random() % 10); s < count; ++s) {
+    for (int s = 0, count = int(random() % (many ? 30 : 10)); s < count; ++s) {
       const u32 from = random() % reference.last;
       const u32 to = from + 1 + random() % (reference.last - from);
       reference.starting[from].push_back(u32(reference.segments.size()));
-      reference.segments.push_back({from, to, u32(random() % 3), i64(random() % 4)});
+      reference.segments.push_back({from, to, u32(random() % (many ? 7 : 3)), i64(random() % 4)});
     }
     test::TestHeap heap;
     Vector<Vector<u32>> starting(heap.heap());
