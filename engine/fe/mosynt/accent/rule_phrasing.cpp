@@ -541,6 +541,10 @@ class RulePhrasing {
     return kOk;
   }
 
+  // The nodes of the list against the child edges, in order, from the first child's start. Each
+  // node is tried at the current vertex: on a match the next node goes on behind the matched edge;
+  // otherwise a sequence skips ahead, to the next child or with recursion to the next vertex inside
+  // this one, while an exact sequence fails. An exact sequence must also end where the edge ends.
   ErrorCode MatchSequence(const AccChildren& children, Index edge, Index ref, bool& match) const {
     match = false;
     const AccNode first = kb_.GetNode(children.first);
