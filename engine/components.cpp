@@ -89,13 +89,13 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Engine object
     KX_LINKED("tts/eng", ttseg, "kx_engine.so"),
     // Japanese word segmentation
-    KX_LOADED("pp/wparser_jparser", wparserJparser, "kx_fe.so"),
+    KX_LINKED("pp/wparser_jparser", wparserJparser, "kx_fe.so"),
     // Word segmentation by dictionary
-    KX_LOADED("pp/wparser_dctmaxwords", wparserDctMaxWords, "kx_fe.so"),
+    KX_LINKED("pp/wparser_dctmaxwords", wparserDctMaxWords, "kx_fe.so"),
     // Word segmentation by dictionary and rules
-    KX_LOADED("pp/wparser_dctplusrules", wparserDctPlusRules, "kx_fe.so"),
+    KX_LINKED("pp/wparser_dctplusrules", wparserDctPlusRules, "kx_fe.so"),
     // Word segmentation by a graph of candidates
-    KX_LOADED("pp/wparser_dag", wparserDag, "kx_fe.so"),
+    KX_LINKED("pp/wparser_dag", wparserDag, "kx_fe.so"),
     // Speech coders that come as modules of their own
     KX_LOADED("quorixcoder/56swf8", qusmc_56swf8, "kx_quorixcoder_56swf8.so"),
     KX_LOADED("quorixcoder/83swf11", qusmc_83swf11, "kx_quorixcoder_83swf11.so"),

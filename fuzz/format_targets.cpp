@@ -4,6 +4,7 @@
 #include "datakit/objects/compact_store.h"
 #include "fe/core/crf/crf.h"
 #include "fe/core/igtree/igtree.h"
+#include "fe/wordparsers/thai/syllable_parser.h"
 #include "fuzz/target.h"
 #include "objects/compact/dictionary_store.h"
 #include "objects/compact/loading.h"
@@ -104,10 +105,31 @@ Target CompactStoreTarget() {
       }};
 }
 
+// Thai text that no dictionary knows: its first two bytes give the lengths of the words beside it.
+Target ThaiRulesTarget() {
+  const auto seeds = [] {
+    const std::string text = "\x01\x02\xa1\xc1\xd2\xa1\xe0\xc3\xd5\xc2\xb9\xa2\xb9\xc1";
+    return std::vector<Bytes>{Bytes(text.begin(), text.end())};
+  };
+  return {
+      "thai_rules", seeds, [](ByteSpan input) {
+        if (input.size() < 3) return;
+        const std::string_view all(reinterpret_cast<const char*>(input.data()), input.size());
+        std::string_view rest = all.substr(2);
+        const std::string_view previous = TakeBytes(rest, u8(all[0]) % 64);
+        const std::string_view next = TakeBytes(rest, u8(all[1]) % 64);
+        test::TestHeap heap;
+        ThaiSyllableParser parser;
+        mrblstring output(heap);
+        u8 merge = 0;
+        parser.tts_kx_o2t_Transcribe(rest, {previous, "x"}, {next, "y"}, output, merge).Ignore();
+      }};
+}
+
 }  // namespace
 
 std::vector<Target> FormatTargets() {
-  return {ArchiveTarget(), CompactStoreTarget(), CrfTarget(), IgTreeTarget()};
+  return {ArchiveTarget(), CompactStoreTarget(), CrfTarget(), IgTreeTarget(), ThaiRulesTarget()};
 }
 
 }  // namespace kx::fuzz

@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
+#include "common/runtime/component.h"
 #include "datakit/objects/block_stream.h"
 #include "fe/multilingual/clcml/chunk_editor.h"
+#include "fe/multilingual/clcml/fe_clcml.h"
 #include "tests/fe/multilingual/two_languages.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/results.h"
+#include "tests/support/rules/test_rules.h"
+#include "tests/support/stage_harness.h"
 
 namespace kx::test {
 namespace {
@@ -56,10 +60,66 @@ TEST(CrossLanguage, AStretchGetsAsManyWordsAsItHasPhoneticWords) {
   EXPECT_EQ(WrittenBack(std::string(0xffff, 'a'), {0}, "A"), "refused");
 }
 
+// The stage alone, with nothing to transcribe.
+struct IdleStage {
+  IdleStage() { EXPECT_OK(harness.AddStage(tts_kx_fe_clcml_GetInterface)); }
+  ~IdleStage() { harness.CloseStages(); }
+
+  StageHarness harness;
+  TestDictionaries dictionaries{harness, {}};
+  TestRules rules{harness};
+};
+
+TEST(CrossLanguage, TextWithOrWithoutMarkersPassesUnchanged) {
+  IdleStage stage;
+  for (const std::vector<MarkerT>& markers : {
+           std::vector<MarkerT>{},
+           {{.type = MARKER_SYNC, .cur_len = 12}, {.type = MARKER_SET_LANG, .arg = "frf"}},
+       }) {
+    ASSERT_OK(stage.harness.RunText("Hello there.", markers));
+    EXPECT_EQ(stage.harness.TakeText(), "Hello there.");
+    EXPECT_EQ(stage.harness.TakeMarkers(), markers);
+  }
+}
+
+TEST(CrossLanguage, WordsAreJoinedOnlyInsideTheirStretch) {
+  TestInstall install;
+  const TestDictionaries dictionaries(install, {});
+  clcml::Transcription transcription(install.heap);
+  transcription.text = "a_b c";  // three words, which become one
+  ASSERT_OK(transcription.phonemes.Assign("A"));
+  ASSERT_OK(transcription.word_positions.Assign(std::vector<u32>{0}));
+  clcml::ChunkEditor chunk(install.heap, Log(nullptr, clcml::kModule), dictionaries.view());
+  ASSERT_OK(chunk.Assign("Say x y z. Next", {{{.type = MARKER_SYNC, .cur_len = 15},
+                                              {.type = MARKER_WORD, .cur_pos = 4}}}));
+  clcml::Stretch stretch{.start = 4, .end = 11, .first_marker = 1, .end_marker = 2};
+  ASSERT_OK(chunk.WriteBack(stretch, transcription, "sms"));
+  EXPECT_EQ(chunk.text(), "Say a_b-c Next");
+}
+
+TEST(CrossLanguage, WritingBackSurvivesEachRefusedAllocation) {
+  TestInstall install;
+  const TestDictionaries dictionaries(install, {});
+  const std::vector<MarkerT> markers{{.type = MARKER_SYNC, .cur_pos = 0, .cur_len = 19},
+                                     {.type = MARKER_WORD, .cur_pos = 4}};
+  install.heap.FailEachAllocation([&] {
+    clcml::Transcription transcription(install.heap);
+    transcription.text = "aa bb";
+    KX_TRY(transcription.phonemes.Assign("A_B#C_D"));
+    KX_TRY(transcription.word_positions.Assign(std::vector<u32>{0, 3}));
+    KX_TRY(transcription.changes.Add({LanguageCode::Of("ged"), 1}));
+    clcml::ChunkEditor chunk(install.heap, Log(nullptr, clcml::kModule), dictionaries.view());
+    KX_TRY(chunk.Assign("one two three. Next", markers));
+    clcml::Stretch stretch{.start = 0, .end = 15, .first_marker = 1, .end_marker = 2};
+    KX_TRY(chunk.WriteBack(stretch, transcription, "zolmar"));
+    EXPECT_EQ(chunk.text(), "aa bb § § Next");
+    return kOk;
+  });
+}
+
 TEST(CrossLanguage, ThePhonemesAreCutWhereTheLanguageChanges) {
-  using clcml::LanguageCode;
   EXPECT_EQ(WrittenBack("aa bb cc", {0, 3, 6}, "A_B#C",
-                        {{LanguageCode("GED"), 0}, {LanguageCode("frf"), 2}}),
+                        {{LanguageCode::Of("GED"), 0}, {LanguageCode::Of("frf"), 2}}),
             "[ged][A_B$]|aa |bb[normal] [frf][C$]|cc [sms]|Next");
 }
 
@@ -115,6 +175,69 @@ TEST_F(NestedFrontEnd, AConfigurationIsOpenWhileAnActiveEntryNamesIt) {
   EXPECT_GT(blocks[0], blocks[1]);
   EXPECT_EQ(blocks[2], blocks[0]);
   EXPECT_EQ(blocks[3], blocks[1]);
+}
+
+TEST(CrossLanguage, AnEntryWithAPartOver254CharactersIsRefused) {
+  TwoLanguages install({"fe/fe_clcml"},
+                       {{"mlset", "Enu,Frf"}, {"extclccfg", "enu+*=" + std::string(255, 'x')}});
+  Speaker speaker(install);
+  ASSERT_OK(speaker.Select("Finch"));
+  // The application sees the reason only.
+  EXPECT_EQ(speaker.Set({Param(KX_PARAM_EXTRAESCLANG, "enu")}), 0x80000007);
+}
+
+// A stage that owns the resources of the type "a/b" and notes where each is to be read from.
+class ResourceOwner : public Component {
+ public:
+  static constexpr ModuleInfo kModule{"TEST_OWNER", "5.0", 250};
+  static constexpr u32 kTag = 61999;
+  static inline std::vector<std::string> uris;
+
+  explicit ResourceOwner(const ResourceBundle& rsrc) : Component(rsrc, kModule) {}
+
+  ErrorCode ResourceTypes(ContentTypes& types) {
+    static constexpr std::string_view kTypes[] = {"a/b"};
+    types = kTypes;
+    return kOk;
+  }
+  ErrorCode ResourceLoad(const ResourceRequest& request, SafeHandle&) {
+    uris.emplace_back(request.uri);
+    return kOk;
+  }
+};
+
+constexpr ComponentInterface IResourceOwner = MakeStageInterface<ResourceOwner>();
+
+ErrorCode GetResourceOwner(u32 version, const ObjectInterface*& table) {
+  return HandOutInterface<ResourceOwner>(IResourceOwner, version, table);
+}
+
+TEST(CrossLanguage, ABrokerResourceOfANestedFrontEndLiesInTheArchiveOfItsLanguage) {
+  for (const auto& [configuration, type, uri] : {
+           std::tuple{"std", "a/b;loader=broker", "p/clc/eng/std:x"},
+           {"zolmarml", "a/b;q=1;loader=broker", "q/clc/eng/zolmarml:x"},
+           {"std", "a/b", "x"},
+       }) {
+    StageHarness install;
+    install.AddComponent("test/owner", GetResourceOwner);
+    datakit::HeaderWriter header("inner");
+    header.Component("test/owner").Resource("x", type);
+    header.Parameter("langcode", "eng").Parameter("fecfg", configuration);
+    const std::string text =
+        header.Parameter("fedataprefix", "p/").Parameter("feextcfgdataprefix", "q/").Text();
+    install.AddData("cfg", datakit::WriteArchive({{"pipeline", {text.begin(), text.end()}}}));
+
+    ResourceOwner::uris.clear();
+    clcml::ClcmlContext context(install.rsrc());
+    ASSERT_OK(context.ObjOpen("cfg"));
+    EXPECT_THAT(ResourceOwner::uris, ElementsAre(uri));
+    EXPECT_OK(context.ObjClose());
+
+    install.heap.FailEachAllocation([&] {
+      clcml::ClcmlContext context(install.rsrc());
+      return context.ObjOpen("cfg");
+    });
+  }
 }
 
 }  // namespace

@@ -127,7 +127,10 @@ ErrorCode ChunkEditor::AddDummyWords(Stretch& stretch, size_t count) {
   }
   const size_t offset = stretch.start + words.size();
   const size_t first_moved = FirstMarkerFrom(stretch, stretch.first_marker, offset);
-  for (size_t i = 0; i < count; ++i) KX_TRY(text_.Insert(offset, kDummyWord));
+  mrblstring dummies(text_.heap());
+  KX_TRY(dummies.Reserve(count * kDummyWord.size()));
+  for (size_t i = 0; i < count; ++i) KX_TRY(dummies.Append(kDummyWord));
+  KX_TRY(text_.Insert(offset, dummies));
   return Grow(stretch, stretch.end + count * kDummyWord.size(), first_moved);
 }
 
@@ -150,7 +153,7 @@ ErrorCode ChunkEditor::MarkLanguageChanges(Stretch& stretch, const Transcription
   size_t at = Seek(false, text, 0);
   for (const LanguageChange& change : transcription.changes) {
     if (change.word == 0) {
-      KX_TRY(Insert(stretch, cursor, MARKER_SET_LANG, stretch.start, {change.language.text}));
+      KX_TRY(Insert(stretch, cursor, MARKER_SET_LANG, stretch.start, {change.language.view()}));
       cursor += 2;
       continue;
     }
@@ -165,7 +168,7 @@ ErrorCode ChunkEditor::MarkLanguageChanges(Stretch& stretch, const Transcription
     cursor = FirstMarkerFrom(stretch, cursor, offset - 1);
     KX_TRY(Insert(stretch, cursor, MARKER_SET_TN, offset - 1, {kNormal}));
     cursor = FirstMarkerFrom(stretch, cursor + 1, offset);
-    KX_TRY(Insert(stretch, cursor++, MARKER_SET_LANG, offset, {change.language.text}));
+    KX_TRY(Insert(stretch, cursor++, MARKER_SET_LANG, offset, {change.language.view()}));
     KX_TRY(InsertPhonemes(stretch, cursor++, offset, rest));
     open_phonemes = strings_.size() - 1;
   }

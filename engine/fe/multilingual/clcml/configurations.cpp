@@ -41,16 +41,7 @@ ErrorCode Configurations::Activate() {
 // Warns of those that cannot be served, and has the identification look for all.
 ErrorCode Configurations::AnnounceLanguages(std::string_view languages) {
   const std::string_view own = params_.TextOr(kLangCodeParameter);
-  for (std::string_view rest = languages; !rest.empty();) {
-    const std::string_view item = TakeField(rest, ',');
-    const LanguageCode code(item);
-    if (item.size() != kCodeLength ||
-        !std::all_of(item.begin(), item.end(), tts_kx_cstdlib_isalpha)) {
-      log_.OutPublic(Event::kBadExtraLanguages, {kExtraLanguagesParameter, languages});
-    } else if (!Contains(language_set_, code.text) || EqualsNoCase(item, own)) {
-      log_.OutPublic(Event::kExtraLanguageNotInSet, {"language", code.text});
-    }
-  }
+  WarnOfExtraLanguages(log_, languages, language_set_, own, ReportedCode::kLowerCase);
   mrblstring all(rsrc_.heap);
   KX_TRY(all.AssignAll({own, ",", languages}));
   return params_.ParamSetStr("lidlanguages", all);

@@ -95,7 +95,7 @@ ErrorCode ClcmlContext::Open(std::string_view data_name) {
 
   std::string_view language;
   KX_TRY(params_.ParamGetStr(kLangCodeParameter, language));
-  language_ = LanguageCode(language);
+  language_ = LanguageCode::Of(language);
   return kOk;
 }
 
@@ -144,8 +144,8 @@ ErrorCode ClcmlContext::Process(std::string_view stretch, std::string_view langu
   ErrorCode outcome = RunStages(stretch, language, type);
   if (outcome.ok()) {
     const bool is_own = language.empty() || language == kNormal;
-    outcome = CollectWords(is_own ? language_ : LanguageCode(language), type == kMixedLanguageType,
-                           result);
+    outcome = CollectWords(is_own ? language_ : LanguageCode::Of(language),
+                           type == kMixedLanguageType, result);
   }
   if (outcome.ok()) outcome = CollectWordPositions(result);
   log_.OutTraceTuningData(TracePoint::kCrossLanguage, {"END", ""});
@@ -182,7 +182,7 @@ ErrorCode ClcmlContext::CollectWords(LanguageCode language, bool notes_changes,
   for (const Word word : sentence().Words()) {
     if (!IsRealWord(word)) continue;
     const std::string_view tag = word.Text(LD_W_LNG);
-    const LanguageCode own = tag.empty() ? language_ : LanguageCode(tag);
+    const LanguageCode own = tag.empty() ? language_ : LanguageCode::Of(tag);
     if (notes_changes && own != language && result.changes.size() < kMaxLanguageChanges)
       KX_TRY(result.changes.Add({own, index}));
     language = own;

@@ -6,6 +6,7 @@
 #include "common/sentence/sentence.h"
 #include "core/pipeline/pipeline.h"
 #include "core/streams/stream.h"
+#include "fe/support/language_code.h"
 
 namespace kx::clcml {
 
@@ -15,28 +16,14 @@ enum class Event {
   kOutOfMemory = 60000,
   kSeveralHeaders = 60001,
   kUnknownExtraType = 60002,
-  kBadExtraLanguages = 60003,
-  kExtraLanguageNotInSet = 60004,
 };
 
-inline constexpr size_t kCodeLength = 3;
 inline constexpr char kNormal[] = "normal";
 // The type of text in which the inner front end tells the language of each word.
 inline constexpr std::string_view kMixedLanguageType = "zolmar";
 
-// The first letters of a language, in lower case.
-struct LanguageCode {
-  explicit LanguageCode(std::string_view language = "") {
-    CopyCut(language, text);
-    MakeLower(text);
-  }
-  bool operator==(const LanguageCode&) const = default;
-
-  char text[kCodeLength + 1]{};
-};
-
 struct LanguageChange {
-  LanguageCode language;
+  LanguageCode language;  // in lower case
   size_t word;
 };
 

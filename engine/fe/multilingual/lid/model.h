@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/runtime/log.h"
+#include "fe/support/language_code.h"
 #include "fe/support/settings.h"
 
 namespace kx::lid {
@@ -20,37 +21,6 @@ enum class Event {
   kUnknownLanguage = 48004,
   kBadLanguageList = 48005,
   kNoMemoryForList = 60000,
-  kBadExtraLanguages = 60003,
-  kExtraLanguageNotInSet = 60004,
-};
-
-inline constexpr size_t kCodeLength = 3;
-
-// A language's code, such as "enu"; "enx" stands for the whole family.
-class LanguageCode {
- public:
-  LanguageCode() = default;
-  LanguageCode(std::string_view code) { CopyCut(code, text_); }
-
-  const char* CStr() const { return text_; }
-  std::string_view view() const { return text_; }
-  std::string_view family() const { return view().substr(0, 2); }
-  bool is_group() const { return text_[2] == 'x'; }
-  bool operator==(const LanguageCode& other) const { return view() == other.view(); }
-
-  LanguageCode Lower() const {
-    LanguageCode lower = *this;
-    MakeLower(lower.text_);
-    return lower;
-  }
-  LanguageCode Group() const {
-    LanguageCode group = *this;
-    group.text_[2] = 'x';
-    return group;
-  }
-
- private:
-  char text_[8]{};
 };
 
 struct LidModelLanguage {

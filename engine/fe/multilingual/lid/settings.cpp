@@ -23,6 +23,11 @@ bool IsCode(std::string_view item) {
          std::all_of(item.begin(), item.end(), tts_kx_cstdlib_isalpha);
 }
 
+// The common model may lack a setting or be damaged, but memory that is refused counts.
+ErrorCode OutOfMemoryOnly(ErrorCode status) {
+  return status.Is(Reason::kOutOfMemory) ? status : kOk;
+}
+
 bool IsCodeList(std::string_view list) {
   if (list.ends_with(',')) return false;
   while (!list.empty()) {
@@ -59,7 +64,8 @@ ErrorCode Settings::Read() {
   FeSettings common_settings(dictionaries_, kConfiguration, common.source);
   own.ReadFallbacks(own_settings, log_);
   common.ReadFallbacks(common_settings, log_);
-  return own_settings.status();
+  KX_TRY(own_settings.status());
+  return OutOfMemoryOnly(common_settings.status());
 }
 
 ErrorCode Settings::Listen(std::string_view name, std::string_view value_if_absent) {
@@ -72,7 +78,8 @@ ErrorCode Settings::Listen(std::string_view name, std::string_view value_if_abse
 ErrorCode Settings::AddExtraLanguages(std::string_view language_set) {
   const std::string_view extra = params_.TextOr("extraesclang");
   if (language_set.size() <= kCodeLength || extra.empty()) return kOk;
-  CheckExtraLanguages(extra, language_set);
+  WarnOfExtraLanguages(log_, extra, language_set, params_.TextOr(kLangCodeParameter),
+                       ReportedCode::kAsGiven);
 
   mrblstring offered(heap_), chosen(heap_);
   const std::string_view wanted = params_.TextOr(kLanguagesParameter);
@@ -83,18 +90,6 @@ ErrorCode Settings::AddExtraLanguages(std::string_view language_set) {
   }
   if (built.failed()) return log_.Fail(Event::kNoMemoryForList, Reason::kOutOfMemory);
   return params_.ParamSetStr(kLanguagesParameter, wanted.empty() ? offered : chosen);
-}
-
-void Settings::CheckExtraLanguages(std::string_view list, std::string_view language_set) const {
-  for (std::string_view rest = list; !rest.empty();) {
-    const std::string_view item = TakeField(rest, ',');
-    const LanguageCode code = LanguageCode(item).Lower();
-    if (!IsCode(item)) {
-      log_.OutPublic(Event::kBadExtraLanguages, {"extraesclang", list});
-    } else if (!Contains(language_set, code.view()) || code == main_language) {
-      log_.OutPublic(Event::kExtraLanguageNotInSet, {"language", item});
-    }
-  }
 }
 
 // The common model may be missing or damaged, unless it is the only one.
@@ -150,10 +145,11 @@ ErrorCode Settings::ReadMode() {
   FeSettings own_settings(dictionaries_, kConfiguration, own.source);
   own.rejection.enabled = Contains(own_settings["lidmode"].Text(), "rejection");
   KX_TRY(own_settings.status());
-  const std::string_view common_mode =
-      FeSettings(dictionaries_, kConfiguration, common.source)["lidmode"].Text();
+  FeSettings common_settings(dictionaries_, kConfiguration, common.source);
+  const std::string_view common_mode = common_settings["lidmode"].Text();
   common.rejection.enabled = Contains(common_mode, "rejection");
   const bool memory_is_configured = uses_memory = Contains(common_mode, "memory-bias");
+  KX_TRY(OutOfMemoryOnly(common_settings.status()));
 
   if (const auto mode = Named<Mode>(kModeNames, params_.TextOr(kModeParameter))) SetMode(*mode);
   const bool rejects = own.rejection.enabled || common.rejection.enabled;
@@ -188,7 +184,7 @@ ErrorCode Settings::ReadRejectionParameters(bool memory_is_configured) {
     model->rejection.min_alphabetic_words = u16(settings["rejectparam1"].NumberOr(0));
     model->rejection.max_found_percentage =
         u16(settings["rejectparam2"].NumberOr(kConfiguredSecondParameter));
-    if (model == &own) KX_TRY(settings.status());
+    KX_TRY(model == &own ? settings.status() : OutOfMemoryOnly(settings.status()));
   }
   return kOk;
 }

@@ -40,7 +40,6 @@ class Settings {
 
   ErrorCode Listen(std::string_view name, std::string_view value_if_absent);
   ErrorCode AddExtraLanguages(std::string_view language_set);
-  void CheckExtraLanguages(std::string_view list, std::string_view language_set) const;
   ErrorCode ReadModels(std::string_view language_set);
   ErrorCode MarkInstalledLanguages();
   ErrorCode ReadScope();

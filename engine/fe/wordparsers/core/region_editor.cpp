@@ -110,4 +110,28 @@ ErrorCode RegionEditor::AddMarker(const IntMarkerT& added) {
   return kOk;
 }
 
+void AlignWordBegins(const Log& log, std::string_view replacement, WordAlignment& alignment,
+                     const char* missing) {
+  Vector<WordAlignment::Entry>& entries = alignment.entries;
+  size_t entry = 0;
+  int word = 0;
+  bool complete = true;
+  for (size_t at = 0; at < replacement.size(); ++at) {
+    if (replacement[at] != kWordBegin) continue;
+    ++word;
+    while (entry < entries.size() && entries[entry].deleted) ++entry;
+    if (entry == entries.size()) {
+      KX_LOG(log, kLogDetail, missing, word);
+      complete = false;
+      break;
+    }
+    entries[entry++].new_position = u16(at);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    KX_LOG(log, kLogDetail, "[UTOI] [%d] origWordPos=%d, newPos=%d, bDeleted=%d", int(i),
+           int(entries[i].input_position), int(entries[i].new_position), int(entries[i].deleted));
+  }
+  if (complete) alignment.unaligned = false;
+}
+
 }  // namespace kx

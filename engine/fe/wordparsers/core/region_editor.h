@@ -16,6 +16,12 @@ const char* tts_kx_getUTOIMarkerString(u32 type_of_input);
 void tts_kx_UTOITrace(const Log& log, const DataContainer& data, const char* label);
 void tts_kx_UTOISubTrace(const Log& log, const TextBlock& block, const char* label);
 
+// Gives each word-begin byte of a region's replacement, in order, the next entry of `alignment`
+// that is not deleted, and clears its unaligned flag when every word found one. `missing` is the
+// log line for a word without an entry, which takes its number from 1.
+void AlignWordBegins(const Log& log, std::string_view replacement, WordAlignment& alignment,
+                     const char* missing);
+
 class RegionEditor {
  public:
   // `index` is that of the region's marker in `data.out_markers`, which begin with a sync marker.
