@@ -11,6 +11,8 @@ constexpr u32 kNoSegment = 0xffffffff;
 // grows with the combinations of scenarios that the segments allow, which only a hostile knowledge
 // base makes large.
 constexpr size_t kMaxSets = size_t(1) << 18;
+// Arrivals that may wait at a vertex, beyond twice its sets, before their repetitions are dropped.
+constexpr size_t kUnsettledArrivals = 16;
 
 // The best way on from a vertex, reached with a set of scenarios already used.
 struct PathState {
@@ -78,7 +80,7 @@ class PathSearch {
     if (v >= last_) return kOk;
     VertexStates& vertex = vertices_[v];
     KX_TRY(Own(vertex.states.Add({.used = used})));
-    return vertex.states.size() > 2 * vertex.settled + 16 ? Settle(vertex) : kOk;
+    return vertex.states.size() > 2 * vertex.settled + kUnsettledArrivals ? Settle(vertex) : kOk;
   }
 
   // Sorts the sets, so that Suffix finds them, and drops their repetitions.
