@@ -22,6 +22,8 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+// The dictionary entries of the word parsers.
+std::vector<Target> WordParserTargets();
 // The analyser's sentence grammar and accent-phrasing rules.
 std::vector<Target> AnalyserSentenceTargets();
 
