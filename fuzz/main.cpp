@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   GTEST_FLAG_SET(break_on_failure, true);
   const std::span arguments(*argv, *argc);
   for (const auto& group :
-       {kx::fuzz::EngineTargets(), kx::fuzz::FormatTargets(), kx::fuzz::WordParserTargets()}) {
+       {kx::fuzz::EngineTargets(), kx::fuzz::FormatTargets(), kx::fuzz::WordParserTargets(),
+        kx::fuzz::AnalyserTargets(), kx::fuzz::AnalyserSentenceTargets()}) {
     for (const Target& target : group) {
       if (Option(arguments, "--list")) std::cout << target.name << '\n';
       if (target.name == Option(arguments, "--target=")) chosen = target;

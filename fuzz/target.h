@@ -24,5 +24,9 @@ std::vector<Target> EngineTargets();
 std::vector<Target> FormatTargets();
 // The dictionary entries of the word parsers.
 std::vector<Target> WordParserTargets();
+// The morpho-syntactic analyser's knowledge bases for words.
+std::vector<Target> AnalyserTargets();
+// The analyser's sentence grammar and accent-phrasing rules.
+std::vector<Target> AnalyserSentenceTargets();
 
 }  // namespace kx::fuzz
