@@ -314,6 +314,13 @@ TEST(HeaviestPath, SegmentsASentence) {
   // An unknown character becomes a word of its "char" reading.
   EXPECT_THAT(stage.Parse("研究生命").words, ElementsAre("研究", "生命"));
   EXPECT_THAT(stage.Parse("命的").words, ElementsAre("ming4", "的"));
+
+  // A failed reading of a character fails the text, wherever the character stands.
+  const ErrorCode damaged = kDctLkpModule.Error(Reason::kIncompatibleData);
+  stage.dictionaries().FailLookup("char", "命", damaged);
+  for (const char* text : {"命的", "的命的", "的命"})
+    EXPECT_EQ(stage.RunText(text), damaged) << text;
+  EXPECT_THAT(stage.Parse("研究生的").words, ElementsAre("研究生", "的"));
 }
 
 }  // namespace
