@@ -22,5 +22,6 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+std::vector<Target> MoreFormatTargets();
 
 }  // namespace kx::fuzz
