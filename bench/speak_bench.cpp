@@ -1,8 +1,10 @@
 // Measures a voice inside the process. scripts/bench.sh runs it.
 //
-//   speak_bench INSTALL_FOLDER VOICE TEXT_FILE [LOG_FOLDER] [--benchmark_... options]
+//   speak_bench [--map] INSTALL_FOLDER VOICE TEXT_FILE [LOG_FOLDER] [--benchmark_... options]
 //
-// With a log folder, the engine writes there what share of the time each stage took.
+// With --map the engine maps its data files, as an application may let it, instead of reading what
+// it needs into its heap as textspeak has it do. With a log folder, the engine writes there what
+// share of the time each stage took.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -12,6 +14,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "kx_tts.h"
 #include "vplatform.h"
@@ -56,12 +59,13 @@ constexpr IHeap kMeasuredHeap = {
 
 class Voice {
  public:
-  Voice(const char* folder, const std::string& name, const char* log_folder) {
+  Voice(const char* folder, const std::string& name, const char* log_folder, bool map_data) {
     const PlatformConfig config{VPLATFORM_CONFIG_VERSION, 1, &folder};
     Check(vplatform_GetInterfaces(&platform_, &config), "scanning the install");
     KX_INSTALL install = platform_;
     install.heap = &kMeasuredHeap;
     install.heap_context = &heap;
+    if (map_data) install.data_mapping = &vplatform_IDataMapping;
     Check(kx_ttsInitialize(&install, &engine_), "kx_ttsInitialize");
     const KX_FILELOG reports{.directory = log_folder, .level = 2};
     if (log_folder != nullptr) Check(kx_ttsSetFileLog(engine_, &reports), "kx_ttsSetFileLog");
@@ -119,8 +123,13 @@ class Voice {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const bool map_data = argc > 1 && std::string_view(argv[1]) == "--map";
+  if (map_data) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4) {
-    std::cerr << "usage: speak_bench INSTALL_FOLDER VOICE TEXT_FILE [LOG_FOLDER]\n";
+    std::cerr << "usage: speak_bench [--map] INSTALL_FOLDER VOICE TEXT_FILE [LOG_FOLDER]\n";
     return EXIT_FAILURE;
   }
   std::ostringstream text;
@@ -129,7 +138,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark(
       argv[2],
       [&](benchmark::State& state) {
-        Voice voice(argv[1], argv[2], argc > 4 ? argv[4] : nullptr);
+        Voice voice(argv[1], argv[2], argc > 4 ? argv[4] : nullptr, map_data);
         for (auto _ : state) voice.Speak(text.str());
         state.counters["speech_seconds"] = {voice.seconds_spoken, benchmark::Counter::kIsRate};
         state.counters["first_buffer_ms"] = voice.first_buffer ? voice.first_buffer->count() : 0;

@@ -63,7 +63,7 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Chinese segmentation post-processing
     KX_LINKED("fe/fe_wordseg", fe_word_seg, "kx_fe.so"),
     // Adaptation to the voice
-    KX_LOADED("fe/be_adapt", be_adapt, "kx_fe.so"),
+    KX_LINKED("fe/be_adapt", be_adapt, "kx_fe.so"),
     // Document-class labelling
     KX_LINKED("fe/fe_sprop", fe_sprop, "kx_fe.so"),
     // Script and character handling
@@ -131,13 +131,13 @@ constinit const BuiltinComponent psBrkInterfaceTable[] = {
     // Audio insertion
     KX_LINKED("audioinserter", audioinserter, "kx_engine.so"),
     // Prompt domains
-    KX_LOADED("domain_mngr", domain_mngr, "kx_fe.so"),
+    KX_LINKED("domain_mngr", domain_mngr, "kx_fe.so"),
     // Prompts
-    KX_LOADED("fe/fe_prompt", fe_prompt, "kx_fe.so"),
+    KX_LINKED("fe/fe_prompt", fe_prompt, "kx_fe.so"),
     // Prompts by orthography
-    KX_LOADED("fe/fe_promptorth", fe_promptorth, "kx_fe.so"),
+    KX_LINKED("fe/fe_promptorth", fe_promptorth, "kx_fe.so"),
     // Prompts by original orthography
-    KX_LOADED("fe/fe_promptoriorth", fe_promptoriorth, "kx_fe.so"),
+    KX_LINKED("fe/fe_promptoriorth", fe_promptoriorth, "kx_fe.so"),
     // Unit speech reader
     KX_LINKED("synth_lkp", lookup, "kx_bet1.so"),
     // Pitch-mark reader

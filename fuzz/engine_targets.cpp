@@ -1,6 +1,7 @@
 // Text, headers, resources and the files of the sample install, each through a whole request.
 #include "common/base/byte_reader.h"
 #include "common/text/utf8_convert.h"
+#include "datakit/prompts/apdb_writer.h"
 #include "datakit/rewrite/rule_set_writer.h"
 #include "datakit/speech/audio_container_writer.h"
 #include "datakit/speech/vssq5_encoder.h"
@@ -179,6 +180,26 @@ std::vector<Target> EngineTargets() {
                            "[header]\nlanguage = *\ncharset = \"utf-8\"\n[data]\n/(\\d+)rd/i --> "
                            "\"$1\\x20th\"\n");
                      }),
+      ResourceTarget(
+          "prompts", "application/x-kalimorix-activeprompt-db;mode=automatic;uriprefix=x/",
+          [] {
+            datakit::ApdbPrompt paid{.name = "paid",
+                                     .user_norm = "paid",
+                                     .system_norm = "paid",
+                                     .words = {{"pEd", {1, 2, 3, 4, 5, 6}}}};
+            datakit::ApdbPrompt two{.name = "two",
+                                    .user_norm = "two three",
+                                    .system_norm = "two three",
+                                    .words = {{"tu", {7, 8, 9, 10}}, {"Tri", {1, 2, 3, 4, 5, 6}}}};
+            return datakit::WriteApdb(
+                {.attributes = {{"Lng", "ENU"},
+                                {"Voice", kMuteVoice},
+                                {"Domain", "d"},
+                                {"AllPunctuation", ".,?!"},
+                                {"PhrasePunctuation", ","},
+                                {"OriOrth", ""}},
+                 .groups = {{.prompts = {paid, two}}, {.recorded = true, .prompts = {two}}}});
+          }),
       ResourceTarget("rewriting_binary", "application/x-kalimorix-rettt+bin",
                      [] {
                        return datakit::WriteRewriteRules(

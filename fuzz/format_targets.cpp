@@ -2,8 +2,10 @@
 #include "datakit/classifiers/crf_writer.h"
 #include "datakit/classifiers/igtree_writer.h"
 #include "datakit/objects/compact_store.h"
+#include "datakit/prompts/apdb_writer.h"
 #include "fe/core/crf/crf.h"
 #include "fe/core/igtree/igtree.h"
+#include "fe/prompts/matcher.h"
 #include "fe/wordparsers/thai/syllable_parser.h"
 #include "fuzz/target.h"
 #include "objects/compact/dictionary_store.h"
@@ -128,8 +130,65 @@ Target ThaiRulesTarget() {
 
 }  // namespace
 
+namespace {
+
+// An active-prompt database, opened and matched in the text as written.
+Target PromptDatabaseTarget() {
+  const auto seeds = [] {
+    datakit::ApdbPrompt prompt{.name = "hi",
+                               .user_norm = "hello there",
+                               .system_norm = "hello there",
+                               .alignment = std::vector<u8>{1}};
+    prompt.words = {{.text = "h", .unit_ids = {1, 2}, .values = {3, 1}}, {.text = "D"}};
+    datakit::ApdbSpec spec{
+        .attributes = {{"Lng", "eng"},
+                       {"Voice", "v"},
+                       {"Domain", "d"},
+                       {"AllPunctuation", ".,"},
+                       {"OriOrth", ""},
+                       {"IdxU8V:WordPrm", "0"},
+                       {"IdxU8V:PhrsBnd", "1"}},
+        .phoneme_groups = {{1, "a b"}},
+        .groups = {{.prompts = {prompt}}, {.tn_type = "date", .prompts = {prompt}}},
+        .tn_aliases = {{"day", "date"}},
+        .value_columns = 2};
+    return std::vector<Bytes>{datakit::WriteApdb(spec)};
+  };
+  return {"apdb", seeds, [](ByteSpan input) {
+            TestInstall install;
+            install.params().ParamSetStr("langcode", "eng").Ignore();
+            install.params().ParamSetStr("voice", "v").Ignore();
+            prompts::PromptServices services(install.rsrc(), prompts::kModule);
+            prompts::ActivePromptDb db(services);
+            if (db.Open(prompts::kPromptContentType, "", input, {}).failed()) return;
+            mrblstring text(install.heap), types(install.heap);
+            Vector<MarkerT> markers(install.heap);
+            i16 delta = 0;
+            prompts::WorkingSet set{text, markers, delta};
+            prompts::ConsultItems items(install.heap);
+            if (text.Assign("say hello there, now.").failed() ||
+                markers.Add({.type = MARKER_SYNC, .cur_len = u32(text.size())}).failed() ||
+                items.Add({true, 0, u32(text.size())}).failed()) {
+              return;
+            }
+            db.GetTNTypes(types).Ignore();
+            prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items).Ignore();
+            for (const prompts::PartsGroup& group : db.groups) {
+              for (u32 i = 0; i < group.count; ++i) {
+                prompts::ActivePrompt prompt;
+                db.hlp_FillActivePrompt(group, i, prompt);
+                for (size_t k = 0; k < prompt.wordCount; ++k) prompt.Word(k);
+                db.Get(prompt.name, nullptr).Ignore();
+              }
+            }
+          }};
+}
+
+}  // namespace
+
 std::vector<Target> FormatTargets() {
-  return {ArchiveTarget(), CompactStoreTarget(), CrfTarget(), IgTreeTarget(), ThaiRulesTarget()};
+  return {ArchiveTarget(), CompactStoreTarget(),   CrfTarget(),
+          IgTreeTarget(),  PromptDatabaseTarget(), ThaiRulesTarget()};
 }
 
 }  // namespace kx::fuzz

@@ -1,7 +1,7 @@
 // Rule files, fonts, tables and resources that the sample install does not use, each loaded by its
 // own reader and then used the way the engine uses it.
-#include "core/audio/files/audio_files.h"
 #include "be/synth/polyphone/polyphone_decoder.h"
+#include "core/audio/files/audio_files.h"
 #include "datakit/lid/lid_trainer.h"
 #include "datakit/user_dictionary/user_dictionary_writer.h"
 #include "fe/multilingual/lid/identifier.h"
@@ -29,28 +29,28 @@ Target PandPTarget() {
     return std::vector<Bytes>{datakit::WritePandP(test::EnglishRules()), datakit::WritePandP(tree),
                               datakit::WritePandP(datakit::PandPFile{})};
   };
-  return {"pandp", seeds, [](ByteSpan input) {
-            test::StageHarness harness;
-            if (harness.params().ParamSetStr("voice", "Ann").failed() ||
-                harness.params().ParamSetStr("fecfg", "std").failed())
-              return;
-            harness.AddData("pandp/enu", input);
-            test::TestDictionaries dictionaries(harness, {});
-            test::TestRules rules(harness, "layers 3");
-            if (harness.AddStage(tts_kx_fe_phrasing_GetInterface).failed() ||
-                harness.Start().failed())
-              return;
-            for (const char* sentence :
-                 {"Well,/UH/O the/DT/B-NP/S_CLASS:news wa-ter/NN/I-NP walk/VB/I-NP has/VB/B-VP "
-                  "o-pened/VB/I-VP a/DT/B-NP new/JJ/I-NP path?/NN/I-NP",
-                  "on/IN/O <date the/DT 3rd/NN May/NN > is/AUX/B-VP that/WP Smith/NNP/I-NP/"
-                  "S_NAME:x"}) {
-              test::WriteSentence(harness.sentence(), test::Tagged(sentence));
-              ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
-              harness.Process(result).Ignore();
-            }
-            harness.CloseStages();
-          }};
+  return {
+      "pandp", seeds, [](ByteSpan input) {
+        test::StageHarness harness;
+        if (harness.params().ParamSetStr("voice", "Ann").failed() ||
+            harness.params().ParamSetStr("fecfg", "std").failed())
+          return;
+        harness.AddData("pandp/enu", input);
+        test::TestDictionaries dictionaries(harness, {});
+        test::TestRules rules(harness, "layers 3");
+        if (harness.AddStage(tts_kx_fe_phrasing_GetInterface).failed() || harness.Start().failed())
+          return;
+        for (const char* sentence :
+             {"Well,/UH/O the/DT/B-NP/S_CLASS:news wa-ter/NN/I-NP walk/VB/I-NP has/VB/B-VP "
+              "o-pened/VB/I-VP a/DT/B-NP new/JJ/I-NP path?/NN/I-NP",
+              "on/IN/O <date the/DT 3rd/NN May/NN > is/AUX/B-VP that/WP Smith/NNP/I-NP/"
+              "S_NAME:x"}) {
+          test::WriteSentence(harness.sentence(), test::Tagged(sentence));
+          ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
+          harness.Process(result).Ignore();
+        }
+        harness.CloseStages();
+      }};
 }
 
 // Thai words in the parser's own code page.
@@ -74,15 +74,16 @@ struct ThaiStage : test::AsianStage {
                                         {u"ไทย", "thaj0"}})
       language["word"].Add(Win874(word), reading);
     language["char"].Add(Win874(u"ก"), "k@@0").Add(Win874(u"ข"), "kh@@4");
-    opened = Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language).ok();
+    opened =
+        Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language).ok();
   }
 
   bool opened = false;
 };
 
-const std::string kThaiTexts[] = {
-    "ฉันชอบกินข้าวมาก", "ภาษาไทย 12 ตัว ABC", "\x1b\\tn=spell\\ข้าว\x1b\\tn=normal\\ มาก.",
-    "\x1b/+ch@@p2\x1b/+ไทย เดงมาก ๆ", "北大 New York btw 110"};
+const std::string kThaiTexts[] = {"ฉันชอบกินข้าวมาก", "ภาษาไทย 12 ตัว ABC",
+                                  "\x1b\\tn=spell\\ข้าว\x1b\\tn=normal\\ มาก.",
+                                  "\x1b/+ch@@p2\x1b/+ไทย เดงมาก ๆ", "北大 New York btw 110"};
 
 Target ThaiParserTarget() {
   const auto seeds = [] {
@@ -107,21 +108,21 @@ Target UserDictionaryTarget() {
                                   .Transcription("110", "j_O")
                                   .Write()};
   };
-  return {"user_dictionary", seeds, [](ByteSpan input) {
-            ThaiStage stage;
-            SafeHandle resource;
-            if (!stage.opened ||
-                stage.stage(test::AsianStage::kWordParser)
-                    .Call(&ComponentInterface::ResourceLoad,
-                          ResourceRequest{.content_type = kUserDictionaryType, .data = input},
-                          resource)
-                    .failed())
-              return;
-            for (const std::string& text : kThaiTexts) stage.RunText(text).Ignore();
+  return {
+      "user_dictionary", seeds, [](ByteSpan input) {
+        ThaiStage stage;
+        SafeHandle resource;
+        if (!stage.opened ||
             stage.stage(test::AsianStage::kWordParser)
-                .Call(&ComponentInterface::ResourceUnload, resource)
-                .Ignore();
-          }};
+                .Call(&ComponentInterface::ResourceLoad,
+                      ResourceRequest{.content_type = kUserDictionaryType, .data = input}, resource)
+                .failed())
+          return;
+        for (const std::string& text : kThaiTexts) stage.RunText(text).Ignore();
+        stage.stage(test::AsianStage::kWordParser)
+            .Call(&ComponentInterface::ResourceUnload, resource)
+            .Ignore();
+      }};
 }
 
 // Decodes the first units of the font, one polyphone after another.
@@ -219,7 +220,7 @@ Target LidTablesTarget() {
 }  // namespace
 
 std::vector<Target> MoreFormatTargets() {
-  return {PandPTarget(),        ThaiParserTarget(), UserDictionaryTarget(),
+  return {PandPTarget(),         ThaiParserTarget(), UserDictionaryTarget(),
           PolyphoneFontTarget(), SphereTarget(),     LidTablesTarget()};
 }
 

@@ -22,6 +22,13 @@ struct Target {
 std::vector<Target> EngineTargets();
 // Formats that the sample install does not use.
 std::vector<Target> FormatTargets();
+// The dictionary entries of the word parsers.
+std::vector<Target> WordParserTargets();
+// The morpho-syntactic analyser's knowledge bases for words.
+std::vector<Target> AnalyserTargets();
+// The analyser's sentence grammar and accent-phrasing rules.
+std::vector<Target> AnalyserSentenceTargets();
+// Further formats that the sample install does not use.
 std::vector<Target> MoreFormatTargets();
 
 }  // namespace kx::fuzz

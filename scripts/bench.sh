@@ -49,6 +49,8 @@ for voice in "${voices[@]}"; do row textspeak "$voice" "$(hertz "$voice")" long;
 for voice in "${voices[@]}"; do
   printf '\n%s, on an open instance (speech_seconds is per CPU second)\n' "$voice"
   $build/bin/speak_bench $data "$voice" "$work/text.txt" 2>/dev/null | tail -n 1
+  echo "the same, with the engine mapping its data files instead of reading them into its heap:"
+  $build/bin/speak_bench --map $data "$voice" "$work/text.txt" 2>/dev/null | tail -n 1
   mkdir "$work/$voice"
   $build/bin/speak_bench $data "$voice" "$work/text.txt" "$work/$voice" &>/dev/null
   cat "$work/$voice"/* | sed -n '/Synthesis Report Start/,/TOTAL/p' |

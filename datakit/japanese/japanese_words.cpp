@@ -44,7 +44,8 @@ JapaneseWords& JapaneseWords::AddChar(const std::string& character, const std::s
   return *this;
 }
 
-void JapaneseWords::WriteTo(DictionaryWriter& language) const {
+std::vector<JapaneseWords::Line> JapaneseWords::Lines() const {
+  std::vector<Line> lines;
   for (const Entry& entry : words_) {
     std::string lengths = entry.lengths;
     if (lengths.empty()) {
@@ -64,11 +65,16 @@ void JapaneseWords::WriteTo(DictionaryWriter& language) const {
       fields.push_back(reading.pron);
       fields.push_back(std::to_string(reading.cost));
     }
-    language["word"].AddFields(ToShiftJis(entry.surface), fields);
+    lines.push_back({"word", ToShiftJis(entry.surface), fields});
   }
   for (const auto& [character, fields] : characters_) {
-    language["char"].AddFields(ToShiftJis(character), fields);
+    lines.push_back({"char", ToShiftJis(character), fields});
   }
+  return lines;
+}
+
+void JapaneseWords::WriteTo(DictionaryWriter& language) const {
+  for (const Line& line : Lines()) language[line.dictionary].AddFields(line.key, line.fields);
 }
 
 }  // namespace kx::datakit

@@ -36,6 +36,13 @@ class JapaneseWords {
   JapaneseWords& AddChar(const std::string& character, const std::string& reading,
                          const std::string& pos = "026", const std::string& alphanumeric = "");
 
+  // One entry of a dictionary: "word" or "char".
+  struct Line {
+    std::string dictionary;
+    std::string key;  // in Shift-JIS
+    std::vector<std::string> fields;
+  };
+  std::vector<Line> Lines() const;
   void WriteTo(DictionaryWriter& language) const;
 
  private:

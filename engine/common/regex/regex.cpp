@@ -282,6 +282,12 @@ RegexSubject RegexSubject::Prefix(size_t length) const {
   return prefix;
 }
 
+RegexSubject RegexSubject::Suffix(size_t offset) const {
+  RegexSubject suffix(Slice(text_, offset));
+  if (IsValid()) suffix.valid_ = !IsUtf8Continuation(CharAt(text_, offset));
+  return suffix;
+}
+
 RegexGroup RegexCandidate::Group(size_t index) const {
   if (index == 0) return {i32(start), i32(std::max(start, end))};
   return index < group_count() ? GroupAt(offsets.data(), index) : RegexGroup();

@@ -85,8 +85,9 @@ class RegexSubject {
 
   std::string_view text() const { return text_; }
   bool IsValid() const;
-  // The first `length` bytes, without a second check.
+  // The first `length` bytes, or those from `offset` on, without a second check.
   RegexSubject Prefix(size_t length) const;
+  RegexSubject Suffix(size_t offset) const;
 
  private:
   std::string_view text_;

@@ -1,6 +1,9 @@
 // The table of mouth positions, and the search in it.
 #include "core/lipsync/lipsync.h"
 
+#include <algorithm>
+#include <array>
+
 #include "common/base/strings.h"
 
 namespace kx {
@@ -58,11 +61,34 @@ constexpr Row kMouthPositions[] = {
     {{16, 64, 16, 48, 128, 128, 80, 16}, "N"},
 };
 
-const Row* FindRow(std::string_view wanted) {
+// Each symbol with its row, in the table's order, so that a search compares whole symbols only.
+struct Symbol {
+  std::string_view text;
+  const Row* row = nullptr;
+};
+
+constexpr size_t kSymbolCount = [] {
+  size_t count = 0;
+  for (const Row& row : kMouthPositions) count += 1 + std::ranges::count(row.symbols, ' ');
+  return count;
+}();
+
+constexpr auto kSymbols = [] {
+  std::array<Symbol, kSymbolCount> symbols{};
+  size_t count = 0;
   for (const Row& row : kMouthPositions) {
-    for (std::string_view symbol : Tokens(row.symbols, " ")) {
-      if (symbol == wanted) return &row;
+    for (size_t start = 0; start <= row.symbols.size();) {
+      const size_t end = std::min(row.symbols.find(' ', start), row.symbols.size());
+      symbols[count++] = {row.symbols.substr(start, end - start), &row};
+      start = end + 1;
     }
+  }
+  return symbols;
+}();
+
+const Row* FindRow(std::string_view wanted) {
+  for (const Symbol& symbol : kSymbols) {
+    if (symbol.text == wanted) return symbol.row;
   }
   return nullptr;
 }

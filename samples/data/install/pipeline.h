@@ -22,6 +22,7 @@ inline constexpr std::pair<const char*, const char*> kLanguageParameters[] = {
 };
 
 inline constexpr std::pair<const char*, const char*> kLanguageObjects[] = {
+    {"DOMAINMNGR", "domain_mngr"},
     {"FE_DCTLKP", "fe/fe_dctlkp"},
     {"FE_DEPES", "fe/fe_depes"},
     {"PHONMAP", "phonmap"},
@@ -29,9 +30,10 @@ inline constexpr std::pair<const char*, const char*> kLanguageObjects[] = {
 
 // The stages from text to word records.
 inline constexpr const char* kFrontEnd[] = {
-    "xcoder",         "voice_switch",  "ttt/re",           "pp/text_parser", "pp/sent_parser",
-    "pp/word_parser", "fe/fe_unixlit", "fe/fe_initlingdb", "fe/tokentn",     "fe/fe_abbrtn",
-    "fe/fe_puncsptn", "fe/fe_oneword", "fe/fe_phrasing",
+    "xcoder",           "voice_switch",     "ttt/re",         "pp/text_parser",
+    "pp/sent_parser",   "pp/word_parser",   "fe/fe_unixlit",  "fe/fe_promptoriorth",
+    "fe/fe_initlingdb", "fe/fe_promptorth", "fe/tokentn",     "fe/fe_abbrtn",
+    "fe/fe_puncsptn",   "fe/fe_oneword",    "fe/fe_phrasing", "fe/fe_prompt",
 };
 
 struct SampleVoice {

@@ -73,6 +73,8 @@ TEST_F(RegexTest, OptionBitsAndResultsAreTheServicesOwn) {
   }
   EXPECT_EQ(regex.Exec(RegexPattern(), RegexSubject("a")).code, -2);
   EXPECT_EQ(regex.Exec(Compile("a"), RegexSubject("aé").Prefix(2)).code, -10);
+  EXPECT_EQ(regex.Exec(Compile("a"), RegexSubject("éa").Suffix(1)).code, -10);
+  EXPECT_EQ(regex.Exec(Compile("a"), RegexSubject("éa").Suffix(2), 0, 0, groups).code, 1);
   EXPECT_EQ(RegexInstance(runtime.rsrc).Exec(Compile("a"), RegexSubject("a")).code, -16);
 }
 

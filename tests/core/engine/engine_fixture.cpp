@@ -166,6 +166,13 @@ ErrorCode EngineTest::SynthesizeInSlices() {
   return kOk;
 }
 
+ErrorCode OpenTextAndMarkersIn(StageTools& tools) {
+  ErrorCode code = tools.text_in.Open(tools.site);
+  if (code.ok()) code = tools.markers_in.Open(tools.site);
+  if (code.failed()) EXPECT_OK(tools.text_in.Close());
+  return code;
+}
+
 void EngineTest::MakeBackEnd(const std::string& stage,
                              std::function<ErrorCode(StageTools&, std::string_view)> render) {
   scripts[stage].start = [](StageTools& tools) {

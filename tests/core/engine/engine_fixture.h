@@ -33,6 +33,9 @@ struct StageTools {
   MarkerWriter markers_out;
 };
 
+// A script's start that opens the text and marker input.
+ErrorCode OpenTextAndMarkersIn(StageTools& tools);
+
 struct Script {
   std::function<ErrorCode(StageTools&)> start;
   std::function<ErrorCode(StageTools&, ProcessResult&)> process;

@@ -45,15 +45,42 @@ struct AdpcmState {
   }
 
   // Applies one code and gives the 16-bit sample.
-  constexpr i16 Advance(bool negative, u32 magnitude) {
-    const i32 difference = CellMiddle(magnitude);
-    predictor = std::clamp(predictor + (negative ? -difference : difference), -8192, 8191);
-    step_index = std::clamp(step_index + indexTable[magnitude], 0, kMaxStepIndex);
-    return static_cast<i16>(predictor << kSampleShift);
-  }
+  constexpr i16 Advance(bool negative, u32 magnitude);
 
   i32 predictor = 0;
   i32 step_index = 0;
 };
+
+// What a code does at a step index: the signed change it stands for and the step index that
+// follows. Decoding looks them up rather than working them out for every sample.
+struct AdpcmCode {
+  i32 difference = 0;
+  i32 next_step_index = 0;
+};
+
+// A code is its sign bit, then the magnitude's four bits.
+inline constexpr u32 kAdpcmCodeCount = 2 * (AdpcmState::kMaxMagnitude + 1);
+
+inline constexpr auto kAdpcmCodes = [] {
+  std::array<std::array<AdpcmCode, kAdpcmCodeCount>, AdpcmState::kMaxStepIndex + 1> codes{};
+  for (i32 index = 0; index <= AdpcmState::kMaxStepIndex; ++index) {
+    const AdpcmState state{.step_index = index};
+    for (u32 magnitude = 0; magnitude <= AdpcmState::kMaxMagnitude; ++magnitude) {
+      const i32 difference = state.CellMiddle(magnitude);
+      const i32 next =
+          std::clamp(index + AdpcmState::indexTable[magnitude], 0, AdpcmState::kMaxStepIndex);
+      codes[index][magnitude] = {difference, next};
+      codes[index][AdpcmState::kMaxMagnitude + 1 + magnitude] = {-difference, next};
+    }
+  }
+  return codes;
+}();
+
+constexpr i16 AdpcmState::Advance(bool negative, u32 magnitude) {
+  const AdpcmCode& code = kAdpcmCodes[step_index][u32{negative} << 4 | magnitude];
+  predictor = std::clamp(predictor + code.difference, -8192, 8191);
+  step_index = code.next_step_index;
+  return static_cast<i16>(predictor << kSampleShift);
+}
 
 }  // namespace kx

@@ -209,7 +209,8 @@ class PatternPhrasing {
     if (pattern.cons == special.wild2_cons) {
       if (!MatchSomewhereBelow(first, inner, mark)) return false;
     } else if (pattern.cons == special.wild_cons) {
-      if (first.leaf || !attempt(first.children.span(), inner)) return false;
+      // A leaf has no children, so that it matches a wildcard without elements.
+      if (!attempt(first.children.span(), inner)) return false;
     } else {
       if (first.leaf || first.cons != pattern.cons || !attempt(first.children.span(), inner)) {
         return false;

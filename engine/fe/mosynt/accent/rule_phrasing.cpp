@@ -127,15 +127,19 @@ class RulePhrasing {
   void WriteCoverage(Index edge) { WriteCoverage(edges_[edge].from, edges_[edge].to); }
   i32 Number(Index vertex) const { return i32(vertex) + 1; }
 
-  // A walk along links of the knowledge base that runs longer than its section has met a cycle.
-  template <class Next>
-  ErrorCode Walk(u32 first, KbAccPhr::Section section, Next visit) const {
+  // Walks a list of records of the knowledge base: visit(record, next, stop) reads the record, sets
+  // `next` to the record that follows it, and may stop the walk. A walk that runs longer than its
+  // section has records has met a cycle.
+  template <class Visit>
+  ErrorCode Walk(u32 first, KbAccPhr::Section section, Visit visit) const {
     u32 steps = 0;
     for (u32 index = first; index != kAccNil;) {
       if (++steps > kb_.RecordCount(section) + 1) return kBadKbData;
+      u32 next = kAccNil;
       bool stop = false;
-      KX_TRY(visit(index, index, stop));
+      KX_TRY(visit(index, next, stop));
       if (stop) break;
+      index = next;
     }
     return kOk;
   }
@@ -537,6 +541,10 @@ class RulePhrasing {
     return kOk;
   }
 
+  // The nodes of the list against the child edges, in order, from the first child's start. Each
+  // node is tried at the current vertex: on a match the next node goes on behind the matched edge;
+  // otherwise a sequence skips ahead, to the next child or with recursion to the next vertex inside
+  // this one, while an exact sequence fails. An exact sequence must also end where the edge ends.
   ErrorCode MatchSequence(const AccChildren& children, Index edge, Index ref, bool& match) const {
     match = false;
     const AccNode first = kb_.GetNode(children.first);
@@ -600,18 +608,18 @@ class RulePhrasing {
 
   // The scenarios of the domain that name the rule set of a rule that matched the edge.
   ErrorCode NoteScenarios(u32 rule_set, Index edge) {
-    const AccScenario domain = kb_.GetScenario(domain_);
     if (domain_ == kAccNil) return kOk;
-    return Walk(domain.entries, KbAccPhr::kRuleSets, [&](u32 index, u32& next, bool&) -> ErrorCode {
-      const AccRuleSetEntry entry = kb_.GetRuleSet(index);
-      next = entry.next;
-      if (!entry.subset) return kOk;
-      bool names = false;
-      KX_TRY(ScenarioNamesRuleSet(entry.member, rule_set, names));
-      if (!names) return kOk;
-      KX_TRY(InsertSorted(edges_[edge].scenarios, entry.member));
-      return InsertSorted(scenarios_, entry.member);
-    });
+    return Walk(kb_.GetScenario(domain_).entries, KbAccPhr::kRuleSets,
+                [&](u32 index, u32& next, bool&) -> ErrorCode {
+                  const AccRuleSetEntry entry = kb_.GetRuleSet(index);
+                  next = entry.next;
+                  if (!entry.subset) return kOk;
+                  bool names = false;
+                  KX_TRY(ScenarioNamesRuleSet(entry.member, rule_set, names));
+                  if (!names) return kOk;
+                  KX_TRY(InsertSorted(edges_[edge].scenarios, entry.member));
+                  return InsertSorted(scenarios_, entry.member);
+                });
   }
 
   ErrorCode FindScenario(u32 id, u32& found) const {
@@ -709,7 +717,12 @@ class RulePhrasing {
       return kBadKbData;
     }
     Vector<u32> path(heap_);
-    KX_TRY(tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path));
+    const ErrorCode searched =
+        tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path);
+    if (searched == kBadKbData) {
+      env_.WriteLn("*** too many combinations of scenarios in one sentence");
+    }
+    KX_TRY(searched);
     if (Tracing()) Trace("[AccPhr] Optimal Scenario Combination:\n");
     for (const u32 index : path) {
       const ScenarioSegment& segment = segments_[index];
@@ -903,6 +916,10 @@ class RulePhrasing {
                     node = template_node.next;
                   }
                   if (!match) return kOk;
+                  if (Tracing()) {
+                    Trace("[AccPhr] --> Template ");
+                    tts_kx_mosyntkbaccphr_WritePromTemplate(env_, symtab_, kb_, index);
+                  }
                   node = children.first;
                   for (Index v = from; v < to; ++v) {
                     const AccNode template_node = kb_.GetNode(node);

@@ -1,11 +1,18 @@
 #include "fe/mosynt/accent/scenario_path.h"
 
+#include "common/base/sort.h"
 #include "fe/mosynt/base/env.h"
 
 namespace kx::mosynt {
 namespace {
 
 constexpr u32 kNoSegment = 0xffffffff;
+// The sets of scenarios with which the vertices are reached, all vertices together. Their number
+// grows with the combinations of scenarios that the segments allow, which only a hostile knowledge
+// base makes large.
+constexpr size_t kMaxSets = size_t(1) << 18;
+// Arrivals that may wait at a vertex, beyond twice its sets, before their repetitions are dropped.
+constexpr size_t kUnsettledArrivals = 16;
 
 // The best way on from a vertex, reached with a set of scenarios already used.
 struct PathState {
@@ -16,21 +23,32 @@ struct PathState {
   u32 segment = kNoSegment;  // none: the vertex is skipped
 };
 
+// The ways in which a vertex is reached, by their sets. Sets that arrive are added at the end, and
+// their repetitions are dropped whenever they could outnumber the sets.
+struct VertexStates {
+  explicit VertexStates(Heap heap) : states(heap) {}
+
+  Vector<PathState> states;
+  size_t settled = 0;  // the sets at the last settling
+};
+
 class PathSearch {
  public:
   PathSearch(Heap heap, std::span<const ScenarioSegment> segments,
              std::span<const Vector<u32>> starting, u32 last)
-      : segments_(segments), starting_(starting), last_(last), states_(heap) {}
+      : segments_(segments), starting_(starting), last_(last), vertices_(heap) {}
 
   ErrorCode Run(Vector<u32>& path) {
     path.Clear();
     if (last_ == 0) return kOk;
-    KX_TRY(Own(states_.Reserve(last_)));
-    for (u32 v = 0; v < last_; ++v) KX_TRY(Own(states_.Emplace(states_.heap())));
+    KX_TRY(Own(vertices_.Reserve(last_)));
+    for (u32 v = 0; v < last_; ++v) KX_TRY(Own(vertices_.Emplace(vertices_.heap())));
     KX_TRY(Reach(0, 0));
     for (u32 v = 0; v < last_; ++v) {
-      for (size_t s = 0; s < states_[v].size(); ++s) {
-        const u64 used = states_[v][s].used;
+      KX_TRY(Settle(vertices_[v]));
+      const Vector<PathState>& states = vertices_[v].states;
+      for (size_t s = 0; s < states.size(); ++s) {
+        const u64 used = states[s].used;
         KX_TRY(Reach(v + 1, used));
         for (const u32 index : starting_[v]) {
           KX_TRY(Reach(segments_[index].to, used | Bit(segments_[index])));
@@ -38,7 +56,7 @@ class PathSearch {
       }
     }
     for (u32 v = last_; v-- > 0;) {
-      for (PathState& state : states_[v]) Choose(v, state);
+      for (PathState& state : vertices_[v].states) Choose(v, state);
     }
     u64 used = 0;
     for (u32 v = 0; v < last_;) {
@@ -59,16 +77,30 @@ class PathSearch {
   static u64 Bit(const ScenarioSegment& segment) { return u64(1) << (segment.scenario % 64); }
 
   ErrorCode Reach(u32 v, u64 used) {
-    if (v >= last_ || Suffix(v, used) != nullptr) return kOk;
-    return Own(states_[v].Add({.used = used}));
+    if (v >= last_) return kOk;
+    VertexStates& vertex = vertices_[v];
+    KX_TRY(Own(vertex.states.Add({.used = used})));
+    return vertex.states.size() > 2 * vertex.settled + kUnsettledArrivals ? Settle(vertex) : kOk;
+  }
+
+  // Sorts the sets, so that Suffix finds them, and drops their repetitions.
+  ErrorCode Settle(VertexStates& vertex) {
+    Vector<PathState>& states = vertex.states;
+    StableSort(states, [](const PathState& a, const PathState& b) { return a.used < b.used; });
+    const auto repeated =
+        std::unique(states.begin(), states.end(),
+                    [](const PathState& a, const PathState& b) { return a.used == b.used; });
+    states.Remove(size_t(repeated - states.begin()), size_t(states.end() - repeated));
+    sets_ += states.size() - vertex.settled;
+    vertex.settled = states.size();
+    return sets_ > kMaxSets ? kBadKbData : kOk;
   }
 
   const PathState* Suffix(u32 v, u64 used) const {
     if (v >= last_) return nullptr;
-    for (const PathState& state : states_[v]) {
-      if (state.used == used) return &state;
-    }
-    return nullptr;
+    const std::span<const PathState> states = vertices_[v].states.span();
+    const auto at = std::ranges::lower_bound(states, used, {}, &PathState::used);
+    return at != states.end() && at->used == used ? &*at : nullptr;
   }
 
   void Choose(u32 v, PathState& state) const {
@@ -96,7 +128,8 @@ class PathSearch {
   std::span<const ScenarioSegment> segments_;
   std::span<const Vector<u32>> starting_;
   u32 last_;
-  Vector<Vector<PathState>> states_;
+  size_t sets_ = 0;
+  Vector<VertexStates> vertices_;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ struct ScenarioSegment {
 // vertices run from 0 to `last`. The best way on from each vertex is kept for each set of
 // scenarios used before it, so the work grows with the sentence, not with its combinations. Ties
 // go to skipping a vertex, then to the segment tried first. `path` gets the segments, in order.
+// Segments that combine in too many ways give kBadKbData.
 ErrorCode tts_kx_mosyntaccphr_BestScenarioPath(std::span<const ScenarioSegment> segments,
                                                std::span<const Vector<u32>> starting, u32 last,
                                                Vector<u32>& path);

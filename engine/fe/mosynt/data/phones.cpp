@@ -143,13 +143,14 @@ void AppPhone(const KbSymTab& symtab, const PhonEle& phone, PhonStyle style, Bou
   }
 }
 
-std::string_view WordBoundText(PhonFormat format, bool first) {
+// `written`: whether something of the list has been written before the boundary.
+std::string_view WordBoundText(PhonFormat format, bool written) {
   switch (format) {
     case PhonFormat::kPlain:
     case PhonFormat::kPhonological:
       return " ";
     case PhonFormat::kBars:
-      return first ? "" : "|";
+      return written ? "|" : "";
     case PhonFormat::kTransducer:
       return " | ";
     case PhonFormat::kTransducerLevels:
@@ -158,7 +159,7 @@ std::string_view WordBoundText(PhonFormat format, bool first) {
   return "";
 }
 
-void AppPhraseBound(const PhonEle& bound, PhonFormat format, bool first, bool last,
+void AppPhraseBound(const PhonEle& bound, PhonFormat format, bool first, bool last, bool written,
                     BoundedText& out) {
   const bool has_type = bound.phrase_type != MosyntPhraseType::kNone;
   switch (format) {
@@ -166,7 +167,7 @@ void AppPhraseBound(const PhonEle& bound, PhonFormat format, bool first, bool la
       if (!first && !last) out.App(bound.strength < kWeakBound ? " # " : " / ");
       break;
     case PhonFormat::kBars:
-      if (has_type && !first) out.App('|');
+      if (has_type && written) out.App('|');
       break;
     case PhonFormat::kPlain:
     case PhonFormat::kTransducer:
@@ -195,14 +196,16 @@ void AppAccent(i16 accent, PhonFormat format, bool last, BoundedText& out) {
 }
 
 void AppPhonEleString(const KbSymTab& symtab, PhonSpan list, size_t index, PhonStyle style,
-                      BoundedText& out) {
+                      bool written, BoundedText& out) {
   const PhonEle& element = list[index];
   if (!element.is_bound) return AppPhone(symtab, element, style, out);
   const bool first = index == 0;
   const bool last = index + 1 == list.size();
   if (element.Is(BoundType::kSyllable)) out.App(symtab.PhonSymString(symtab.special().syll_sep));
-  if (element.Is(BoundType::kWord)) out.App(WordBoundText(style.format, first));
-  if (element.Is(BoundType::kPhrase)) AppPhraseBound(element, style.format, first, last, out);
+  if (element.Is(BoundType::kWord)) out.App(WordBoundText(style.format, written));
+  if (element.Is(BoundType::kPhrase)) {
+    AppPhraseBound(element, style.format, first, last, written, out);
+  }
   AppAccent(element.accent, style.format, last, out);
 }
 
@@ -227,15 +230,19 @@ ErrorCode tts_kx_mosyntdata_StringToPhonoPhonList(MosyntEnv& env, const KbSymTab
 void tts_kx_mosyntdata_PhonListToString(const KbSymTab& symtab, PhonFormat format, PhonSpan list,
                                         BoundedText& out) {
   out.Clear();
-  for (size_t i = 0; i < list.size(); ++i) AppPhonEleString(symtab, list, i, {format}, out);
+  for (size_t i = 0; i < list.size(); ++i) {
+    AppPhonEleString(symtab, list, i, {format}, !out.empty(), out);
+  }
 }
 
 void tts_kx_mosyntdata_WritePhonList(MosyntEnv& env, const KbSymTab& symtab, PhonSpan list,
                                      PhonStyle style) {
+  bool written = false;
   for (size_t i = 0; i < list.size(); ++i) {
     TextArray<MosyntEnv::kMaxLineLength> text;
-    AppPhonEleString(symtab, list, i, style, text);
+    AppPhonEleString(symtab, list, i, style, written, text);
     env.Write(text);
+    written = written || !text.empty();
   }
 }
 

@@ -20,9 +20,11 @@ i32 AddCosts(i64 a, i64 b, i64 c = 0) {
 ErrorCode ParseDesc::CreateAndInitParseDesc(MosyntEnv& env, i32 trace_level, const KbSymTab& symtab,
                                             const KbSGram& grammar, i32 limit,
                                             Owned<ParseDesc>& desc) {
+  // Handed out only when complete, so that every position it knows has its vertex.
   desc.Reset();
-  KX_TRY(Own(desc.Create(env.heap(), env, trace_level, symtab, grammar, limit)));
-  ParseDesc& parse = *desc;
+  Owned<ParseDesc> created;
+  KX_TRY(Own(created.Create(env.heap(), env, trace_level, symtab, grammar, limit)));
+  ParseDesc& parse = *created;
   KX_TRY(parse.AssertVertex(0));
   SGramRuleIter iter;
   SGramRule rule;
@@ -34,6 +36,7 @@ ErrorCode ParseDesc::CreateAndInitParseDesc(MosyntEnv& env, i32 trace_level, con
   }
   KX_TRY(parse.ParseAndOptimizePosition(0, false));
   parse.last_position_ = 0;
+  desc = std::move(created);
   return kOk;
 }
 
@@ -109,9 +112,10 @@ ErrorCode ParseDesc::InsertTerminalEdge(i32 start, i32 end, i32 cons, const Feat
     env_.WriteLn("tried to insert terminal sentence edge with constituent id < 0: ", cons);
     return kOk;
   }
-  last_position_ = std::max({last_position_, start, end});
   KX_TRY(AssertVertex(start));
   KX_TRY(AssertVertex(end));
+  // Only now, so that the last position always has its vertex, whatever fails.
+  last_position_ = std::max({last_position_, start, end});
   EdgeIndex index;
   KX_TRY(NewEdge(index));
   ParseEdge& edge = edges_[size_t(index)];

@@ -48,7 +48,9 @@ ErrorCode tts_kx_mosynt_InsertTerminals(MosyntEnv& env, MosyntSentAnaState& stat
     Owned<TermInfo> info;
     KX_TRY(Own(info.Create(env.heap())));
     info->word_id = terminals.word_id;
-    info->source = {terminals.source, terminals.start, terminals.end - 2};
+    // The parser refuses positions out of range; until then they must not overflow.
+    const i32 source_last = i32(std::max<i64>(i64(terminals.end) - 2, -1));
+    info->source = {terminals.source, terminals.start, source_last};
     info->word = {terminals.word, 0,
                   std::min(i32(std::min<size_t>(terminals.word.size(), kMaxWordLength)) - 1,
                            kMaxWordLength - 1)};

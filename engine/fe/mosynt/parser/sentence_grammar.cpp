@@ -190,9 +190,11 @@ KbSGram::VisAndCost KbSGram::GetRuleVisAndCost(const SGramRuleIter& iter) {
 bool KbSGram::IsFollowerCons(u32 follower, u32 cons) const {
   const std::optional<size_t> bucket = Bucket(i32(cons), Descriptor(kFollowerBuckets));
   if (!bucket) return false;
-  const i32 pairs_end = pair_bounds_.GetOr(*bucket + 1, 0);
+  // The bounds come from the file: the scans end with the tables too.
+  const i64 pairs_end =
+      std::min<i64>(pair_bounds_.GetOr(*bucket + 1, 0), i64(follower_pairs_.size() / 2));
   std::optional<i32> row;
-  for (i32 pair = pair_bounds_.GetOr(*bucket, 0); pair >= 0 && pair < pairs_end; ++pair) {
+  for (i64 pair = pair_bounds_.GetOr(*bucket, 0); pair >= 0 && pair < pairs_end; ++pair) {
     const i32 key = follower_pairs_.GetOr(2 * size_t(pair), 0);
     if (key < i32(cons)) continue;
     if (key == i32(cons)) row = follower_pairs_.GetOr(2 * size_t(pair) + 1, -1);
@@ -202,9 +204,10 @@ bool KbSGram::IsFollowerCons(u32 follower, u32 cons) const {
   const std::optional<size_t> slot = Bucket(i32(follower), slots);
   if (!row || *row < 0 || !slot) return false;
   const i64 index = (slots + 1) * *row + i64(*slot);
-  const i32 ids_end = row_bounds_.GetOr(size_t(index) + 1, 0);
-  for (i32 id = row_bounds_.GetOr(size_t(index), 0); id >= 0 && id < ids_end; ++id) {
-    const i32 value = follower_rows_.GetOr(size_t(id), i32(follower) + 1);
+  const i64 ids_end =
+      std::min<i64>(row_bounds_.GetOr(size_t(index) + 1, 0), i64(follower_rows_.size()));
+  for (i64 id = row_bounds_.GetOr(size_t(index), 0); id >= 0 && id < ids_end; ++id) {
+    const i32 value = follower_rows_[size_t(id)];
     if (value >= i32(follower)) return value == i32(follower);
   }
   return false;

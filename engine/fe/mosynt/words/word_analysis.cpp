@@ -120,17 +120,26 @@ class WordParser {
 ErrorCode WordParser::ReadGraphemes(std::string_view word) {
   KX_TRY(Own(positions_.Emplace(env_.heap())));
   positions_[0].kind = kWordBound;
+  // Every character counts against the limit, those from the first unknown one on too, although
+  // they are not analysed.
+  size_t characters = 0;
+  bool unknown_seen = false;
   for (size_t at = 0; at < word.size();) {
     const size_t length =
         std::min(tts_kx_mosyntutils_DetUTF8Length(env_, word[at]), word.size() - at);
     const std::string_view character = word.substr(at, length);
     at += length;
-    if (positions_.size() > kMaxGraphemes) {
+    if (characters == kMaxGraphemes) {
       env_.WriteLn("*** token too long; character ignored");
       continue;
     }
+    ++characters;
+    if (unknown_seen) continue;
     const SymbolId grapheme = symtab_.KnownGraphId(character);
-    if (grapheme == kNoSymbol) break;
+    if (grapheme == kNoSymbol) {
+      unknown_seen = true;
+      continue;
+    }
     positions_.back().grapheme = grapheme;
     KX_TRY(Own(positions_.Emplace(env_.heap())));
   }

@@ -81,9 +81,16 @@ ErrorCode KbWGram::ReadHashTab(KbFile& file, HashTab& table) {
     KX_TRY(file.CloseChunk());
   }
   KX_TRY(Optional(has_sizes));
-  KX_TRY(Optional(InPlace(file.detachChunk(FourCC("THTS"), table.bounds_data))));
-  KX_TRY(Optional(InPlace(file.detachChunk(FourCC("THTE"), table.entries_data))));
+  const ErrorCode has_bounds = InPlace(file.detachChunk(FourCC("THTS"), table.bounds_data));
+  KX_TRY(Optional(has_bounds));
+  const ErrorCode has_entries = InPlace(file.detachChunk(FourCC("THTE"), table.entries_data));
+  KX_TRY(Optional(has_entries));
   KX_TRY(file.CloseChunk());
+  // A table without one of its parts is no table, and the grammar is refused for it.
+  if (has_sizes.failed() || has_bounds.failed() || has_entries.failed()) {
+    table = {};
+    return kOk;
+  }
   table.bounds = PackedArray<i32>(table.bounds_data.bytes());
   table.entries = PackedArray<i32>(table.entries_data.bytes());
   const size_t entry_count = table.entries.size() / kEntryWords;

@@ -80,7 +80,7 @@ ErrorCode InsertPhrases(const MosyntAccPhrState& state, const Sentence& sentence
 
 ErrorCode tts_kx_fe_phrasing_Process_Mosynt(const AccentPhrasingData& data, WordEditor& editor,
                                             PauseOfSplitWord pause, const Sentence& sentence) {
-  if (sentence.Text().size() < 2) return kOk;
+  if (sentence.Text().empty()) return kOk;
   AccentPhrasingState accent;
   MosyntAccPhrState& state = accent.state;
   KX_TRY(mosynt::tts_kx_mosynt_StartAccentPhrasing(data.analyser, data.dictionaries, data.symbols,

@@ -66,7 +66,8 @@ ErrorCode PunctuationPhrasing::PromoteWeakPhrases() {
     if (length >= limits_.min_promoted) {
       const size_t joined = std::exchange(joined_length, 0);
       if (joined > 0 && length > joined + limits_.max_after_joined) {
-        // Too long to stay together: what follows the joined phrase is looked at on its own.
+        // Too long to stay together: what follows the joined phrase is looked at on its own. The
+        // loop goes on behind its first word, whose boundary is not looked at again.
         start = i = last_joined + 1;
         continue;
       }

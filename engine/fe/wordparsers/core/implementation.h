@@ -1,6 +1,6 @@
 // What the implementations of IWparserImpl have in common. One derives from WparserImplementation,
 // declares its kModule with kWparserImplModuleId, and has the members Init, Normalize, Spell and
-// Latin; ObjOpen, ObjReopen and End as it needs them.
+// Latin; ObjOpen, ObjReopen, End, ProcessStart and ProcessEnd as it needs them.
 #pragma once
 
 #include "common/runtime/component.h"
@@ -16,13 +16,19 @@ class WparserImplementation : public Component {
  public:
   static constexpr u32 kTag = 87652;
 
-  ErrorCode End() { return kOk; }
-  ErrorCode ProcessStart() { return kOk; }
-  ErrorCode ProcessEnd() { return kOk; }
-
  protected:
   using Component::Component;
 };
+
+namespace wparser_detail {
+
+// The slot of an operation that C leaves out: nothing to do for a valid handle.
+template <class C>
+ErrorCode NothingToDo(SafeHandle handle) {
+  return FromHandle<C>(handle) != nullptr ? kOk : C::kModule.Error(Reason::kBadHandle);
+}
+
+}  // namespace wparser_detail
 
 template <class C>
 constexpr IWparserImpl MakeWparserImplInterface() {
@@ -31,9 +37,12 @@ constexpr IWparserImpl MakeWparserImplInterface() {
   table.Normalize = kSlot<C, &C::Normalize>;
   table.Spell = kSlot<C, &C::Spell>;
   table.Latin = kSlot<C, &C::Latin>;
-  table.End = kSlot<C, &C::End>;
-  table.ProcessStart = kSlot<C, &C::ProcessStart>;
-  table.ProcessEnd = kSlot<C, &C::ProcessEnd>;
+  table.End = wparser_detail::NothingToDo<C>;
+  table.ProcessStart = wparser_detail::NothingToDo<C>;
+  table.ProcessEnd = wparser_detail::NothingToDo<C>;
+  if constexpr (requires { &C::End; }) table.End = kSlot<C, &C::End>;
+  if constexpr (requires { &C::ProcessStart; }) table.ProcessStart = kSlot<C, &C::ProcessStart>;
+  if constexpr (requires { &C::ProcessEnd; }) table.ProcessEnd = kSlot<C, &C::ProcessEnd>;
   return table;
 }
 

@@ -1,6 +1,7 @@
 // How the grammar builds its trees; grammar.h says what it is.
 #include <algorithm>
 
+#include "common/base/sort.h"
 #include "fe/wordparsers/japanese/grammar.h"
 
 namespace kx::jparser {
@@ -59,19 +60,28 @@ ErrorCode Grammar::Seed() {
       KX_TRY(Push(t));
     }
   }
-  const auto expensive = [&](Symbol symbol) {
-    return std::ranges::find(s_.expensive, t_.NameOf(symbol)) != s_.expensive.end();
-  };
   const size_t count = p_.trees_.size();
+  Vector<u8> expensive(p_.heap_);
+  Vector<u32> by_start(p_.heap_);  // to find the words inside a word
+  KX_TRY(expensive.Resize(count));
+  KX_TRY(by_start.Resize(count));
+  for (size_t i = 0; i < count; ++i) {
+    expensive[i] =
+        std::ranges::find(s_.expensive, t_.NameOf(tree(i32(i)).category)) != s_.expensive.end();
+    by_start[i] = u32(i);
+  }
+  StableSort(by_start, [&](u32 a, u32 b) { return tree(i32(a)).start < tree(i32(b)).start; });
   for (size_t outer = 0; outer < count; ++outer) {
-    for (size_t inner = 0; inner < count; ++inner) {
-      const Tree& o = p_.trees_[outer];
-      Tree& w = p_.trees_[inner];
-      if (w.key >= o.key || w.start < o.start || w.start + w.key > o.start + o.key) continue;
+    const Tree& o = p_.trees_[outer];
+    const auto inside =
+        std::ranges::lower_bound(by_start, o.start, {}, [&](u32 i) { return tree(i32(i)).start; });
+    for (auto at = inside; at != by_start.end() && tree(i32(*at)).start <= End(i32(outer)); ++at) {
+      Tree& w = p_.trees_[*at];
+      if (w.key >= o.key || w.start + w.key > o.start + o.key) continue;
       const i64 v = kShorterWordCost * i64(o.key - w.key);
-      if (expensive(w.category) && w.g < v) {
+      if (expensive[*at] && w.g < v) {
         w.g = v + t_.TerminalCost(w.category);
-      } else if (!expensive(o.category) && w.category == o.category && w.g < v) {
+      } else if (!expensive[outer] && w.category == o.category && w.g < v) {
         w.g = v + t_.TerminalCost(o.category);
       }
     }
@@ -409,18 +419,23 @@ ErrorCode Grammar::Promote(i32 index, Symbol category, u32 step, u32 depth) {
   return kOk;
 }
 
-// The longest tree at `start` of either category, or (`any_word`) the longest word.
+// The longest tree at `start` of either category, or (`any_word`) the longest word; within a cell
+// the first. Only the cells that exist are visited, so a cover costs no more than its trees.
 i32 Grammar::Longest(u32 start, Symbol first, Symbol second, bool any_word) {
-  for (u32 key = positions() - start; key-- > 0;) {
-    for (i32 t = p_.CellHead(start, key); t >= 0; t = tree(t).next) {
+  i32 longest = -1;
+  const auto& table = p_.cells_table_;
+  for (auto cell = table.LowerBound(Parser::CellKey(start, 0));
+       cell != table.end() && Parser::StartOf(cell->key) == start; ++cell) {
+    for (i32 t = cell->value.first; t >= 0; t = tree(t).next) {
       const Tree& candidate = tree(t);
       if (any_word ? candidate.kind == Tree::kWord
                    : candidate.category == first || candidate.category == second) {
-        return t;
+        longest = t;
+        break;
       }
     }
   }
-  return -1;
+  return longest;
 }
 
 // Covers the input from the left with the longest trees of the step's goal; a stretch without one
@@ -429,25 +444,19 @@ ErrorCode Grammar::Cover(u32 step, bool final, i32& root) {
   const Symbol goal = p_.goals_[step];
   const Symbol begin = p_.begin_;
   if (final) KX_TRY(NewNode({.category = p_.sentences_[step]}, root));
-  i32 last_child = -1;
+  Copied children;
   const auto keep = [&](i32 index) -> ErrorCode {
     tree(index).step = step + 1;
     KX_TRY(Push(index));
     if (!final) return kOk;
-    i32 copy = -1;
+    Copied copy;
     KX_TRY(Copy(index, copy, 0));
-    if (copy < 0) {
+    if (copy.head < 0) {
       if (tree(index).category == begin) return kOk;
       return kModule.Error(Reason::kListFailure);
     }
-    if (last_child < 0) {
-      p_.out_[size_t(root)].first_child = copy;
-    } else {
-      p_.out_[size_t(last_child)].next_sibling = copy;
-    }
-    for (last_child = copy; p_.out_[size_t(last_child)].next_sibling >= 0;) {
-      last_child = p_.out_[size_t(last_child)].next_sibling;
-    }
+    children = Join(children, copy);
+    p_.out_[size_t(root)].first_child = children.head;
     return kOk;
   };
   for (u32 position = 0; position < positions();) {
@@ -569,57 +578,57 @@ ErrorCode Grammar::NewNode(OutNode node, i32& added) {
 }
 
 ErrorCode Grammar::Append(ParseResult& result, i32 index) {
-  i32 copy = -1;
+  Copied copy;
   KX_TRY(Copy(index, copy, 0));
   ++result.count;
-  if (copy < 0) return kOk;
+  if (copy.head < 0) return kOk;
   if (result.first < 0) {
-    result.first = copy;
-    return kOk;
+    result.first = copy.head;
+  } else {
+    p_.out_[size_t(result_last_)].next_sibling = copy.head;
   }
-  i32 last = result.first;
-  while (p_.out_[size_t(last)].next_sibling >= 0) last = p_.out_[size_t(last)].next_sibling;
-  p_.out_[size_t(last)].next_sibling = copy;
+  result_last_ = copy.tail;
   return kOk;
+}
+
+// Joins two sibling lists; either may be empty.
+Grammar::Copied Grammar::Join(Copied first, Copied second) {
+  if (first.head < 0) return second;
+  if (second.head < 0) return first;
+  p_.out_[size_t(first.tail)].next_sibling = second.head;
+  return {first.head, second.tail};
 }
 
 // A tree as a list of output nodes: more than one where a hidden category gives way to its
 // children, none where nothing is left.
-ErrorCode Grammar::Copy(i32 index, i32& head, u32 depth) {
-  head = -1;
+ErrorCode Grammar::Copy(i32 index, Copied& copy, u32 depth) {
+  copy = {};
   if (depth > p_.trees_.size()) return kModule.Error(Reason::kListFailure);
   const Tree& t = tree(index);
   const bool hidden = s_.hide_underscore && t_.NameOf(t.category).starts_with('_');
   const i32 attributes = s_.output_attributes ? t.attributes : -1;
   if (t.kind == Tree::kWord) {
     if (hidden) return kOk;
-    return NewNode({.category = t.category, .word = t.right, .attributes = attributes}, head);
+    KX_TRY(NewNode({.category = t.category, .word = t.right, .attributes = attributes}, copy.head));
+    copy.tail = copy.head;
+    return kOk;
   }
-  i32 children = -1;
-  i32 right = -1;
+  Copied right;
   KX_TRY(Copy(t.right, right, depth + 1));
-  if (t.kind == Tree::kBinary) {
-    i32 left = -1;
-    KX_TRY(Copy(tree(index).left, left, depth + 1));
-    if (left >= 0) {
-      i32 last = left;
-      while (p_.out_[size_t(last)].next_sibling >= 0) last = p_.out_[size_t(last)].next_sibling;
-      p_.out_[size_t(last)].next_sibling = right;
-      children = left;
-    } else {
-      children = right;
-    }
-  } else {
-    children = right;
-  }
-  if (children < 0) return kOk;
+  Copied left;
+  if (tree(index).kind == Tree::kBinary) KX_TRY(Copy(tree(index).left, left, depth + 1));
+  const Copied children = Join(left, right);
+  if (children.head < 0) return kOk;
   if (hidden) {
-    head = children;
+    copy = children;
     return kOk;
   }
   const Tree& again = tree(index);
-  return NewNode({.category = again.category, .first_child = children, .attributes = attributes},
-                 head);
+  KX_TRY(
+      NewNode({.category = again.category, .first_child = children.head, .attributes = attributes},
+              copy.head));
+  copy.tail = copy.head;
+  return kOk;
 }
 
 }  // namespace kx::jparser

@@ -57,8 +57,14 @@ class Grammar {
   ErrorCode Promote(i32 index, Symbol category, u32 step, u32 depth);
   ErrorCode Cover(u32 step, bool final, i32& root);
   i32 Longest(u32 start, Symbol first, Symbol second, bool any_word);
+  // A list of output nodes, joined by their next siblings.
+  struct Copied {
+    i32 head = -1;
+    i32 tail = -1;
+  };
   ErrorCode Append(ParseResult& result, i32 index);
-  ErrorCode Copy(i32 index, i32& head, u32 depth);
+  Copied Join(Copied first, Copied second);
+  ErrorCode Copy(i32 index, Copied& copy, u32 depth);
   ErrorCode NewNode(OutNode node, i32& added);
 
   Parser& p_;
@@ -70,6 +76,7 @@ class Grammar {
   u32 step_ = 0;
   Symbol goal_ = kNoSymbol;  // of the mode, or of the step
   bool failed_ = false;      // an action failed
+  i32 result_last_ = -1;     // the last tree of the result
 };
 
 }  // namespace kx::jparser

@@ -14,13 +14,10 @@ constexpr size_t kStartNode = 0;
 // The backward search gives up beyond this many open elements.
 constexpr size_t kMaxSearchElements = 1 << 20;
 
-// Starts and length keys stay below 2048.
-constexpr u32 CellKey(u32 start, u32 key) { return start << 16 | key; }
-
 }  // namespace
 
 i32 Parser::CellHead(u32 start, u32 key) const {
-  const CellList* cell = cells_table_.Find(CellKey(start, key));
+  const CellList* cell = cells_table_.Find(Parser::CellKey(start, key));
   return cell != nullptr ? cell->first : -1;
 }
 

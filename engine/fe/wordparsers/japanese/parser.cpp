@@ -2,13 +2,19 @@
 #include "fe/wordparsers/japanese/grammar.h"
 
 namespace kx::jparser {
+namespace {
+
+// Rules that name conditional actions which the tables do not hold, or tables with actions that
+// no rule names. This one failure of the parser's own layer is in the API class.
+constexpr ErrorCode kTablesDisagree(kModule.id, ErrorClass::kApi, Reason::kAlreadyPresent);
+
+}  // namespace
 
 ErrorCode Parser::Open() {
   const Settings& settings = tables_.settings;
   i32 largest = 0;
   for (const Rule& rule : tables_.rules) largest = std::max(largest, rule.action);
-  if (size_t(largest) + 1 != tables_.actions.size())
-    return ErrorCode(kModule.id, ErrorClass::kApi, Reason::kAlreadyPresent);
+  if (size_t(largest) + 1 != tables_.actions.size()) return kTablesDisagree;
   if (settings.parsing_off == 1) return kModule.Error(Reason::kListFailure);
   sentence_ = tables_.SymbolOf("SENTENCE");
   begin_ = tables_.SymbolOf(settings.begin_symbol);

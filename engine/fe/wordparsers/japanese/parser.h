@@ -170,7 +170,9 @@ class Parser {
   ErrorCode TraceTree(i32 tree, u32 depth) const;
   ErrorCode AppendWordItems(i32 word, mrblstring& line) const;
 
-  // The CYK table.
+  // The CYK table. Its cells come in order of start, then of length key (both below 2048).
+  static constexpr u32 CellKey(u32 start, u32 key) { return start << 16 | key; }
+  static constexpr u32 StartOf(u32 cell_key) { return cell_key >> 16; }
   ErrorCode AddToCell(i32 tree);
   i32 CellHead(u32 start, u32 key) const;
 

@@ -14,7 +14,7 @@ struct Pair {
   u16 code;
 };
 
-// Every code point that the JIS X 0208 rows of the code page hold, other than the kana.
+// Every code point that the JIS X 0208 rows of the code page hold, kana and ideographs among them.
 constexpr Pair kPairs[] = {
 #include "fe/wordparsers/japanese/shift_jis_table.inc"
 };

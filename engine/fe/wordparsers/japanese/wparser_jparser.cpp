@@ -36,10 +36,6 @@ class Jparser : public WparserImplementation {
         hex_(heap()) {}
 
   ErrorCode ObjReopen() { return kOk; }
-  // Here rather than inherited: GCC warns of the base class's member pointers in the table.
-  ErrorCode End() { return kOk; }
-  ErrorCode ProcessStart() { return kOk; }
-  ErrorCode ProcessEnd() { return kOk; }
   ErrorCode Init(const WparserSetup& setup);
   ErrorCode Normalize(const NormalizeRequest& request);
   ErrorCode Spell(std::string_view text, RegionEditor& region, bool alphanumeric);
@@ -111,6 +107,7 @@ ErrorCode Jparser::FindDomains(const RegionEditor& region) {
     }
   }
   u32 from = 0;
+  u32 cells = 0;  // before the marker; the markers come in order of position
   for (size_t i = region.index() + 1; i < markers.size(); ++i) {
     const IntMarkerT& marker = markers[i];
     if (marker.cur_pos >= own.cur_end()) break;
@@ -118,7 +115,6 @@ ErrorCode Jparser::FindDomains(const RegionEditor& region) {
     const std::string_view next = region.strings().TextOf(marker);
     if (next == domain) continue;
     const u32 offset = marker.cur_pos - own.cur_pos;
-    u32 cells = 0;
     while (cells < sources_.size() && sources_[cells].offset < offset) ++cells;
     KX_TRY(domains_.Add({domain, from, 2 * cells}));
     domain = next;

@@ -48,12 +48,7 @@ class Parsers : public EngineTest {
     AddHeader(Describe("A", stages).Parameter("langcode", "enu"));
     AddHeader(Describe("B", stages).Parameter("langcode", "deu"));
 
-    scripts["a"].start = [](StageTools& tools) {
-      ErrorCode code = tools.text_in.Open(tools.site);
-      if (code.ok()) code = tools.markers_in.Open(tools.site);
-      if (code.failed()) EXPECT_OK(tools.text_in.Close());
-      return code;
-    };
+    scripts["a"].start = OpenTextAndMarkersIn;
     scripts["a"].process = [this](StageTools& tools, ProcessResult& result) {
       if (!tools.markers_in.empty() || tools.markers_in.ended()) result = RESULTS_FULL;
       return tools.markers_in.empty() ? kOk : Keep(tools);

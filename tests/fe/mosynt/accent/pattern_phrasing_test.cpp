@@ -4,11 +4,16 @@ namespace kx::mosynt {
 namespace {
 
 struct PatternPhrasing : testing::Test, AccentFixture {
-  PatternPhrasing() {
+  PatternPhrasing() { Symbols("S(*,V(1))"); }
+
+  // Nouns and verbs can be accented; S has the one pattern.
+  void Symbols(const std::string& pattern) {
+    symbols = {};
+    for (char letter = 'a'; letter <= 'z'; ++letter) symbols.Phone({letter});
     for (const char* name : {"S", "NP", "DET", "N", "V"}) symbols.Constituent(name);
     symbols.AddProperty("N", "MAXACC", 1);
     symbols.AddProperty("V", "MAXACC", 1);
-    symbols.AddProperty("S", "ACCPAT", "S(*,V(1))");
+    symbols.AddProperty("S", "ACCPAT", pattern);
     LoadSymbols();
   }
 };
@@ -28,6 +33,14 @@ TEST_F(PatternPhrasing, PhrasesAHandWorkedSentence) {
   EXPECT_EQ(TakeLines(), std::vector<std::string>{});
 }
 
+// The article's only child is its leaf, which has no children, so that a wildcard without elements
+// matches it; the pattern then weakens the noun as the first one does.
+TEST_F(PatternPhrasing, AWildcardWithoutElementsMatchesALeaf) {
+  Symbols("S(NP(DET(%),*),V(1))");
+  EXPECT_EQ(Phrase({{"ta"}, {"kat"}, {"sat", '.'}}, kTree),
+            (Result{{0, 2, 1}, {0, -1, -1, 0}, {"T", "", "", ""}}));
+}
+
 // A question word makes a wh-question; an alternative-question word later in the sentence makes
 // an alternative question and a boundary of its own.
 TEST_F(PatternPhrasing, TellsQuestionsApart) {
@@ -35,12 +48,7 @@ TEST_F(PatternPhrasing, TellsQuestionsApart) {
   symbols.AddProperty("DET", "QUESTTYPE", 2);
   LoadSymbols();
   EXPECT_EQ(Phrase(words, kTree), (Result{{0, 2, 1}, {0, -1, -1, 0}, {"W", "", "", ""}}));
-  symbols = {};
-  for (const char* name : {"S", "NP", "DET", "N", "V"}) symbols.Constituent(name);
-  for (char letter = 'a'; letter <= 'z'; ++letter) symbols.Phone({letter});
-  symbols.AddProperty("N", "MAXACC", 1);
-  symbols.AddProperty("V", "MAXACC", 1);
-  symbols.AddProperty("S", "ACCPAT", "S(*,V(1))");
+  Symbols("S(*,V(1))");
   symbols.AddProperty("V", "QUESTTYPE", 3);
   LoadSymbols();
   EXPECT_EQ(Phrase(words, kTree), (Result{{0, 1, 1}, {0, -1, 2, 0}, {"AI", "", "AF", ""}}));

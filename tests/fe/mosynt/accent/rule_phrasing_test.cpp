@@ -57,7 +57,10 @@ TEST_F(RulePhrasing, PhrasesAHandWorkedSentence) {
 
 TEST_F(RulePhrasing, TracesTheRulesThatItApplies) {
   trace_level = kTraceSteps;
-  Run(Rules());
+  acc::AccentRules rules = Rules();
+  rules.children = {{.first = 1}};
+  rules.rules[0].templates = 0;
+  Run(rules);
   const std::vector<std::string> lines = TakeLines();
   for (const char* line :
        {"[ACPH] [AccPhr] Matching rule:^RS1 <-- NP [ ?, ?, ? ]",
@@ -65,7 +68,7 @@ TEST_F(RulePhrasing, TracesTheRulesThatItApplies) {
         "[ACPH] [AccPhr] Scenario 'NEUTRAL' covers:  (1) DET[ ta ]  (2) N[ kat ] ",
         "[ACPH] [AccPhr] No scenario covering:  (3) V[ sat ] ",
         "[ACPH] [AccPhr] --> Instruction br = S :  (1) DET[ ta ]  (2) N[ kat ] ",
-        "[ACPH] [AccPhr] End rule.>>>>>"}) {
+        "[ACPH] [AccPhr] --> Template <prom = [1] ? [1] ? >", "[ACPH] [AccPhr] End rule.>>>>>"}) {
     EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
   }
 }

@@ -42,17 +42,19 @@ struct Reference {
   u32 last = 0;
 };
 
+// Short sentences with few scenarios, and longer ones whose vertices are reached with many sets.
 TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
   std::mt19937 random(11);
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 3300; ++round) {
+    const bool many = round >= 3000;
     Reference reference;
-    reference.last = 1 + random() % 8;
+    reference.last = 1 + random() % (many ? 12 : 8);
     reference.starting.resize(reference.last);
-    for (int s = 0, count = int(random() % 10); s < count; ++s) {
+    for (int s = 0, count = int(random() % (many ? 30 : 10)); s < count; ++s) {
       const u32 from = random() % reference.last;
       const u32 to = from + 1 + random() % (reference.last - from);
       reference.starting[from].push_back(u32(reference.segments.size()));
-      reference.segments.push_back({from, to, u32(random() % 3), i64(random() % 4)});
+      reference.segments.push_back({from, to, u32(random() % (many ? 7 : 3)), i64(random() % 4)});
     }
     test::TestHeap heap;
     Vector<Vector<u32>> starting(heap.heap());
@@ -65,6 +67,23 @@ TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
                                                    reference.last, path));
     EXPECT_EQ(std::vector<u32>(path.begin(), path.end()), reference.From(0, {}).path) << round;
   }
+}
+
+// Each word has a scenario of its own, so that the sets of scenarios used before a vertex double
+// from word to word: the search gives up instead of running out of time and memory.
+TEST(ScenarioPath, RefusesSegmentsThatCombineInTooManyWays) {
+  test::TestHeap heap;
+  constexpr u32 kWords = 60;
+  std::vector<ScenarioSegment> segments;
+  Vector<Vector<u32>> starting(heap.heap());
+  for (u32 v = 0; v < kWords; ++v) {
+    segments.push_back({v, v + 1, v, 1});
+    ASSERT_OK(starting.Emplace(heap.heap()));
+    ASSERT_OK(starting.back().Add(v));
+  }
+  Vector<u32> path(heap.heap());
+  EXPECT_EQ(tts_kx_mosyntaccphr_BestScenarioPath(segments, starting.span(), kWords, path),
+            ErrorCode(0x8d602000));
 }
 
 }  // namespace

@@ -45,6 +45,16 @@ TEST_F(Phones, WritesEachFormat) {
   EXPECT_EQ(Text(list.span(), PhonFormat::kTransducerLevels),
             " #{0} (P) [1]a.[0]b {#WB} [0]c #{1} (T) [4]d{c9} #{0} ");
   EXPECT_EQ(Text(Phonological("aX:ä;").span(), PhonFormat::kPhonological), "aX:ä;");
+
+  // A bar stands only behind something that has been written.
+  const PhonEle a = Lexical("a")[0];
+  PhonList words(env.heap());
+  for (const PhonEle& element :
+       {PhonEle::Bound(BoundType::kPhrase, kFinalBound), PhonEle::Bound(BoundType::kWord), a,
+        PhonEle::Bound(BoundType::kWord), a}) {
+    ASSERT_OK(words.Add(element));
+  }
+  EXPECT_EQ(Text(words.span(), PhonFormat::kBars), "a|a");
 }
 
 TEST_F(Phones, ReadsThePlainAlphabet) {

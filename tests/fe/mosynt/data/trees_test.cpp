@@ -1,6 +1,7 @@
 #include <random>
 
 #include "fe/mosynt/data/constituents.h"
+#include "fe/mosynt/data/sent_term_data.h"
 #include "fe/mosynt/data/syntax_tree.h"
 #include "fe/mosynt/data/unification.h"
 #include "tests/support/mosynt/test_analyser.h"
@@ -88,6 +89,29 @@ TEST_F(Trees, CopyAndTraceTheirTerminals) {
   tts_kx_mosyntdata_WriteTree(env, symtab, TraceTag::kSentenceAnalysis, copy.span());
   EXPECT_EQ(TakeLines(), (Lines{"[SANA] S ()  0", "", "[SANA]   N (SG)  0  @@", "",
                                 "[SANA]     \"cat\"  [kat] ", ""}));
+}
+
+// Each terminal becomes a word from its span's start to its end, with the phones and the id of
+// what it stands for.
+TEST_F(Trees, GiveTheirTerminalsAsWords) {
+  Reread("S()[N(SG)<0,1>,S()[V()<1,3>,N()<1,2>]]");
+  SyntNode& first = tree[0].children[0];
+  ASSERT_OK(first.info.Create(env.heap()));
+  first.info->word = {"xab", 1, 2};
+  first.info->word_id = 7;
+  SentTermData data(env);
+  ASSERT_OK(data.SyntTreeToSentTermData(symtab, tree[0]));
+  EXPECT_EQ(TakeLines(), Lines{"***** error in word term insertion; position 1 already occupied"});
+  ASSERT_NE(data.SentTermWordData(0), nullptr);
+  EXPECT_EQ(data.SentTermWordData(0)->value, 7u);
+  EXPECT_EQ(data.SentTermWordData(0)->end, 1);
+  EXPECT_EQ(Text(data.GetSentTermWordPhonList(0)), "ab");
+  ASSERT_NE(data.SentTermWordData(1), nullptr);
+  EXPECT_EQ(data.SentTermWordData(1)->value, 0u);
+  EXPECT_EQ(data.SentTermWordData(1)->end, 3);
+  EXPECT_TRUE(data.GetSentTermWordPhonList(1).empty());
+  for (const i32 position : {0, 1, 3}) EXPECT_NE(data.SentTermBoundData(position), nullptr);
+  EXPECT_EQ(data.SentTermBoundData(2), nullptr);
 }
 
 TEST_F(Trees, CompressedConstituentsExpandAndContract) {

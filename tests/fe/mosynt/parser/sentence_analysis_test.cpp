@@ -1,4 +1,7 @@
 #include "fe/mosynt/parser/sentence_analysis.h"
+
+#include <limits>
+
 #include "datakit/mosynt/grammar_writer.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/mosynt/test_analyser.h"
@@ -63,10 +66,38 @@ TEST_F(SentenceAnalysis, ParsesTheReadingsOfEachWord) {
   EXPECT_EQ(TakeLines(), Lines{});
 }
 
+// What was built before memory ran out can still be parsed, and is freed.
+TEST_F(SentenceAnalysis, SurvivesRefusedMemory) {
+  test::TestDictionaries dictionaries(install, {});
+  install.heap.FailEachAllocation([&] {
+    MosyntSentAnaState analysis;
+    ErrorCode result =
+        tts_kx_mosynt_StartSentenceAnalysis(env, dictionaries.view(), symtab, sgram, &analysis);
+    for (i32 start = 0; start < 4 && result.ok(); start += 2) {
+      result = tts_kx_mosynt_InsertTerminals(
+          env, analysis, {start, start + 2, "N()\\V()", 0, u16(start), "ab cd", "ab"});
+    }
+    if (analysis.parse) result.KeepFirstFailure(tts_kx_mosynt_ParseSentence(analysis));
+    tts_kx_mosynt_FinishSentenceAnalysis(&analysis);
+    return result;
+  });
+}
+
 TEST_F(SentenceAnalysis, LeavesOutReadingsOfUnknownConstituents) {
   EXPECT_EQ(Parse({{"X()\\N()", 7}}), "S()[N()<0,2>]");
   EXPECT_EQ(TakeLines(), (Lines{"*** error: unknown constituent symbol 'X'",
                                 "[SANA] error converting cons/feat \"X()\\N()\""}));
+}
+
+// The parser reports a word whose end lies before its start; no sum on the way overflows.
+TEST_F(SentenceAnalysis, LeavesOutWordsThatEndBeforeTheyStart) {
+  test::TestDictionaries dictionaries(install, {});
+  ASSERT_OK(tts_kx_mosynt_StartSentenceAnalysis(env, dictionaries.view(), symtab, sgram, &state));
+  EXPECT_OK(tts_kx_mosynt_InsertTerminals(
+      env, state, {0, std::numeric_limits<i32>::min(), "N()", 0, 7, "ab cd", "ab"}));
+  EXPECT_EQ(TakeLines(), Lines{"impossible to insert terminal sentence edge from position 0 to "
+                               "position -2147483648"});
+  tts_kx_mosynt_FinishSentenceAnalysis(&state);
 }
 
 TEST_F(SentenceAnalysis, TakesTheEdgeLimitFromTheSettings) {

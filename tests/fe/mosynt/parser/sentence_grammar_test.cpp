@@ -1,4 +1,8 @@
 #include "fe/mosynt/parser/sentence_grammar.h"
+
+#include <chrono>
+#include <limits>
+
 #include "datakit/mosynt/grammar_writer.h"
 #include "datakit/riff_writer.h"
 #include "tests/support/mosynt/test_analyser.h"
@@ -142,6 +146,40 @@ TEST_F(SentenceGrammarKb, RefusesDamagedFiles) {
   EXPECT_EQ(rule.mother, 2u);
   ASSERT_OK(sgram.GetNextRuleSameLast(iter, rule));
   EXPECT_EQ(sgram.GetNextRuleSameLast(iter, rule), ErrorCode(0x8d602000));
+}
+
+// The follower tables end long before their bounds say; the answer comes at once all the same.
+TEST_F(SentenceGrammarKb, ScansTheFollowersNoFurtherThanTheTables) {
+  datakit::RiffWriter riff("SGRM");
+  const auto words = [&](std::vector<int> values) {
+    for (const int value : values) riff.U32(std::uint32_t(value));
+  };
+  constexpr int kFar = std::numeric_limits<int>::max();
+  riff.Chunk("GRAM", [&] {
+    riff.Chunk("GRDS", [&] { words({9, 0, 0, 0, 1, 1, 0, 1, 0, 1, 0}); });
+    riff.Chunk("GRFL", [] {});
+    riff.Chunk("GRER", [] {});
+    riff.Chunk("GRRU", [&] {
+      riff.Chunk("GRHE", [] {});
+      riff.Chunk("GRHS", [&] { words({-1}); });
+      riff.Chunk("GRHS", [&] { words({-1}); });
+    });
+    riff.Chunk("GRSE", [&] {
+      riff.Chunk("GRHE", [&] { words({2}); });
+      riff.Chunk("GRHS", [&] { words({0, kFar}); });
+    });
+    riff.Chunk("GRRE", [&] {
+      riff.Chunk("GRHE", [&] { words({1, 0}); });
+      riff.Chunk("GRHS", [&] { words({0, kFar}); });
+    });
+  });
+  Add({"sgram", riff.Finish()});
+  ASSERT_OK(sgram.ReadFromRiff(rsrc()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(sgram.IsFollowerCons(2, 1));
+  EXPECT_FALSE(sgram.IsFollowerCons(3, 1));
+  EXPECT_FALSE(sgram.IsFollowerCons(2, 5));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 }  // namespace

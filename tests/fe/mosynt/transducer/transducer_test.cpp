@@ -1,5 +1,6 @@
 #include <optional>
 #include <random>
+#include <set>
 
 #include "datakit/mosynt/transducer_writer.h"
 #include "datakit/riff_writer.h"
@@ -117,10 +118,54 @@ struct Reference {
     return "";
   }
 
+  // Whether an accepting path gives `wanted`, or with nothing wanted, whether any path accepts.
+  // Pairs of no input may be taken before each symbol but not after the end, and no state twice
+  // in a row of them.
+  bool Gives(const std::vector<Symbol>& input, const std::string* wanted) {
+    std::set<int> visited{1};
+    tried.clear();
+    return Search(input, 0, 1, visited, "", wanted);
+  }
+
+  bool Search(const std::vector<Symbol>& input, size_t at, int state, std::set<int>& visited,
+              const std::string& text, const std::string* wanted) {
+    if (wanted != nullptr && !wanted->starts_with(text)) return false;
+    // Without an output to match, a place and state that failed once fails again.
+    if (wanted == nullptr && !tried.insert({at, state}).second) return false;
+    if (at == input.size()) return state == 1 && (wanted == nullptr || *wanted == text);
+    const std::vector<int>& row = fst.next[state - 1];
+    const auto next_of = [&](size_t pair) { return pair < row.size() ? row[pair] : 0; };
+    for (size_t p = 0; p < fst.pairs.size(); ++p) {
+      const int next = next_of(p);
+      if (fst.pairs[p].input != 0 || next < 1 || visited.contains(next)) continue;
+      visited.insert(next);
+      const bool found = Search(input, at, next, visited,
+                                text + Output({0, nullptr}, fst.pairs[p].output), wanted);
+      visited.erase(next);
+      if (found) return true;
+    }
+    bool has_pair = false;
+    for (const Transducer::Pair& pair : fst.pairs) has_pair |= pair.input == input[at].id;
+    for (size_t p = 0; p < fst.pairs.size(); ++p) {
+      const Transducer::Pair& pair = fst.pairs[p];
+      const bool takes = has_pair ? pair.input == input[at].id : pair.input == fallback;
+      const int next = next_of(p);
+      if (!takes || next < 1) continue;
+      std::set<int> fresh{next};
+      if (Search(input, at + 1, next, fresh,
+                 text + Output(input[at], has_pair ? pair.output : input[at].id), wanted)) {
+        return true;
+      }
+      if (!has_pair) break;  // the first default pair only
+    }
+    return false;
+  }
+
   Transducer fst;
   int fallback, start, end, word, syllable;
   std::map<int, std::string> names;
   std::vector<int> path;
+  std::set<std::pair<size_t, int>> tried;
 };
 
 // Each round also runs the transducer and that of the round before as a cascade, which must give
@@ -185,6 +230,58 @@ TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
     }
   }
   EXPECT_GT(accepted, 100);
+}
+
+// With pairs that take no input, the first path is hard to foretell; but it is one that accepts.
+TEST_F(Transducers, GiveTheOutputOfAnAcceptingPathWherePairsTakeNoInput) {
+  std::mt19937 random(9);
+  const std::vector<std::string> letters = {"a", "b", "c"};
+  Reference reference{
+      .fallback = P("{*}"), .start = P("&"), .end = P("#"), .word = P("_"), .syllable = P(".")};
+  for (const std::string& name : letters) reference.names[P(name)] = name;
+  LoadSymbols();
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    Transducer fst{.buckets = int(random() % 3 + 1)};
+    const auto letter = [&] { return P(letters[random() % letters.size()]); };
+    fst.pairs = {{P("&"), P("&")}, {P("#"), P("#")}, {P("_"), P("_")}};
+    for (int i = random() % 5 + 2; i > 0; --i) fst.pairs.push_back({letter(), letter()});
+    for (int i = random() % 3 + 1; i > 0; --i) fst.pairs.push_back({0, letter()});
+    if (random() % 2 == 0) fst.pairs.push_back({P("{*}"), P("{*}")});
+    std::ranges::shuffle(fst.pairs, random);
+    const int states = int(random() % 3 + 2);
+    fst.next.assign(states, std::vector<int>(fst.pairs.size()));
+    for (auto& row : fst.next) {
+      for (int& next : row) next = random() % 3 == 0 ? 0 : int(random() % states + 1);
+    }
+    const Fst& installed = Install({fst});
+    reference.fst = fst;
+
+    PhonList input(env.heap());
+    for (int i = random() % 6 + 1; i > 0; --i) {
+      ASSERT_OK(input.Add(random() % 5 == 0 ? PhonEle::Bound(BoundType::kWord)
+                                            : PhonEle::Phone(letter())));
+    }
+    input = Numbered(std::move(input));
+    std::vector<Reference::Symbol> symbols_read{{P("&"), nullptr}};
+    for (const PhonEle& element : input) {
+      symbols_read.push_back({element.is_bound ? P("_") : int(element.id), &element});
+    }
+    symbols_read.push_back({P("#"), nullptr});
+
+    install.log.Clear();
+    const std::string output = Describe(Run(&installed, input.span()).span());
+    const bool accepts = reference.Gives(symbols_read, nullptr);
+    const Lines lines = TakeLines();
+    const bool copied =
+        std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") > 0;
+    ASSERT_EQ(copied, !accepts) << round;
+    if (accepts) {
+      ASSERT_TRUE(reference.Gives(symbols_read, &output)) << round << " " << output;
+      ++accepted;
+    }
+  }
+  EXPECT_GT(accepted, 60);
 }
 
 TEST_F(Transducers, RunAsACascadeAsOneAfterTheOther) {
@@ -255,6 +352,24 @@ TEST_F(Transducers, TakeTheFirstOfTwoPathsToAState) {
   EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 ***** ambiguous transducer solution"), 1);
   EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 transduction output: ab"), 1);
   EXPECT_EQ(std::ranges::count(lines, "[SPHO] fst: 0 transduction output: c"), 1);
+
+  // Symbols, transitions and emitted paths are traced from level 3 on.
+  Run(&installed, Lexical("abc").span(), TransDesc::kMaxPositions, kTraceSteps);
+  const Lines steps = TakeLines();
+  EXPECT_EQ(std::ranges::count(steps, "[SPHO] fst: 0 ***** ambiguous transducer solution"), 1);
+  const auto merged = [](const std::string& line) {
+    return line.starts_with("[SPHO] added transition to pos/state element ");
+  };
+  EXPECT_GT(std::ranges::count_if(lines, merged), 0);
+  EXPECT_EQ(std::ranges::count_if(steps, merged), 0);
+  for (const char* line :
+       {"[SPHO] fst: 0 --- treating input symbol a",
+        "[SPHO] trying pos/state 0/1 and pair \"&\"/\"&\"", "[SPHO] inserted pos/state element 1/1",
+        "[SPHO] getting transduction path",
+        "[SPHO] fst: 0 treating output symbol 'a' with input element a"}) {
+    EXPECT_GT(std::ranges::count(lines, line), 0) << line;
+    EXPECT_EQ(std::ranges::count(steps, line), 0) << line;
+  }
 }
 
 TEST_F(Transducers, RewriteBoundariesAndTheirAccents) {
@@ -287,6 +402,27 @@ TEST_F(Transducers, ReadAccentLevelsBackFromTheirSymbols) {
   ASSERT_OK(input.AddElemAt(1, PhonEle::Bound(BoundType::kSyllable, kNoStrength,
                                               MosyntPhraseType::kNone, kPrimaryAccent)));
   EXPECT_EQ(Describe(Run(&installed, input.span()).span()), "a |S-1'1 a ");
+}
+
+// A mode that the alphabet does not know is the default one, as a trace at level 1 says.
+TEST_F(Transducers, TakeAnUnknownModeForTheDefault) {
+  const Fst& unknown = Install({Identity("a", 7)});
+  const PhonList input = Lexical("a");
+  EXPECT_EQ(Text(Run(&unknown, input.span()).span()), "a");
+  EXPECT_EQ(TakeLines(), Lines{});
+  Run(&unknown, input.span(), TransDesc::kMaxPositions, kTraceResults);
+  EXPECT_EQ(TakeLines(),
+            Lines{"[SPHO] fst: 0 ***** unknown transduction mode: 7; using default instead"});
+
+  const Fst& levels = Install({Identity("a", 1)});
+  TransDesc desc(env, kTraceResults, symtab);
+  const TransState analyser(desc, TraceTag::kSentencePhonology, &levels, 0,
+                            PhoneAlphabet::kAnalyser, false, 1);
+  EXPECT_EQ(TakeLines(), Lines{});
+  const TransState ipa(desc, TraceTag::kSentencePhonology, &levels, 0, PhoneAlphabet::kIpa, false,
+                       1);
+  EXPECT_EQ(TakeLines(),
+            Lines{"[SPHO] fst: 0 ***** unknown transduction mode: 1; using default instead"});
 }
 
 TEST_F(Transducers, FlushWhenThePathsNeverAgree) {

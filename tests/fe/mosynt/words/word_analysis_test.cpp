@@ -4,6 +4,8 @@
 
 #include "datakit/mosynt/transducer_writer.h"
 #include "datakit/riff_writer.h"
+#include "fe/mosynt/data/constituents.h"
+#include "fe/mosynt/data/syntax_tree.h"
 #include "fe/mosynt/words/word_analysis.h"
 #include "tests/support/mosynt/test_analyser.h"
 
@@ -235,10 +237,14 @@ TEST_F(WordAnalysis, LeavesOutAnEmptyReadingWithoutCountingIt) {
 
 TEST_F(WordAnalysis, KeepsAtMostSoManyGraphemes) {
   const int noun = symbols.Constituent("N");
-  Install({{std::string(499, 'a'), noun, "m"}}, OneMorpheme(noun), TwoLevel());
+  Install({{std::string(499, 'a'), noun, "m"}, {"a", noun, "m"}}, OneMorpheme(noun), TwoLevel());
   ASSERT_OK(Parse(std::string(501, 'a')));
   EXPECT_EQ(Found(), (Readings{{1, 3}}));
   EXPECT_EQ(TakeLines(), Lines(2, "*** token too long; character ignored"));
+  // Characters behind an unknown one are not analysed, but still count.
+  ASSERT_OK(Parse("aX" + std::string(500, 'a')));
+  EXPECT_EQ(Found(), (Readings{{1, 3}}));
+  EXPECT_EQ(TakeLines(), Lines(3, "*** token too long; character ignored"));
 }
 
 TEST_F(WordAnalysis, EndsCyclesOfCostInTheData) {
@@ -284,6 +290,46 @@ TEST_F(WordAnalysis, RelatesSpellingsByTheRules) {
       std::ranges::count(lines, "[WANA] analyzing as morpheme sequence starting at position 0"), 1);
   // The word's constituent is the grammar's state 2, here the symbol "**".
   EXPECT_EQ(std::ranges::count(lines, "[WANA] reading from pos 0 to pos 5: ** cost 4  bs"), 1);
+
+  // Positions are traced from level 2 on; rounds, pairs and look-ups from level 3 on.
+  ASSERT_OK(Parse("boxes", {}, kTraceSteps));
+  const Lines steps = TakeLines();
+  for (const auto& [line, level] : std::initializer_list<std::pair<const char*, i32>>{
+           {"[WANA] parsing at position 5", kTraceSteps},
+           {"[WANA] epsilon closure run number 1", kTraceDetails},
+           {"[WANA] non-empty search run in position 0", kTraceDetails},
+           {"[WANA] trying pair \"e\"/@", kTraceDetails},
+           {"[WANA] looking up x", kTraceDetails},
+           {"[WANA] looking up emtpy lex char", kTraceDetails}}) {
+    EXPECT_GT(std::ranges::count(lines, line), 0) << line;
+    EXPECT_EQ(std::ranges::count(steps, line) > 0, level == kTraceSteps) << line;
+  }
+}
+
+// A reading is traced with its morphemes, alone and as what a terminal of a tree stands for.
+TEST_F(WordAnalysis, TracesReadingsWithTheirMorphemes) {
+  const int noun = symbols.Constituent("N");
+  const int plural = symbols.Constituent("PL");
+  WordGrammar g = OneMorpheme(noun);
+  g.transitions.push_back({1, 2, plural, 0});
+  g.epsilons.push_back({2, kFinal, 0});
+  Install({{"box", noun, "b"}, {"s", plural, "s"}}, g, TwoLevel({{"e", ""}}));
+  ASSERT_OK(Parse("boxes"));
+  ASSERT_EQ(Found().size(), 1u);
+  const MosyntReading& reading = items[0].readings[0];
+  TakeLines();
+  tts_kx_mosyntdata_WriteReadingStruct(env, symtab, TraceTag::kWordAnalysis, reading, 1);
+  EXPECT_EQ(TakeLines(), (Lines{"[WANA]  **()  4", "", "[WANA]    N () box  [b]  1", "",
+                                "[WANA]    PL () s  [s]  1", ""}));
+
+  SyntTree tree(env.heap());
+  ASSERT_OK(tree.Emplace(env.heap(), tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, noun)));
+  tree[0].terminal = true;
+  ASSERT_OK(tree[0].info.Create(env.heap()));
+  ASSERT_OK(tree[0].info->reading.emplace(env.heap()).CopyFrom(reading));
+  tts_kx_mosyntdata_WriteTree(env, symtab, TraceTag::kSentenceAnalysis, tree.span());
+  EXPECT_EQ(TakeLines(), (Lines{"[SANA] N ()  0  @@", "", "[SANA]   N () box  [b]  1", "",
+                                "[SANA]   PL () s  [s]  1", ""}));
 }
 
 TEST_F(WordAnalysis, RefusesGrammarsItCannotSearch) {
@@ -311,6 +357,21 @@ TEST_F(WordAnalysis, RefusesGrammarsItCannotSearch) {
     });
   });
   Add({"wgram", one_table.Finish()});
+  EXPECT_EQ(grammar.LoadData(rsrc()), 0x8d602004);
+
+  // Both tables, but the second has no bounds: it is missing too.
+  datakit::RiffWriter no_bounds("WGRM");
+  no_bounds.Chunk("NFAG", [&] {
+    no_bounds.Chunk("NFAS", [&] { no_bounds.U32(0).U32(1); });
+    for (const bool bounds : {true, false}) {
+      no_bounds.Chunk("THTB", [&] {
+        no_bounds.Chunk("THTD", [&] { no_bounds.U32(1).U32(0); });
+        if (bounds) no_bounds.Chunk("THTS", [&] { no_bounds.U32(0).U32(0); });
+        no_bounds.Chunk("THTE", [&] {});
+      });
+    }
+  });
+  Add({"wgram", no_bounds.Finish()});
   EXPECT_EQ(grammar.LoadData(rsrc()), 0x8d602004);
 
   auto damaged = datakit::WriteWordGrammar(OneMorpheme(noun));

@@ -223,12 +223,51 @@ TEST_F(WordInterface, MovesPhonesOfInnerConstituentsToTheirWords) {
   EXPECT_EQ(Text(data.GetSentTermWordPhonList(1)), "r");
 }
 
+TEST_F(WordInterface, TracesWordPhonologyAtItsLevels) {
+  Install({rules, qzplus});
+  bool found = false;
+  ASSERT_OK(state.WordAnalysis(env, "ab", {}, found, lowest));
+  const MosyntReading* zelm = nullptr;
+  for (const MosyntReading& reading : state.items()[0].readings) {
+    if (reading.cons == SymbolId(adjective)) zelm = &reading;
+  }
+  ASSERT_NE(zelm, nullptr);
+  TakeLines();
+  TextArray<100> phones;
+  tts_kx_mosyntwordpho_ReadingToPhonString(env, kTraceResults, symtab, zelm, phones);
+  tts_kx_mosyntwordpho_ReadingToPhonString(env, kTraceSteps, symtab, zelm, phones);
+  EXPECT_EQ(phones.view(), "ab");
+  FstSeq phonology;
+  ASSERT_OK(fsts.getFSTSeq(1, phonology));
+  phones.Copy("abba");
+  ASSERT_OK(tts_kx_mosyntwordpho_QZPlusMapping(env, kTraceOff, symtab, phonology, phones));
+  ASSERT_OK(tts_kx_mosyntwordpho_QZPlusMapping(env, kTraceResults, symtab, phonology, phones));
+  EXPECT_EQ(phones.view(), "acca");
+  EXPECT_EQ(TakeLines(),
+            (Lines{"[WPHO] getting internal phon list for word cons A: ab",
+                   "[WPHO] qzplus mapping input: acca", "[WPHO] qzplus mapping output: acca"}));
+}
+
 TEST(MosyntSettings, TranslateCodesToTags) {
   test::TestInstall install;
   datakit::DictionaryWriter language;
   language.Setting("backtrans2_b", "NOUN").Setting("backtrans2_c", "VERB");
   language.Setting("backtrans2_d", std::string(20, 'D'));
+  language.Setting("backtrans_NOUN", "n").Setting("backtrans_" + std::string(128, 'X'), "x");
+  language.Setting("mosynt_usemosynt", "YES");
   const test::TestDictionaries dictionaries(install, language);
+  bool used = false;
+  ASSERT_OK(tts_kx_com_mosynt_UseMosynt(dictionaries.view(), used));
+  EXPECT_TRUE(used);
+  // A tag's code: the setting of its name, cut at "(" and at 128 characters, or its first
+  // character.
+  for (const auto& [tag, expected] : {std::pair<std::string, char>{"NOUN(SG)", 'n'},
+                                      {"VERB", 'V'},
+                                      {std::string(200, 'X'), 'x'}}) {
+    char code = 0;
+    ASSERT_OK(tts_kx_com_mosynt_GetBacktransPOS(dictionaries.view(), tag, code));
+    EXPECT_EQ(code, expected) << tag;
+  }
   std::array<char, 20> out;
   ASSERT_OK(tts_kx_com_mosynt_GetBacktrans2POS(dictionaries.view(), "a\\b", out));
   EXPECT_STREQ(out.data(), "NOUN");

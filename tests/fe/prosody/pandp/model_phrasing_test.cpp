@@ -43,6 +43,23 @@ TEST_F(ModelPhrasingTest, OneModelDecidesUnlessTheInputDoes) {
   EXPECT_EQ(Phrase(Tagged("<date May/X 5th/X a/X >")), "(T 0 0) May 5th a");
 }
 
+// A classification that fails sends the sentence to the next method, though later ones succeed.
+TEST_F(ModelPhrasingTest, EveryRefusedAllocationIsReported) {
+  Install({Model("igtree1p", TreeFor("S", "1", "."))});
+  OpenWithRules();
+  const SentenceSpec spec = Tagged("a/S b/W c/X d/S");
+  for (size_t n = 1;; ++n) {
+    ASSERT_OK(Restart());  // with buffers that have yet to grow
+    WriteSentence(harness.sentence(), spec);
+    harness.heap.FailAllocation(n);
+    ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
+    const ErrorCode processed = harness.Process(result);
+    if (!harness.heap.has_failed()) break;
+    EXPECT_TRUE(FellBack() || processed.Is(Reason::kOutOfMemory)) << "allocation " << n;
+  }
+  EXPECT_FALSE(FellBack());
+}
+
 TEST_F(ModelPhrasingTest, TwoModelsDecideInTurnAndTheVoicesGoFirst) {
   Install({Model("igtree2ps", TreeFor("S", "+", "-")), Model("igtree2pw", TreeFor("X", "-", "+")),
            Model("igtree1p", TreeFor("X", "1", "."))});

@@ -1,4 +1,6 @@
 // Phrasing by the rule file, through the stage.
+#include <ctime>
+#include <limits>
 #include <random>
 
 #include "tests/fe/prosody/pandp/pandp_fixture.h"
@@ -37,6 +39,8 @@ TEST_F(RulePhrasingTest, ATaggedSentenceGetsPhrasesPausesAndAccents) {
 
   Phrase(Tagged("a/DT/B-NP walk/VB/I-NP on/X/O/POS:IN it/PR"));
   EXPECT_EQ(Annotations("POS"), "DT NN IN IN");
+  Phrase(Tagged("on/X//POS:IN it/PR"));  // an annotated part of speech stays with its word
+  EXPECT_EQ(Annotations("POS"), "IN PR");
   EXPECT_EQ(Phrase({}), "");
 }
 
@@ -69,6 +73,14 @@ TEST_F(RulePhrasingTest, PausesOfTheInputSplitPhrasesAndSurvive) {
   EXPECT_EQ(Phrase(spec), "(P 0 0) a,/33 (P 1 33) b c,/200 (P 1 200) d/90 (T 1 90) e");
   EXPECT_TRUE(harness.log.HasLine("word[0] LD_W_PRM -> 0 dur=250"));
   EXPECT_TRUE(harness.log.HasLine("word[2] LD_W_PRM -> 0 dur=400"));
+}
+
+TEST_F(RulePhrasingTest, WithoutPauseDomainsAStrongBoundaryHasNoPauseOfItsOwn) {
+  harness.log.SetLevel(kLogDetail);
+  file.pause_domains.clear();
+  OpenWithRules();
+  EXPECT_EQ(Phrase(Tagged("a,/X/B-A b/X/B-B")), "(P 0 0) a,/200 (T 1 200) b");
+  EXPECT_TRUE(harness.log.HasLine("word[0] LD_W_PRM -> 0 dur=0"));
 }
 
 TEST_F(RulePhrasingTest, OnlyARisingQuestionKeepsItsMark) {
@@ -162,6 +174,30 @@ TEST_F(RulePhrasingTest, RefusedMemoryIsReportedAndLeaksNothing) {
   EXPECT_TRUE(FellBack() && harness.log.HasEvent(37000));
   harness.heap.FailEachAllocation([&] { return Process(); });
   EXPECT_FALSE(FellBack());
+}
+
+// Rules that read the parts of speech from each word to the sentence's end must not make a long
+// sentence cost more for each of its words than a short one.
+TEST_F(RulePhrasingTest, ALongSentenceCostsNoMoreForEachWord) {
+  for (int i = 0; i < 20; ++i) file.retagging_rules.push_back({"X", {.current = {{"POS", "^Q"}}}});
+  OpenWithRules();
+  // The processor time of the fastest of three runs, which other programs hardly change.
+  const auto cost = [&](int words) {
+    std::string description;
+    const std::string pos = "/NOUN-SINGULAR-COMMON/";  // a long one, for the rules to read
+    for (int i = 0; i < words; ++i) description += (i % 8 == 7 ? " w," : " w") + pos + "B-NP";
+    const SentenceSpec spec = Tagged(Trim(description));
+    std::clock_t fastest = std::numeric_limits<std::clock_t>::max();
+    for (int round = 0; round < 3; ++round) {
+      WriteSentence(harness.sentence(), spec);
+      const std::clock_t start = std::clock();
+      EXPECT_OK(Process());
+      fastest = std::min(fastest, std::clock() - start);
+    }
+    return double(fastest);
+  };
+  const double short_sentence = cost(100);
+  EXPECT_LT(cost(800), 20 * short_sentence);  // 8 if the cost is linear
 }
 
 struct Part {

@@ -84,6 +84,15 @@ TEST_F(AccentPhrasingTest, APauseOfTheInputIsACommaToTheAnalyser) {
   EXPECT_THAT(Prominences(), ElementsAre("2", "2", "2"));
 }
 
+// One letter is a sentence too: the noun alone is one phrase, accented like "cat" above.
+TEST_F(AccentPhrasingTest, ASentenceOfOneLetterIsPhrased) {
+  Open();
+  const SentenceSpec spec{.words = {{"a", {{LD_W_PHON, "a"}}}},
+                          .fields = {{LD_SE_SYNTAX, "S()[NP()[N()<0,2>]]"}}};
+  EXPECT_EQ(Phrase(spec), "(T 0 0) a");
+  EXPECT_THAT(Prominences(), ElementsAre("2"));
+}
+
 TEST_F(AccentPhrasingTest, CompoundsBarTheAnalyser) {
   language.Setting("usecompound", "yes");
   Open();

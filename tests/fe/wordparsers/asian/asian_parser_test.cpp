@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "common/inet/inet.h"
 #include "common/text/utf8.h"
 #include "datakit/user_dictionary/user_dictionary_writer.h"
 #include "fe/wordparsers/core/implementation.h"
@@ -23,9 +24,13 @@ struct Pairs : WparserImplementation {
   static constexpr ModuleInfo kModule{"PAIRS", "5.0", kWparserImplModuleId};
   explicit Pairs(const ResourceBundle& rsrc) : WparserImplementation(rsrc, kModule) {}
 
+  // The transcoders "guess" and "none" give no alignment, with the unaligned flag left set or
+  // cleared.
   ErrorCode Init(const WparserSetup& setup) {
     KX_LOG(log(), kLogWarning, "init %.*s %.*s parts=%d new=%d", KX_SV(setup.transcoder),
            KX_SV(setup.transliteration), setup.access.dictionary_count, setup.access.new_format);
+    aligned = setup.transcoder != "guess" && setup.transcoder != "none";
+    unaligned = setup.transcoder == "guess";
     return setup.transcoder == "refused" ? kModule.Error(Reason::kBadArgument) : kOk;
   }
 
@@ -33,16 +38,19 @@ struct Pairs : WparserImplementation {
   ErrorCode Normalize(const NormalizeRequest& request) {
     TextBlock& output = request.region.scratch();
     for (std::string_view rest = request.text; !rest.empty();) {
-      KX_TRY(
-          request.alignment.entries.Add({.input_position = u16(request.text.size() - rest.size()),
-                                         .new_position = u16(output.size())}));
-      const std::string word(TakeBytes(rest, tts_kx_Utf8_LengthInBytes(rest, 2)));
+      if (aligned) {
+        KX_TRY(
+            request.alignment.entries.Add({.input_position = u16(request.text.size() - rest.size()),
+                                           .new_position = u16(output.size())}));
+      }
+      const std::string word =
+          (aligned ? "" : "w") + std::string(TakeBytes(rest, tts_kx_Utf8_LengthInBytes(rest, 2)));
       KX_TRY(output.Append(request.word_mode ? kWordBegin + word + kWordEnd : word));
       u32 offset = 0;
       KX_TRY(request.region.strings().AddString(word, offset));
     }
     KX_TRY(request.parts_of_speech.Add(7));
-    request.alignment.unaligned = false;
+    request.alignment.unaligned = unaligned;
     return request.region.IncrReplaceCurrentRegion(&request.alignment);
   }
 
@@ -53,6 +61,9 @@ struct Pairs : WparserImplementation {
   ErrorCode Latin(std::string_view character, mrblstring& replacement) {
     return replacement.Assign(character == "é" ? "ex" : character.size() == 1 ? character : "");
   }
+
+  bool aligned = true;
+  bool unaligned = false;
 };
 
 ErrorCode PairsInterface(u32 version, const ObjectInterface*& table) {
@@ -192,6 +203,37 @@ TEST_F(Asian, MergeRulesJoinNeighboursAndEmptyMatchesAreNone) {
   EXPECT_THAT(stage.Parse("ab1年x%").words, ElementsAre("ab", "1年", "x", "%"));
 }
 
+TEST_F(Asian, AOnceRuleJoinsTheFirstRegionOnly) {
+  datakit::WordBreaks breaks = datakit::AsianWordBreaks(kName);
+  // Its anchor type is not in the text: the first region is the anchor all the same.
+  breaks.merges = {{.anchor = UTOI_ORTH_DIGIT,
+                    .result = UTOI_ORTH_NATIVE,
+                    .next = {UTOI_ORTH_NATIVE},
+                    .once = true}};
+  Open(breaks);
+  EXPECT_THAT(stage.Parse("abc年def年").words, ElementsAre("ab", "c年", "def", "年"));
+}
+
+// Without alignment a word's span is estimated: the whole region for a single word, else half its
+// output length in bytes, one after the other; nothing when the implementation says so.
+TEST(AsianSetup, WordsWithoutAlignmentGetEstimatedSpans) {
+  const struct {
+    const char* transcoder;
+    const char* text;
+    Strings sources;
+  } cases[] = {
+      {"guess", "你好", {"你好"}},
+      {"guess", "你好吗呢", {"你", "好"}},
+      {"none", "你好", {""}},
+      {"none", "你好吗呢", {"", ""}},
+  };
+  for (const auto& [transcoder, text, sources] : cases) {
+    AsianStage stage;
+    ASSERT_OK(stage.Open(kName, PairsInterface, Language(transcoder)));
+    EXPECT_EQ(stage.Parse(text).sources, sources) << transcoder << " " << text;
+  }
+}
+
 TEST_F(Asian, EachWordsSpanCutsItOutOfTheCallersText) {
   Open();
   const Strings gaps{
@@ -248,6 +290,27 @@ TEST_F(Asian, UserDictionariesReplaceTheLongestMatch) {
   EXPECT_THAT(stage.Parse("北方").words, ElementsAre("南方"));
   ASSERT_OK(stage.params().ParamSetStr("langcode", "JPJ"));
   EXPECT_THAT(stage.Parse("银行").words, ElementsAre("银行"));
+}
+
+TEST_F(Asian, UserDictionariesLoadByNameAndBadRequestsAreRefused) {
+  Open();
+  stage.AddFile("my.dct", UserDictionary());
+  ASSERT_OK(stage.AddObject("INET", tts_kx_inetspi_GetInterface));
+  ASSERT_OK(stage.stage(AsianStage::kWordParser)
+                .Call(&ComponentInterface::ResourceLoad,
+                      ResourceRequest{.content_type = kUserDictionaryType, .uri = "my.dct"},
+                      resource));
+  EXPECT_THAT(stage.Parse("北大").words, ElementsAre("北京", "大学"));
+  const datakit::Bytes file = UserDictionary();
+  for (const ResourceRequest& request :
+       {ResourceRequest{.data = file}, ResourceRequest{.content_type = kUserDictionaryType}}) {
+    stage.log.Clear();
+    SafeHandle refused;
+    EXPECT_EQ(stage.stage(AsianStage::kWordParser)
+                  .Call(&ComponentInterface::ResourceLoad, request, refused),
+              0x8d502007);
+    EXPECT_TRUE(stage.log.HasEvent(1923));
+  }
 }
 
 TEST_F(Asian, ADamagedUserDictionaryIsRefused) {

@@ -118,6 +118,11 @@ TEST(MaxWords, AMaximumOutOfRangeIsRefused) {
         ErrorCode(0x8c202007))
         << value;
   }
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dag", tts_kx_wparserDag_GetInterface, Mandarin()));
+  ASSERT_OK(stage.params().ParamSetStr("maxdctwordlen", "0"));
+  EXPECT_EQ(stage.stage(AsianStage::kWordParser).Call(&ComponentInterface::ObjReopen),
+            ErrorCode(0x8c202007));
 }
 
 TEST(MaxWords, TraditionalCharactersAreLookedUpSimplified) {
@@ -277,6 +282,17 @@ TEST(HeaviestPath, EqualsBruteForce) {
       ASSERT_EQ(total, toy.Best(text)) << text;
     }
   }
+}
+
+// 甲乙 丙 and 甲 乙丙 weigh the same; of two equal paths the one whose last word is longer wins.
+TEST(HeaviestPath, OfEqualPathsTheLongerLastWordWins) {
+  datakit::DictionaryWriter language;
+  language.Setting("transcoder", "win936").Setting("translitdef", "null");
+  for (const char* word : {"甲", "甲乙", "乙丙", "丙"})
+    language["word"].Add(word, std::string(word) + "\\\\1000");
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dag", tts_kx_wparserDag_GetInterface, language));
+  EXPECT_THAT(stage.Parse("甲乙丙").words, ElementsAre("甲", "乙丙"));
 }
 
 TEST(HeaviestPath, SegmentsASentence) {

@@ -209,6 +209,48 @@ TEST_F(JapaneseGrammar, AgendaParseFindsTheCheapestDerivationsFirst) {
   EXPECT_GT(compared, 25);
 }
 
+// The parser opens only on tables that it can use.
+TEST_F(JapaneseGrammar, TheParserRefusesTablesThatItCannotUse) {
+  static constexpr jparser::ConditionalAction kTwoActions[] = {{nullptr, {}, 0}, {nullptr, {}, 0}};
+  const std::vector<Rule> second_action = {{S("rip"), jparser::kNoSymbol, S("a"), 0, 1, 1, 1, 0}};
+  const std::vector<Rule> first_action = {{S("rip"), jparser::kNoSymbol, S("a"), 0, 1, 0, 1, 0}};
+  const auto with = [](auto change) {
+    jparser::Settings settings;
+    change(settings);
+    return settings;
+  };
+  const jparser::Settings plain;
+  const jparser::Settings parsing_off = with([](auto& s) { s.parsing_off = 1; });
+  const jparser::Settings no_begin = with([](auto& s) { s.begin_symbol = "begin"; });
+  const jparser::Settings no_goal = with([](auto& s) { s.step_goal[2] = "sentence"; });
+  const jparser::Settings no_fallback = with([](auto& s) { s.step_fallback[0] = "rip_"; });
+  const jparser::Settings no_sentence = with([](auto& s) { s.step_sentence[1] = "S"; });
+  const struct {
+    const std::vector<Rule>& rules;
+    std::span<const jparser::ConditionalAction> actions;
+    const jparser::Settings& settings;
+    u32 code;
+  } cases[] = {
+      {first_action, kNoActions, plain, 0},           {second_action, kTwoActions, plain, 0},
+      {second_action, kNoActions, plain, 0x8c200002}, {{}, kTwoActions, plain, 0x8c200002},
+      {{}, kNoActions, parsing_off, 0x8c202100},      {{}, kNoActions, no_begin, 0x8c202100},
+      {{}, kNoActions, no_goal, 0x8c202100},          {{}, kNoActions, no_fallback, 0x8c202100},
+      {{}, kNoActions, no_sentence, 0x8c202100},
+  };
+  TestInstall install;
+  const Log log(install.rsrc(), jparser::kModule);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const jparser::Tables tables{.settings = cases[i].settings,
+                                 .symbols = kTestSymbols,
+                                 .connections = {kRowOfAll, kRowOfAll, kZeroRow},
+                                 .rules = cases[i].rules,
+                                 .terminals = terminals_,
+                                 .actions = cases[i].actions};
+    jparser::Parser parser(install.heap, log, tables, {});
+    EXPECT_EQ(parser.Open(), cases[i].code) << i;
+  }
+}
+
 TEST_F(JapaneseGrammar, StepsBridgeWhatNoRuleCovers) {
   const jparser::ParseResult result = Parse("あいう", {}, {});
   ASSERT_EQ(result.status, jparser::ParseResult::kFound);

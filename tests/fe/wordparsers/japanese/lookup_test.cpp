@@ -164,6 +164,26 @@ TEST_F(JapaneseLookUp, OldEntriesAreWholeSolutions) {
   EXPECT_THAT(readings, testing::ElementsAre(" ", "neko", " "));
 }
 
+// Without parts of "word" nothing is found there, in either format; "char" still serves.
+TEST_F(JapaneseLookUp, NoPartsOfWordFindNothing) {
+  datakit::DictionaryWriter language;
+  language["word"].AddFields(datakit::ToShiftJis("猫"), {"001", "neko", "300"});
+  language["char"].AddFields(datakit::ToShiftJis("犬"), {"", "", "", "", "001", "inu", "300"});
+  for (const bool new_format : {true, false}) {
+    fixture_.emplace();
+    fixture_->Open(jparser::BuiltinTables(), language, new_format, 0);
+    jparser::ParseResult result;
+    ASSERT_OK(fixture_->parser().Parse(datakit::ToShiftJis("猫犬"), {}, result));
+    std::vector<std::string> readings;
+    for (const jparser::BoxWord& word : fixture_->parser().words()) {
+      readings.emplace_back(fixture_->parser().View(word.pron));
+    }
+    const std::vector<std::string> expected =
+        new_format ? std::vector<std::string>{" ", "inu", " "} : std::vector<std::string>{" ", " "};
+    EXPECT_EQ(readings, expected) << new_format;
+  }
+}
+
 TEST_F(JapaneseLookUp, MergedReadingsShareOneWord) {
   jparser::Tables tables = jparser::BuiltinTables();
   tables.settings.merge_readings = true;
@@ -217,9 +237,11 @@ TEST_F(JapaneseLookUp, CharactersAreReadForSpelling) {
     const std::string key = datakit::ToShiftJis(text);
     ASSERT_OK(fixture_->parser().LookUpCharacter(key, mode, found));
     EXPECT_EQ(found.kind != jparser::Parser::CharLookup::kNone, reading.has_value()) << text;
-    if (reading) EXPECT_EQ(found.reading.view(), *reading) << text;
+    if (reading) {
+      EXPECT_EQ(found.reading.view(), *reading) << text;
+    }
     EXPECT_EQ(found.key_length,
-              u8(key[0]) < 0x80 || u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf ? 1 : 2);
+              u8(key[0]) < 0x80 || (u8(key[0]) >= 0xa1 && u8(key[0]) <= 0xdf) ? 1 : 2);
   }
 }
 

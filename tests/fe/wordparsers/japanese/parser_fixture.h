@@ -27,11 +27,12 @@ class ParserFixture {
     words.WriteTo(language);
     Open(tables, language);
   }
-  // Entries in the old format have no domain list, and only those of "word" count.
+  // Entries in the old format have no domain list, and only those of "word" count. `parts`: of
+  // "word".
   void Open(const jparser::Tables& tables, const datakit::DictionaryWriter& language,
-            bool new_format = true) {
+            bool new_format = true, u16 parts = 1) {
     dictionaries_.emplace(install, language);
-    access_ = {&dictionaries_->view(), 1, new_format, false};
+    access_ = {&dictionaries_->view(), parts, new_format, false};
     parser_.emplace(install.heap, log_, tables, access_);
     ASSERT_OK(parser_->Open());
   }

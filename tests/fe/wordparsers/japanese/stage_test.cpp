@@ -145,6 +145,11 @@ TEST_F(JapaneseStage, DroppedCharactersBelongToNoWord) {
   const ParsedText parsed = stage.Parse("猫ゔ犬ゔ");
   EXPECT_THAT(parsed.words, ElementsAre("neko", "inu"));
   EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA), ElementsAre(Hex("猫"), Hex("犬")));
+  // A region of such characters alone is emptied.
+  const ParsedText none = stage.Parse("ゔゔ");
+  EXPECT_THAT(none.words, ElementsAre());
+  EXPECT_THAT(none.Arguments(MARKER_SET_PARTOFSPEECH), ElementsAre());
+  EXPECT_EQ(none.text.find("ゔ"), std::string::npos) << none.text;
 }
 
 TEST_F(JapaneseStage, SpellsAndReadsLatinFromItsCharacters) {

@@ -226,6 +226,9 @@ TEST_F(Rules, WhatTheRulesCanOnlySpellIsReadWithItsNeighbours) {
   EXPECT_EQ(Read(Win874("เ"), {}, {Win874("รียน"), "x"}), std::make_pair(std::string("riian0"), 2));
   // A lone เ before a word that begins with เ spells แ.
   EXPECT_EQ(Read(Win874("เ"), {}, {Win874("เดง"), "x"}), std::make_pair(std::string("dxxng0"), 2));
+  // A longer stretch is not lost to that join: it stays spelled.
+  EXPECT_EQ(Read(Win874("เเ"), {}, {Win874("เดง"), "x"}),
+            std::make_pair(std::string("*sa1*ra1*#ee0*sa1*ra1*#ee0"), 0));
   EXPECT_EQ(Read(Win874("า"), {Win874("ข"), "x"}, {Win874("ว"), "y"}),
             std::make_pair(std::string("khaa4"), 1));
   EXPECT_EQ(Read(Win874("ะ"), {Win874("ส"), "x"}, {Win874("บาย"), "y"}),

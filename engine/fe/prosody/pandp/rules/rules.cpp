@@ -6,10 +6,10 @@ namespace {
 // A match that uses more groups than these counts as none.
 using Groups = std::array<RegexGroup, 10>;
 
-ErrorCode Exec(PandPRules& rules, const RegexPattern& pattern, std::string_view text,
+ErrorCode Exec(PandPRules& rules, const RegexPattern& pattern, const RegexSubject& text,
                RegexGroup& match) {
   Groups groups;
-  const RegexResult result = rules.regex.Exec(pattern, RegexSubject(text), 0, 0, groups);
+  const RegexResult result = rules.regex.Exec(pattern, text, 0, 0, groups);
   match = result.code > 0 ? groups[0] : RegexGroup();
   return ReportRegexFailure(rules.log, result);
 }
@@ -52,9 +52,9 @@ std::optional<size_t> PandPRules::FindPauseDomain(std::string_view name) const {
   return std::nullopt;
 }
 
-ErrorCode PandPRules::Search(size_t regex_index, std::string_view text, bool& found) {
+ErrorCode PandPRules::Search(size_t regex_index, const RegexSubject& text, bool& found) {
   found = false;
-  if (text.empty()) {
+  if (text.text().empty()) {
     KX_LOG(log, kLogDetail, "invalid arg for regex");
     return kPhrasingModule.Error(Reason::kBadArgument);
   }
@@ -65,7 +65,7 @@ ErrorCode PandPRules::Search(size_t regex_index, std::string_view text, bool& fo
 }
 
 ErrorCode PandPRules::MatchKey(const MapKey& key, std::string_view text, bool& matched) {
-  if (key.pattern) return Search(key.pattern->regex, text, matched);
+  if (key.pattern) return Search(key.pattern->regex, RegexSubject(text), matched);
   matched = key.literal == text;
   return kOk;
 }
@@ -85,7 +85,7 @@ ErrorCode PandPRules::GetCompoundAccent(std::string_view pos,
                                         std::optional<std::string_view>& feature) {
   feature.reset();
   RegexGroup match;
-  KX_TRY(Exec(*this, compound_feature, pos, match));
+  KX_TRY(Exec(*this, compound_feature, RegexSubject(pos), match));
   if (match.is_set()) feature = Slice(match.In(pos), 1, match.size() - 2);
   return kOk;
 }

@@ -120,7 +120,7 @@ struct PandPRules {
   std::optional<size_t> FindPauseDomain(std::string_view name) const;
 
   // Whether a stored pattern is found in the text, which must not be empty.
-  ErrorCode Search(size_t regex_index, std::string_view text, bool& found);
+  ErrorCode Search(size_t regex_index, const RegexSubject& text, bool& found);
   // The same for a key, whose domain and flags play no part.
   ErrorCode MatchKey(const MapKey& key, std::string_view text, bool& matched);
   // The first entry whose key matches, or null.

@@ -126,10 +126,11 @@ bool Matcher::TestFlag(const RegexItem& item) const {
   return traced("bIsFirstInPhr", word.is_first_in_phr);
 }
 
-ErrorCode Matcher::MatchString(const RegexItem& item, Text text, bool& matched) {
+ErrorCode Matcher::MatchString(const RegexItem& item, const std::optional<RegexSubject>& text,
+                               bool& matched) {
   bool found = false;
   if (text) {
-    KX_ITEM_TRACE(kTraceRules, "STR=\"%.*s\"", KX_SV(*text));
+    KX_ITEM_TRACE(kTraceRules, "STR=\"%.*s\"", KX_SV(text->text()));
     KX_TRY(work_.rules.Search(item.regex, *text, found));
   } else {
     KX_ITEM_TRACE(kTraceRules, "NULL STR FOUND - no match");
@@ -141,21 +142,24 @@ ErrorCode Matcher::MatchString(const RegexItem& item, Text text, bool& matched) 
   return kOk;
 }
 
-Text Matcher::StringAt(size_t word, size_t domain) const {
+std::optional<RegexSubject> Matcher::StringAt(size_t word, size_t domain) const {
   const PandPSentence& sentence = work_.sentence;
   const DomainSlot& slot = sentence.At(word, domain);
   const bool is_pos = domain == work_.rules.core.pos;
+  const auto subject = [](Text text) {
+    return text ? std::optional(RegexSubject(*text)) : std::nullopt;
+  };
   switch (scope_) {
     case Scope::kSingleWord:
-      return slot.text;
+      return subject(slot.text);
     case Scope::kSingleWordSpan:
-      return slot.span.label;
+      return subject(slot.span.label);
     case Scope::kSingleWordAndPosWindow:
-      return is_pos ? sentence.PosStringFrom(word) : slot.text;
+      return is_pos ? sentence.PosSubjectFrom(word) : subject(slot.text);
     case Scope::kPhrase:
-      return slot.phrase;
+      return subject(slot.phrase);
     case Scope::kPhraseTypePosAndOrt:
-      return is_pos ? sentence.PosStringFrom(0) : sentence.text();
+      return is_pos ? sentence.PosSubjectFrom(0) : RegexSubject(sentence.text());
   }
   return std::nullopt;
 }

@@ -47,9 +47,10 @@ class Matcher {
 
   ErrorCode MatchContext(const char* name, Side side, Run items, bool& matched);
   ErrorCode MatchItem(const RegexItem& item, bool& matched);
-  ErrorCode MatchString(const RegexItem& item, Text text, bool& matched);
+  ErrorCode MatchString(const RegexItem& item, const std::optional<RegexSubject>& text,
+                        bool& matched);
   bool TestFlag(const RegexItem& item) const;
-  Text StringAt(size_t word, size_t domain) const;
+  std::optional<RegexSubject> StringAt(size_t word, size_t domain) const;
 
   // The word that the item looks at; none outside the sentence.
   ErrorCode Locate(std::optional<size_t>& word) const;

@@ -8,11 +8,15 @@ void PandPSentence::Reset(std::string_view sentence_text) {
   words_.Clear();
   slots_.Clear();
   stored_count_ = 0;
+  first_word_at_.Clear();
 }
 
 ErrorCode PandPSentence::AddWord(Word record) {
+  const u16 from = record.From();
+  if (from >= first_word_at_.size()) KX_TRY(first_word_at_.Resize(from + 1, kNoWord));
   KX_TRY(slots_.Resize((size() + 1) * rules_.domain_count));
   KX_TRY(words_.Emplace());
+  if (first_word_at_[from] == kNoWord) first_word_at_[from] = u32(size() - 1);
   back().from = record.From();
   back().to = record.To();
   back().transcription = record.Text(LD_W_PHON);
@@ -28,9 +32,8 @@ ErrorCode PandPSentence::Store(std::initializer_list<std::string_view> pieces, T
 }
 
 size_t PandPSentence::FindWordAt(i32 from) const {
-  size_t word = 0;
-  while (word < size() && words_[word].from != from) ++word;
-  return word;
+  const u32* word = from >= 0 ? first_word_at_.GetElemAt(size_t(from)) : nullptr;
+  return word != nullptr && *word != kNoWord ? *word : size();
 }
 
 void PandPSentence::AddSpan(size_t domain, size_t first, size_t last, Text label) {
@@ -59,6 +62,7 @@ ErrorCode PandPSentence::CreatePOSString() {
     KX_TRY(pos_offsets_.Add(pos_string_.size()));
     KX_TRY(pos_string_.Append(Pos(i)));
   }
+  pos_subject_ = RegexSubject(pos_string_);
   return kOk;
 }
 

@@ -116,9 +116,9 @@ class PandPSentence {
 
   // Notes the parts of speech as they are now, joined by blanks.
   ErrorCode CreatePOSString();
-  std::string_view PosStringFrom(size_t word) const {
-    return Slice(pos_string_, pos_offsets_[word]);
-  }
+  std::string_view PosStringFrom(size_t word) const { return PosSubjectFrom(word).text(); }
+  // Rules match every word's rest of the string: its text is checked once, not for each of them.
+  RegexSubject PosSubjectFrom(size_t word) const { return pos_subject_.Suffix(pos_offsets_[word]); }
 
   std::string_view text() const { return text_; }
   Text phrase_type() const { return phrase_type_; }
@@ -135,9 +135,13 @@ class PandPSentence {
   Vector<PandPWord> words_{rules_.heap};
   Vector<DomainSlot> slots_{rules_.heap};  // for each word, one for each domain
   mrblstring pos_string_{rules_.heap};
+  RegexSubject pos_subject_{""};  // of pos_string_
   Vector<size_t> pos_offsets_{rules_.heap};
   Vector<mrblstring> stored_{rules_.heap};
   size_t stored_count_ = 0;  // the others wait to be used again
+  // For each byte of the text, the first word that starts there, or kNoWord.
+  static constexpr u32 kNoWord = UINT32_MAX;
+  Vector<u32> first_word_at_{rules_.heap};
 };
 
 // What every pass works on.

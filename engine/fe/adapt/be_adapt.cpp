@@ -1,0 +1,703 @@
+#include "fe/adapt/be_adapt.h"
+
+#include "common/base/mrblmap.h"
+#include "common/runtime/component.h"
+#include "common/sentence/nlu_string.h"
+#include "common/sentence/sentence.h"
+#include "common/text/utf8.h"
+#include "common/text/utf8_convert.h"
+#include "fe/core/depes_client/layer_set.h"
+#include "fe/core/depes_client/rule_engine.h"
+#include "fe/support/settings.h"
+
+namespace kx {
+namespace {
+
+enum class Event : u32 { kOutOfMemory = 64000 };
+
+constexpr std::string_view kPreModule = "pre_be_adapt";
+constexpr std::string_view kPostModule = "post_be_adapt";
+constexpr std::string_view kLexicon = "adaptlex";
+constexpr std::string_view kConfiguration = "adaptcfg";
+constexpr std::string_view kCanonicalMap = "normal";
+constexpr size_t kMaxFeatures = 10;
+constexpr size_t kMaxFeatureName = 9;
+constexpr size_t kNoLayer = SIZE_MAX;
+
+// Structural symbols of the transcription layer.
+constexpr std::string_view kUserRun = "\u25c4/+";
+constexpr std::string_view kPromptOpen = "\u25ba\u2195";
+constexpr std::string_view kPromptClose = "\u2195\u25ba";
+constexpr std::string_view kCaseOpen = "\u25b2";
+constexpr std::string_view kCaseClose = "\u25bc";
+constexpr std::string_view kQuestionTag = "\\TQ\\";
+
+enum class FeatureType : u32 { kNlu = 0, kPrm = 1, kBnd = 2, kLng = 3 };
+enum class Pass { kFirst, kSecond };
+
+std::string_view FirstChar(std::string_view text) {
+  return text.empty() ? text : text.substr(0, tts_kx_utf8_GetNextUtf8Offset(text, 0));
+}
+
+struct Feature {
+  explicit Feature(Heap heap) : name(heap), values(heap) {}
+
+  mrblstring name;
+  FeatureType type = FeatureType::kNlu;
+  mrblmap<mrblstring, mrblstring> values;
+};
+
+// Where each kind of content lies among the layers; kNoLayer for one that is switched off.
+struct LayerTable {
+  size_t phon = 0, ortho = 1, pos = 2, cgn = 3, lng = 4;
+  size_t prm = kNoLayer, hexa = 5, tn = kNoLayer, cls = 6;
+  size_t count = 7;
+
+  static LayerTable For(bool prm_layer, bool tn_layer) {
+    LayerTable table;
+    size_t next = 5;
+    if (prm_layer) table.prm = next++;
+    table.hexa = next++;
+    if (tn_layer) table.tn = next++;
+    table.cls = next++;
+    table.count = next;
+    return table;
+  }
+};
+
+class BeAdapt : public Component {
+ public:
+  static constexpr ModuleInfo kModule{"BE_ADAPT", "5.0", 251};
+  static constexpr u32 kTag = 503;
+  static constexpr Event kOutOfMemoryEvent = Event::kOutOfMemory;
+
+  explicit BeAdapt(const ResourceBundle& rsrc) : Component(rsrc, kModule) {}
+
+  ErrorCode ObjOpen() {
+    KX_TRY(lingdb_.Open(rsrc(), kLingdbObject));
+    KX_TRY(rules_.Open(rsrc()));
+    KX_TRY(dictionaries_.Open(rsrc()));
+    return hlp_VoiceSetup();
+  }
+  ErrorCode ObjReopen() { return hlp_VoiceSetup(); }
+  ErrorCode ProcessStart(SafeHandle) { return kOk; }
+  ErrorCode ProcessEnd() { return kOk; }
+  ErrorCode Process(SafeHandle lingdb, ProcessResult& result);
+
+ private:
+  ErrorCode hlp_VoiceSetup();
+  ErrorCode ReadFeatures();
+  ErrorCode RunPass(const Sentence& sentence, Pass pass);
+  ErrorCode SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass);
+  ErrorCode LayOutWord(const Sentence& sentence, Word word, Pass pass, bool& laid_out);
+  ErrorCode AddCaseGender(Word record);
+  ErrorCode PadWords();
+  ErrorCode PadBlanks();
+  ErrorCode AddTnTag();
+  ErrorCode FlushTnLayer();
+  ErrorCode DoPostprocessing(const Sentence& sentence, std::string_view input, Pass pass);
+  ErrorCode MarkQuestion();
+  ErrorCode OutputToLingDB(const Sentence& sentence) const;
+  ErrorCode AdaptByLexicon(const Sentence& sentence);
+  ErrorCode hlp_UpdateLdb(Word word, std::string_view entry);
+  ErrorCode AppendFeatureValue(const Feature& feature, Word word);
+  u16 BoundaryAfter(Word word) const;
+
+  SharedObject<iLingDB> lingdb_;
+  RuleEngine rules_;
+  Dictionaries dictionaries_;
+  DepesLayerSet layers_{rsrc()};
+  LayerTable table_;
+  bool use_tn_tag_ = false;
+  bool doc_class_map_ = false;
+  bool prm_layer_ = false;
+  bool has_lexicon_ = false;
+  bool has_rules_ = false;
+  bool training_ = false;
+  u8 lexicon_parts_ = 1;
+  Vector<Feature> features_{heap()};
+  bool question_ = false;
+  u16 engine_layers_ = 0;
+
+  // The walk over the words of one pass.
+  struct Walk {
+    bool first_word = true;
+    bool in_user_run = false;
+    bool in_prompt_run = false;
+    std::optional<u16> pending_boundary;
+    std::string_view last_transcription;
+    size_t last_star = SIZE_MAX;  // where its "*" lies in the transcription layer, in bytes
+    size_t last_word_end = 0;
+    size_t last_word_length = 0;  // in characters of the transcription layer
+    // The text-normalisation span that the TN layer is still to get.
+    bool tn_pending = false;
+    std::string_view tn_tag;
+    size_t tn_start = 0;
+    size_t tn_end = 0;
+    size_t tn_length = 0;
+  } walk_;
+  mrblstring phonemes_{heap()};
+  mrblstring output_{heap()};
+  mrblstring key_{heap()};
+  mrblstring selector_{heap()};
+};
+
+size_t CountOf(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != text.npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+ErrorCode BeAdapt::hlp_VoiceSetup() {
+  features_.Clear();
+  training_ = params().TextOr("voicelexicontraining") == "yes";
+  prm_layer_ = params().UIntOr("prmigexists", 0) == 1;
+  FeSettings settings(dictionaries_);
+  use_tn_tag_ = settings["usetntag"].Text().starts_with('1');
+  doc_class_map_ = settings["docclassmap"].Text().starts_with("yes");
+  KX_TRY(settings.status());
+  table_ = LayerTable::For(prm_layer_, use_tn_tag_);
+  layers_.set_layer_count(table_.count);
+  has_rules_ = rules_.HasModule(kPreModule) || rules_.HasModule(kPostModule);
+  has_lexicon_ = dictionaries_.Exists(kLexicon);
+  lexicon_parts_ = 1;
+  return has_lexicon_ ? ReadFeatures() : kOk;
+}
+
+ErrorCode BeAdapt::ReadFeatures() {
+  FeSettings config(dictionaries_, kConfiguration, DctSource::kVoice);
+  const Setting parts = config["nrdctpart"];
+  if (parts.present()) lexicon_parts_ = u8(std::clamp(tts_kx_cstdlib_atoi(parts.Text()), 1, 255));
+  const Setting names_setting = config["fn"];
+  if (!names_setting.present()) return kOk;
+  mrblstring names(heap());
+  KX_TRY(names.Assign(names_setting.entries()[0].text));
+  const Setting types_setting = config["ft"];
+  mrblstring types(heap());
+  KX_TRY(types.Assign(types_setting.present() ? types_setting.entries()[0].text : ""));
+
+  std::array<std::string_view, kMaxFeatures> name_list{};
+  size_t name_count = 0;
+  for (const std::string_view name : Tokens(names, ";")) {
+    if (name_count < kMaxFeatures) name_list[name_count++] = name.substr(0, kMaxFeatureName);
+  }
+  std::array<FeatureType, kMaxFeatures> type_list{};
+  size_t count = name_count;
+  if (types_setting.present()) {
+    count = 0;
+    for (const std::string_view type : Tokens(types, ";")) {
+      const std::array<std::string_view, 4> known = {"NLU", "PRM", "BND", "LNG"};
+      const auto found = std::find(known.begin(), known.end(), type);
+      if (found != known.end() && count < kMaxFeatures)
+        type_list[count++] = FeatureType(found - known.begin());
+    }
+  }
+  for (size_t i = 0; i < count; ++i) {
+    KX_TRY(features_.Emplace(heap()));
+    Feature& feature = features_.back();
+    KX_TRY(feature.name.Assign(name_list[i]));
+    feature.type = type_list[i];
+    for (u32 n = 1;; ++n) {
+      mrblstring key(heap());
+      KX_TRY(key.AssignAll({tts_kx_QZ_utoa(n), feature.name}));
+      DctEntries entries;
+      if (dictionaries_.Lookup(kConfiguration, key, entries, DctSource::kVoice).failed() ||
+          entries.empty()) {
+        break;
+      }
+      const std::string_view entry = entries[0].text;
+      const size_t cut = entry.find(';');
+      if (cut == entry.npos) continue;
+      mrblstring value_key(heap()), value(heap());
+      KX_TRY(value_key.Assign(entry.substr(0, cut)));
+      KX_TRY(value.Assign(entry.substr(cut + 1)));
+      const ErrorCode added = feature.values.Insert(std::move(value_key), std::move(value));
+      if (added.failed() && !added.Is(Reason::kAlreadyPresent)) return added;
+    }
+  }
+  return kOk;
+}
+
+ErrorCode BeAdapt::Process(SafeHandle lingdb, ProcessResult& result) {
+  result = RESULTS_FULL;
+  KX_TRY(rules_.GetLayerCount(engine_layers_));
+  const Sentence sentence(*lingdb_.table(), lingdb);
+  if (sentence.Array(LD_SE_TEXT).size() < 2) return kOk;
+  KX_TRY(sentence.Set(LD_SE_SYNTAX, ""));
+  if (!has_lexicon_ && !has_rules_) return kOk;
+  question_ = false;
+  ErrorCode status = RunPass(sentence, Pass::kFirst);
+  if (status.ok() && has_lexicon_ && !training_) status = AdaptByLexicon(sentence);
+  if (status.ok()) status = RunPass(sentence, Pass::kSecond);
+  layers_.FreeLayers();
+  return status;
+}
+
+ErrorCode BeAdapt::RunPass(const Sentence& sentence, Pass pass) {
+  const std::string_view module = pass == Pass::kFirst ? kPreModule : kPostModule;
+  KX_TRY(SetupDepesInput(sentence, module, pass));
+  mrblstring input(heap());
+  KX_TRY(input.Assign(layers_.text(table_.phon)));
+  bool ran = false;
+  if (pass == Pass::kFirst || !training_) {
+    ran = rules_.ExecModule(module).ok();  // a module that fails leaves the pass without effect
+  }
+  if (pass == Pass::kFirst && !ran) return kOk;
+  std::string_view layer;
+  if (ran || !training_) {
+    KX_TRY(rules_.GetLayer(0, layer));
+  } else {
+    layer = input;  // as laid out: the rules did not run
+  }
+  KX_TRY(output_.Assign(layer));
+  if (pass == Pass::kSecond) {
+    KX_LOG(log(), kLogDetail, "%.*s O1: %s", KX_SV(module), output_.CStr());
+  }
+  KX_TRY(DoPostprocessing(sentence, input, pass));
+  if (pass == Pass::kFirst) {
+    KX_LOG(log(), kLogDetail, "%.*s O1: %s", KX_SV(module), output_.CStr());
+  }
+  KX_TRY(OutputToLingDB(sentence));
+  return pass == Pass::kSecond ? sentence.CheckConsistency(kCheckUnstressedWords, kRepairSafe)
+                               : kOk;
+}
+
+ErrorCode BeAdapt::PadWords() {
+  DepesLayerSet::Fill fill{};
+  DepesLayerSet::Selection selection;
+  for (size_t layer = 0; layer < table_.count; ++layer) {
+    if (layer == table_.tn) continue;
+    selection.set(layer);
+    const bool spelled = layer == table_.phon || layer == table_.ortho || layer == table_.hexa;
+    fill[layer] = spelled ? kLayerFiller : DepesLayerSet::kRepeatLast;
+  }
+  return layers_.FillToMaxLayerSet(selection, fill);
+}
+
+ErrorCode BeAdapt::PadBlanks() {
+  DepesLayerSet::Fill fill{};
+  fill.fill(' ');
+  DepesLayerSet::Selection selection;
+  for (size_t layer = 0; layer < table_.count; ++layer) selection.set(layer, layer != table_.tn);
+  return layers_.FillToMaxLayerSet(selection, fill);
+}
+
+// "X" and the tag without its first and last characters, fillers to the span's length, "Y" and
+// the tag again.
+ErrorCode BeAdapt::AddTnTag() {
+  walk_.tn_pending = false;
+  const std::string_view tag = walk_.tn_tag;
+  const std::string_view inner = tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : "";
+  mrblstring span(heap());
+  KX_TRY(span.AssignAll({"X", inner}));
+  const size_t second = 1 + inner.size();
+  const size_t fill_to = walk_.tn_length > second ? walk_.tn_length - second : 0;
+  if (span.size() < fill_to) KX_TRY(span.AppendRepeated(kLayerFiller, fill_to - span.size()));
+  KX_TRY(span.AppendAll({"Y", inner}));
+  KX_TRY(layers_.AddToLayerGen(table_.tn, span, i64(span.size()), false));
+  if (span.size() <= walk_.tn_length) return kOk;
+  DepesLayerSet::Fill fill{};
+  fill.fill(kLayerFiller);
+  return layers_.FillToMaxAllLayers(fill);
+}
+
+// Blanks under what the transcription layer has beyond the TN layer.
+ErrorCode BeAdapt::FlushTnLayer() {
+  if (table_.tn == kNoLayer || walk_.tn_pending) return kOk;
+  const size_t have = layers_.characters(table_.tn);
+  const size_t want = layers_.characters(table_.phon);
+  if (want <= have) return kOk;
+  mrblstring blanks(heap());
+  KX_TRY(blanks.AppendRepeated(' ', want - have));
+  return layers_.AddToLayerGen(table_.tn, blanks, i64(blanks.size()), false);
+}
+
+ErrorCode BeAdapt::SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass) {
+  KX_TRY(layers_.StartWritingToLayers());
+  walk_ = {};
+  for (const Word word : sentence.Words()) {
+    const WordType type = word.Type();
+    if (type == WORD_PHRASE) {
+      walk_.pending_boundary = word.Get(LD_W_PRIORITY);
+    } else if (type == WORD_CASEGENDER) {
+      if (!walk_.in_prompt_run) KX_TRY(AddCaseGender(word));
+    } else if (type == WORD_INT_TN && table_.tn != kNoLayer) {
+      if (walk_.tn_pending && walk_.tn_end > word.From()) {
+        KX_TRY(AddTnTag());
+        walk_.last_word_length = 0;
+      }
+      KX_TRY(FlushTnLayer());
+      walk_.tn_pending = true;
+      walk_.tn_tag = word.Text(LD_W_TNTAG);
+      walk_.tn_start = word.From();
+      walk_.tn_end = word.To();
+      walk_.tn_length = walk_.last_word_length;
+    } else if (IsSpokenWordType(type)) {
+      bool laid_out = false;
+      KX_TRY(LayOutWord(sentence, word, pass, laid_out));
+    }
+  }
+  if (walk_.in_user_run || walk_.in_prompt_run) {
+    KX_TRY(layers_.AddToLayer(table_.phon, walk_.in_user_run ? kUserRun : kPromptClose));
+    KX_TRY(PadBlanks());
+  }
+  if (table_.tn != kNoLayer) KX_TRY(walk_.tn_pending ? AddTnTag() : FlushTnLayer());
+
+  mrblstring ortho(heap());
+  KX_TRY(ortho.Assign(layers_.text(table_.ortho)));
+  KX_TRY(dictionaries_.MakeCanonicalWord(kCanonicalMap, ortho));
+  KX_TRY(layers_.Replace(table_.ortho, ortho));
+  for (size_t layer = 0; layer < table_.count; ++layer) {
+    KX_LOG(log(), kLogDetail, "%.*s L%zu: %s", KX_SV(module), layer + 1,
+           layers_.text(layer).CStr());
+    const std::string_view text = layers_.text(layer);
+    KX_TRY(layer < engine_layers_ ? rules_.SetLayer(u16(layer), text)
+                                  : rules_.SetOptionalLayer(u16(layer), text));
+  }
+  return kOk;
+}
+
+ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bool& laid_out) {
+  const WordType type = word.Type();
+  const std::string_view nlu = word.Text(LD_W_NLU);
+  std::string_view cls;
+  for (const std::string_view key : {"S_CLASS", "I_CLASS", "E_CLASS"}) {
+    if (tts_kx_hlp_NLUStrFind(nlu, key)) {
+      cls = NluValue(nlu, key);
+      break;
+    }
+  }
+  mrblstring class_char(heap());
+  if (!cls.empty() && doc_class_map_) {
+    mrblstring key(heap());
+    KX_TRY(key.AssignAll({"docclass_", cls}));
+    FeSettings settings(dictionaries_);
+    KX_TRY(class_char.Assign(FirstChar(settings[key].TextOr(""))));
+  } else {
+    KX_TRY(class_char.Assign(FirstChar(cls)));
+  }
+
+  std::string_view transcription = word.Text(LD_W_PHON);
+  if (pass == Pass::kFirst) {
+    if (Contains(transcription, kQuestionTag)) question_ = true;
+    mrblstring cleaned(heap());
+    for (size_t at = 0; at < transcription.size();) {
+      const bool escape = transcription[at] == '\\' && at + 1 < transcription.size() &&
+                          (transcription[at + 1] == '/' || transcription[at + 1] == 'T');
+      const size_t close = escape ? transcription.find('\\', at + 1) : transcription.npos;
+      if (escape && close != transcription.npos) {
+        at = close + 1;
+        continue;
+      }
+      KX_TRY(cleaned.AppendChar(transcription[at++]));
+    }
+    phonemes_.Clear();
+    KX_TRY(AppendDepesAsUtf8(cleaned, phonemes_));
+    KX_TRY(word.Set(LD_W_PHON, phonemes_));
+    transcription = word.Text(LD_W_PHON);
+  }
+  if (transcription.empty()) return kOk;
+  laid_out = true;
+
+  const bool user = type == WORD_USER;
+  const bool prompt = type == WORD_PROMPT || type == WORD_REC_PROMPT;
+  if (walk_.in_user_run && !user) {
+    KX_TRY(layers_.AddToLayer(table_.phon, kUserRun));
+    walk_.in_user_run = false;
+  }
+  if (walk_.in_prompt_run && !prompt) {
+    KX_TRY(layers_.AddToLayer(table_.phon, kPromptClose));
+    walk_.in_prompt_run = false;
+  }
+  if (walk_.pending_boundary) {
+    KX_TRY(layers_.AddToLayer(table_.phon, *walk_.pending_boundary < 2 ? " #" : " /"));
+    walk_.pending_boundary.reset();
+  }
+  KX_TRY(PadBlanks());
+
+  // The TN layer follows one word late.
+  if (walk_.tn_pending) {
+    if (word.From() > walk_.tn_start && word.From() != walk_.tn_end) {
+      KX_TRY(AddTnTag());
+    }
+  }
+  KX_TRY(FlushTnLayer());
+  const size_t before = layers_.characters(table_.phon);
+
+  if (!walk_.first_word) {
+    const std::string_view text = sentence.Text();
+    if (word.From() > 0 && word.From() <= text.size()) {
+      const size_t previous = tts_kx_utf8_GetPreviousValidUtf8Offset(text, word.From() - 1);
+      KX_TRY(layers_.AddToLayer(table_.ortho, text.substr(previous, word.From() - previous)));
+    } else {
+      KX_LOG(log(), kLogDetail,
+             "unexpected empty orthography when filling depes layer (frompos: %d, topos: %d",
+             word.From(), word.To());
+      KX_TRY(layers_.AddToLayer(table_.phon, " "));
+    }
+    KX_TRY(PadBlanks());
+  }
+  walk_.first_word = false;
+  if (user && !walk_.in_user_run) {
+    KX_TRY(layers_.AddToLayer(table_.phon, kUserRun));
+    walk_.in_user_run = true;
+    KX_TRY(PadBlanks());
+  }
+  if ((type == WORD_BEG_PROMPT || type == WORD_BEG_REC_PROMPT) && !walk_.in_prompt_run) {
+    KX_TRY(layers_.AddToLayer(table_.phon, kPromptOpen));
+    walk_.in_prompt_run = true;
+    KX_TRY(PadBlanks());
+  }
+
+  const size_t case_part = transcription.find(kCaseOpen);
+  const size_t star = transcription.substr(0, case_part).find('*');
+  walk_.last_star = star == transcription.npos ? SIZE_MAX : layers_.text(table_.phon).size() + star;
+  KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(0, case_part)));
+  KX_TRY(layers_.AddToLayer(table_.ortho, word.Orthography()));
+  KX_TRY(layers_.AddToLayer(table_.pos, FirstChar(word.Text(LD_W_POS))));
+  KX_TRY(layers_.AddToLayer(table_.cgn, FirstChar(word.Text(LD_W_CGN))));
+  // An absent value is a filler, not a tilde of the text.
+  const std::string_view filler(&kLayerFiller, 1);
+  const std::string_view language = FirstChar(word.Text(LD_W_LNG));
+  KX_TRY(language.empty() ? layers_.AddToLayerGen(table_.lng, filler, 1, false)
+                          : layers_.AddToLayer(table_.lng, language));
+  if (table_.prm != kNoLayer) {
+    const std::string_view prominence = FirstChar(word.Text(LD_W_PRM));
+    KX_TRY(layers_.AddToLayer(table_.prm, prominence.empty() ? "0" : prominence));
+  }
+  KX_TRY(layers_.AddToLayer(table_.hexa, word.Text(LD_W_HEXA)));
+  KX_TRY(class_char.empty() ? layers_.AddToLayerGen(table_.cls, filler, 1, false)
+                            : layers_.AddToLayer(table_.cls, class_char));
+  KX_TRY(PadWords());
+  if (case_part != transcription.npos) {
+    KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(case_part)));
+    KX_TRY(PadBlanks());
+  }
+  const size_t length = layers_.characters(table_.phon) - before;
+  if (walk_.tn_pending) {
+    if (word.From() != walk_.tn_end) {
+      walk_.tn_length += length;
+    } else {
+      walk_.tn_length = length;
+    }
+  }
+  walk_.last_word_length = length;
+  walk_.last_transcription = transcription;
+  walk_.last_word_end = word.To();
+  return kOk;
+}
+
+ErrorCode BeAdapt::AddCaseGender(Word record) {
+  mrblstring tag(heap());
+  KX_TRY(tag.AssignAll({kCaseOpen, record.Text(LD_W_TNTAG), kCaseClose}));
+  const std::string_view phon = layers_.text(table_.phon);
+  if (CountOf(walk_.last_transcription, "*") == 1 && walk_.last_star < phon.size() &&
+      record.From() < walk_.last_word_end) {
+    // Before the "*", counted from the layers' ends, which the padding has kept together.
+    const std::string_view behind = phon.substr(walk_.last_star);
+    const size_t characters = tts_kx_Utf8_LengthInUtf8chars(behind);
+    KX_TRY(layers_.InsertBeforeEnd(table_.phon, tag, i64(behind.size())));
+    mrblstring blanks(heap());
+    KX_TRY(blanks.AppendRepeated(' ', tts_kx_Utf8_LengthInUtf8chars(tag)));
+    for (size_t layer = table_.pos; layer < table_.hexa; ++layer)
+      KX_TRY(layers_.InsertBeforeEnd(layer, blanks, i64(characters)));
+    walk_.last_star = SIZE_MAX;
+    return kOk;
+  }
+  KX_TRY(layers_.AddToLayer(table_.phon, tag));
+  return PadBlanks();
+}
+
+ErrorCode BeAdapt::DoPostprocessing(const Sentence& sentence, std::string_view input, Pass pass) {
+  if (pass == Pass::kSecond) {
+    mrblstring converted(heap());
+    KX_TRY(AppendUtf8AsDepes(output_, converted));
+    output_.Swap(converted);
+  }
+  mrblstring cleaned(heap());
+  for (size_t at = 0; at < output_.size(); ++at) {
+    if (output_[at] == kLayerFiller) continue;
+    if (output_[at] == '\x1e') {
+      const size_t close = output_.view().find('\x1f', at);
+      if (close != std::string_view::npos) {
+        at = close;
+        continue;
+      }
+    }
+    KX_TRY(cleaned.AppendChar(output_[at]));
+  }
+  output_.Swap(cleaned);
+  if (pass == Pass::kFirst) return kOk;
+  const bool asks = sentence.Text().ends_with('?') || Contains(input, "*?") || question_;
+  if (!asks || Contains(output_, kQuestionTag)) return kOk;
+  return MarkQuestion();
+}
+
+// The last prosodic group's tone tags ask; where it has none, a question tag goes in front of it.
+ErrorCode BeAdapt::MarkQuestion() {
+  mrblstring& text = output_;
+  std::optional<char> tone;
+  // A tone tag is a backslash, "T", the tone and "A" and a backslash, maybe behind a "/".
+  const auto tag_at = [&](size_t end) -> std::optional<size_t> {
+    if (end < 4 || text[end] != '\\' || text[end - 1] != 'A' || text[end - 3] != 'T')
+      return std::nullopt;
+    const bool plain = text[end - 4] == '\\';
+    const bool with_slash = end >= 5 && text[end - 4] == '/' && text[end - 5] == '\\';
+    return plain || with_slash ? std::optional(end - 1) : std::nullopt;
+  };
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (end > 0) {
+    if (const std::optional<size_t> a = tag_at(end - 1)) {
+      tone = text[*a - 1];
+      text[*a] = 'Q';
+    }
+  }
+  size_t at = end;
+  size_t separators = 0;
+  while (at > 0) {
+    const char ch = text[at - 1];
+    if ((ch == '/' && !(at >= 2 && text[at - 2] == '\\')) || ch == '#') break;
+    if (ch == ' ' || ch == '-') {
+      if (++separators == 3) break;
+    }
+    if (const std::optional<size_t> a = tag_at(at - 1)) {
+      tone = text[*a - 1];
+      text[*a] = 'Q';
+    }
+    --at;
+  }
+  while (at < text.size() && (text[at] == ' ' || text[at] == '#' ||
+                              (text[at] == '/' && !(at > 0 && text[at - 1] == '\\'))))
+    ++at;
+  if (!tone) return text.Insert(at, kQuestionTag);
+  if (at == 0) return kOk;
+  const std::array<char, 11> tags = {'\\', '/', 'T', *tone, 'A', '\\', '\\', 'T', *tone, 'Q', '\\'};
+  return text.Insert(at, {tags.data(), tags.size()});
+}
+
+ErrorCode BeAdapt::OutputToLingDB(const Sentence& sentence) const {
+  std::string_view rest = output_;
+  for (const Word word : sentence.Words()) {
+    if (!IsSpokenWordType(word.Type()) || word.Text(LD_W_PHON).empty()) continue;
+    if (Contains(word.Text(LD_W_PHON), "-*")) {
+      const std::span<char> text = sentence.Array(LD_SE_TEXT);
+      for (size_t at = word.From(); at < word.To() && at < text.size(); ++at) {
+        if (text[at] == '-') text[at] = '_';
+      }
+    }
+    const size_t cut = std::min(rest.find_first_of(" #"), rest.size());
+    std::string_view item = rest.substr(0, cut);
+    rest.remove_prefix(cut);
+    if (item.starts_with('-')) item.remove_prefix(1);
+    KX_TRY(word.Set(LD_W_PHON, item));
+    while (!rest.empty() && Contains(" #/", rest.front())) rest.remove_prefix(1);
+  }
+  return kOk;
+}
+
+ErrorCode BeAdapt::AdaptByLexicon(const Sentence& sentence) {
+  for (const Word word : sentence.Words()) {
+    const WordType type = word.Type();
+    if (type != WORD_DCT && type != WORD_CROSSTOKEN && type != WORD_USER) continue;
+    // Grows as the word needs: nothing of the word is cut.
+    KX_TRY(key_.Assign(word.Orthography()));
+    KX_TRY(dictionaries_.MakeCanonicalWord(kCanonicalMap, key_));
+    KX_TRY(key_.AppendAll({":", word.Text(LD_W_PHON)}));
+    KX_LOG(log(), kLogDetail, "voice lexicon key= %s", key_.CStr());
+    DctEntries entries;
+    KX_TRY(dictionaries_.PartLookup(kLexicon, key_, lexicon_parts_, entries, DctSource::kVoice));
+    if (entries.size() == 1) {
+      mrblstring entry(heap());
+      KX_TRY(entry.Assign(entries[0].text));
+      KX_TRY(hlp_UpdateLdb(word, entry));
+    } else {
+      KX_TRY(word.Set(LD_W_PHON, word.Text(LD_W_PHON)));
+    }
+  }
+  return kOk;
+}
+
+u16 BeAdapt::BoundaryAfter(Word word) const {
+  for (Word next = word.Next(); next; next = next.Next()) {
+    if (next.Is(WORD_PHRASE)) return next.Get(LD_W_PRIORITY);
+    if (next.From() > word.From()) return 3;
+  }
+  return 0;
+}
+
+ErrorCode BeAdapt::AppendFeatureValue(const Feature& feature, Word word) {
+  const auto mapped = [&](std::string_view value) {
+    mrblstring key(heap());
+    if (key.Assign(value).failed()) return value;
+    const mrblstring* found = feature.values.Find(key);
+    return found != nullptr ? found->view() : value;
+  };
+  switch (feature.type) {
+    case FeatureType::kNlu: {
+      const std::string_view nlu = word.Text(LD_W_NLU);
+      for (const auto& [key, value] : feature.values) {
+        if (Contains(nlu, key.view())) KX_TRY(selector_.Append(value));
+      }
+      return kOk;
+    }
+    case FeatureType::kPrm:
+      return selector_.Append(mapped(word.Text(LD_W_PRM)));
+    case FeatureType::kLng:
+      return selector_.Append(mapped(word.Text(LD_W_LNG)));
+    case FeatureType::kBnd:
+      return selector_.Append(mapped(tts_kx_QZ_utoa(BoundaryAfter(word))));
+  }
+  return kOk;
+}
+
+ErrorCode BeAdapt::hlp_UpdateLdb(Word word, std::string_view entry) {
+  std::string_view adapted = word.Text(LD_W_PHON);
+  if (tts_kx_hlp_CntNrPhonWord(adapted) == 1) {
+    KX_TRY(selector_.Assign("|"));
+    for (size_t i = 0; i < features_.size(); ++i) {
+      if (i > 0) KX_TRY(selector_.Append(":"));
+      KX_TRY(AppendFeatureValue(features_[i], word));
+    }
+    KX_TRY(selector_.Append(";"));
+    // Less and less specific, down to the entry's first alternative.
+    size_t found = entry.find(selector_.view());
+    while (found == entry.npos) {
+      const size_t colon = selector_.view().rfind(':', selector_.size() - 2);
+      if (colon == std::string_view::npos) {
+        found = 0;
+        break;
+      }
+      selector_.Truncate(colon + 1);
+      found = entry.find(selector_.view());
+    }
+    const size_t start = entry.find(';', found);
+    if (start != entry.npos) {
+      // An alternative ends at the next one, or with the entry.
+      const size_t end = std::min(entry.find('|', start + 1), entry.size());
+      adapted = entry.substr(start + 1, end - start - 1);
+      KX_LOG(log(), kLogDetail, "adapted transcription= %.*s", KX_SV(adapted));
+    }
+  }
+  mrblstring copy(heap());
+  KX_TRY(copy.Assign(adapted));
+  return word.Set(LD_W_PHON, copy);
+}
+
+constexpr ComponentInterface IFeBeadapt = MakeStageInterface<BeAdapt>();
+
+}  // namespace
+
+size_t tts_kx_hlp_CntNrPhonWord(std::string_view transcription) {
+  size_t count = 1;
+  for (size_t at = 1; at < transcription.size(); ++at)
+    count += transcription[at] == '*' && transcription[at - 1] == '-';
+  return count;
+}
+
+ErrorCode tts_kx_be_adapt_GetInterface(u32 version, const ObjectInterface*& table) {
+  return HandOutInterface<BeAdapt>(IFeBeadapt, version, table);
+}
+
+}  // namespace kx

@@ -1,0 +1,205 @@
+#include <gmock/gmock.h>
+
+#include "interfaces/voice_addons.h"
+#include "tests/fe/prompts/prompt_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using prompts::ActivePrompt;
+using prompts::ActivePromptDb;
+using prompts::Compatibility;
+using prompts::PromptKind;
+using prompts::UriKind;
+
+using Database = PromptFixture;
+
+TEST_F(Database, GivesItsPromptsByNameInGroupOrder) {
+  ActivePromptDb db(services);
+  ApdbPrompt second = TextPrompt("Hello", "hello again", 7);
+  second.begin = ApdbCondition::kPunctuation;
+  second.begin_punctuation = ',';
+  ASSERT_OK(Open(db, FinchDatabase({{.prompts = {TextPrompt("welcome", "welcome home")}},
+                                    {.prompts = {TextPrompt("HELLO", "hello there"), second}}})));
+  EXPECT_TRUE(install.log.HasEvent(47020));
+  EXPECT_EQ(db.groups.size(), 2u);
+
+  ActivePrompt prompt;
+  ASSERT_OK(db.Get("hello", &prompt));
+  EXPECT_EQ(prompt.name, "HELLO");
+  EXPECT_EQ(prompt.systemNorm, "hello there");
+  EXPECT_EQ(prompt.entryIndex, 0u);
+  ASSERT_EQ(prompt.wordCount, 2);
+  EXPECT_EQ(prompt.Word(1).first_unit, 1);
+  EXPECT_EQ(prompt.unitIds[prompt.Word(1).first_unit], 2u);
+  EXPECT_EQ(db.Get("nothing", nullptr), ErrorCode(0x88e02014));
+}
+
+TEST_F(Database, RefusesOtherFormats) {
+  install.log.SetLevel(kLogNotice);
+  struct Case {
+    std::string format;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    const char* line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", {{"Lng", "eng"}}, "APDB Format: 7.0.0 not supported"},
+           {"7.2.0", {}, "APDB Format: 7.2.0 not implemented"},
+           {"7.1.0", {{"UnitIDSize", "2"}}, nullptr},
+       }) {
+    install.log.Clear();
+    ActivePromptDb db(services);
+    ApdbSpec spec{.format = c.format, .attributes = c.attributes};
+    EXPECT_EQ(Open(db, spec), ErrorCode(0x88e02001)) << c.format;
+    if (c.line != nullptr) EXPECT_TRUE(install.log.HasLine(c.line)) << c.line;
+  }
+}
+
+TEST_F(Database, RefusesDamagedChunks) {
+  ApdbSpec spec = FinchDatabase({});
+  spec.extra_chunks.push_back({"APPR", {9, 0, 0, 0, 1, 2}});  // nine entries announced
+  ActivePromptDb db(services);
+  EXPECT_EQ(Open(db, spec), ErrorCode(0x88e02009));
+
+  ActivePromptDb without_type(services);
+  spec = FinchDatabase({{.prompts = {TextPrompt("a", "a")}}});
+  spec.tn_aliases = {{"phone", "telephone"}};
+  EXPECT_EQ(Open(without_type, spec), ErrorCode(0x88e02004));
+  EXPECT_EQ(install.log.FindEvent(47017)->Value("alias"), "phone");
+}
+
+TEST_F(Database, AnAliasExtendsTheFirstGroupOfItsType) {
+  ApdbSpec spec =
+      FinchDatabase({{.tn_type = "date", .prompts = {TextPrompt("a", "a")}},
+                     {.recorded = true, .tn_type = "date|time", .prompts = {TextPrompt("b", "b")}},
+                     {.prompts = {TextPrompt("c", "c")}}});
+  spec.tn_aliases = {{"day", "date"}};
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=rec/"));
+  EXPECT_EQ(db.groups[0].tn_types, "date|day");
+  EXPECT_EQ(db.groups[1].tn_types, "date|time");
+  EXPECT_EQ(db.groups[2].tn_types, "*");
+  mrblstring types(install.rsrc().heap);
+  ASSERT_OK(db.GetTNTypes(types));
+  EXPECT_EQ(types, "date|day|date|time|*|");
+}
+
+TEST_F(Database, FitsOnlyTheVoiceItWasMadeFor) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string reduction;  // of the voice
+    bool fits;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{"Lng", "ENG"}, {"Voice", "Finch"}}, "", true},
+           {{{"Lng", "deu"}, {"Voice", "finch"}}, "", false},
+           {{{"Lng", "eng"}, {"Voice", "wren"}}, "", false},
+           {{{"Lng", "eng"}, {"Voice", "finch"}, {"UnitIDType", "DEV"}}, "devfull", true},
+           {{{"Lng", "eng"}, {"Voice", "finch"}, {"UnitIDType", "dev"}}, "devred", true},
+           {{{"Lng", "eng"}, {"Voice", "finch"}, {"UnitIDType", "dev"}}, "full", false},
+           {{{"Lng", "eng"}, {"Voice", "finch"}, {"Reduction", "small"}}, "small", true},
+           {{{"Lng", "eng"}, {"Voice", "finch"}, {"RawDataVersion", "3"}}, "", false},
+           // An add-on of the voice fits whatever its language.
+           {{{"Lng", "deu"}, {"Voice", "finch"}, {"AddonName", "extra"}}, "", true},
+       }) {
+    ASSERT_OK(install.params().ParamSetStr("reduction", c.reduction));
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, {.attributes = c.attributes}));
+    db.hlp_CheckBECompatibility();
+    EXPECT_EQ(db.compat, c.fits ? Compatibility::kFits : Compatibility::kMismatch)
+        << c.attributes.back().first << "=" << c.attributes.back().second;
+    mrblstring types(install.rsrc().heap);
+    ASSERT_OK(db.GetTNTypes(types));
+  }
+  EXPECT_TRUE(install.log.HasEvent(47002));
+}
+
+// A second database of one add-on registers nothing, and so takes nothing away when it closes.
+TEST_F(Database, AnAddonIsRegisteredOnceAndUnregisteredByItsOwner) {
+  const ApdbSpec spec{.attributes = {{"Voice", "Finch"}, {"AddonName", "extra"}}};
+  const auto list = [&] { return std::string(install.params().TextOr("voiceaddons.finch")); };
+  auto first = std::make_unique<ActivePromptDb>(services);
+  ASSERT_OK(Open(*first, spec));
+  EXPECT_EQ(list(), "extra;");
+  {
+    ActivePromptDb second(services);
+    ASSERT_OK(Open(second, spec));
+    EXPECT_TRUE(install.log.HasEvent(47021));
+    EXPECT_OK(second.Close());
+  }
+  EXPECT_EQ(list(), "extra;");
+  ASSERT_OK(install.params().ParamSetUInt("voiceaddonoffset.extra", 5000));
+  ASSERT_OK(install.params().ParamSetUInt("voiceaddonusage.extra", 3));
+  EXPECT_EQ(first->addonOffset, 5000u);
+  EXPECT_TRUE(first->addonUsage);
+  EXPECT_OK(first->Close());
+  EXPECT_EQ(list(), "");
+}
+
+TEST_F(Database, FindsTheAudioOfItsRecordedPrompts) {
+  const ApdbSpec spec = [] {
+    ApdbSpec spec = FinchDatabase({{.recorded = true, .prompts = {TextPrompt("bye", "bye")}}});
+    spec.attributes.push_back({"URISuffix", ".wav"});
+    return spec;
+  }();
+  {
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, spec,
+                   std::string(prompts::kPromptContentType) + ";uriprefix=a/;urisuffix=.au",
+                   "apdb/rp/shop"));
+    EXPECT_EQ(db.uriKind, UriKind::kLocation);
+    EXPECT_EQ(db.uriPrefix, "a/");
+    EXPECT_EQ(db.uriSuffix, ".au");
+  }
+  install.AddData("apdb/cs/finch/shop/f22", "speech");
+  ASSERT_OK(install.params().ParamSetUInt("frequencyhz", 22050));
+  {
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, spec));
+    EXPECT_EQ(db.uriKind, UriKind::kSpeechBase);
+    EXPECT_EQ(db.uriPrefix, "x-kalimorix-speechbase://apdb/cs/finch/shop/f22");
+  }
+  ASSERT_OK(install.params().ParamSetUInt("frequencyhz", 8000));
+  {
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, spec, prompts::kPromptContentType, "/prompts/shop.apdb"));
+    EXPECT_EQ(db.uriKind, UriKind::kLocation);
+    EXPECT_EQ(db.uri, "/prompts/shop.apdb");
+  }
+  ActivePromptDb nowhere(services);
+  EXPECT_EQ(Open(nowhere, spec), ErrorCode(0x88e02014));
+  EXPECT_TRUE(install.log.HasEvent(47018));
+}
+
+// The trace of an open lists the first text and recorded groups in the order they are matched in.
+TEST_F(Database, TracesItsPromptsInMatchingOrder) {
+  install.log.SetLevel(kLogCalls);
+  ApdbPrompt short_text = TextPrompt("A", "a b");
+  short_text.begin = ApdbCondition::kPunctuation;
+  short_text.begin_punctuation = ',';
+  const ApdbSpec spec = FinchDatabase({{.prompts = {short_text, TextPrompt("B", "x")}},
+                                       {.recorded = true, .prompts = {TextPrompt("C", "a b c")}},
+                                       {.prompts = {TextPrompt("D", "d")}}});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=r/"));
+  std::vector<std::string> names;
+  for (const LoggedEvent& trace : install.log.traces) {
+    if (trace.id == 204) names.push_back(trace.Value("NAME") + trace.Value("BBC"));
+  }
+  EXPECT_THAT(names, testing::ElementsAre("C[*]", "A[,]", "B[*]", "D[*]"));
+}
+
+TEST(ContentTypeParameters, AreFoundBehindSemicolons) {
+  TestHeap heap;
+  mrblstring value(heap);
+  EXPECT_OK(prompts::hlp_GetMimeParam("a/b;x=1;key=one;key=two", "key", value));
+  EXPECT_EQ(value, "two");
+  EXPECT_OK(prompts::hlp_GetMimeParam("a/b;key=", "key", value));
+  EXPECT_EQ(value, "");
+  EXPECT_EQ(prompts::hlp_GetMimeParam("a/b;keys=1", "key", value), ErrorCode(0x88e02014));
+  EXPECT_EQ(prompts::hlp_GetMimeParam("a/b", "key", value), ErrorCode(0x88e02014));
+  EXPECT_EQ(prompts::hlp_GetMimeParam("", "key", value), ErrorCode(0x88e02007));
+}
+
+}  // namespace
+}  // namespace kx::test

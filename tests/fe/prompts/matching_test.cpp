@@ -1,0 +1,389 @@
+#include <gmock/gmock.h>
+
+#include <numeric>
+#include <random>
+
+#include "fe/prompts/matcher.h"
+#include "tests/fe/prompts/prompt_fixture.h"
+
+namespace kx::test {
+namespace {
+
+using prompts::ActivePrompt;
+using prompts::ActivePromptDb;
+using prompts::ConsultItems;
+using prompts::WorkingSet;
+
+constexpr std::string_view kAllPunctuation = ",;.!?";
+constexpr std::string_view kPhrasePunctuation = ",;";
+constexpr u32 kBase = 40;
+
+// What a consult leaves behind.
+struct Outcome {
+  std::string text;
+  std::vector<MarkerT> markers;
+  std::vector<prompts::ConsultItem> items;
+  i16 delta = 0;
+
+  // Where the prompt marker stands, as a text offset; -1 without one.
+  int PromptAt() const {
+    for (const MarkerT& marker : markers) {
+      if (marker.type == MARKER_INSERT_PROMPT) return int(marker.cur_pos - kBase);
+    }
+    return -1;
+  }
+};
+
+class Matching : public PromptFixture {
+ protected:
+  // One consult of the database's first prompt over the whole sentence, whose words are the
+  // blank-separated parts of the text.
+  // Recorded prompts come from a speech base.
+  Outcome Consult(const ApdbSpec& spec, const std::string& text,
+                  std::vector<MarkerT> extra_markers = {},
+                  const std::vector<std::string>& phonemes = {}) {
+    install.AddData("apdb/cs/finch/shop/f22", "speech");
+    EXPECT_OK(install.params().ParamSetUInt("frequencyhz", 22050));
+    ActivePromptDb db(services);
+    EXPECT_OK(Open(db, spec));
+    SentenceSpec sentence_spec{.text = text};
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = std::min(text.find(' ', at), text.size());
+      if (end > at) sentence_spec.words.push_back({WORD_DCT, at, end});
+      const size_t word = sentence_spec.words.size() - 1;
+      if (end > at && word < phonemes.size())
+        sentence_spec.words.back().fields.push_back({LD_W_PHON, phonemes[word]});
+      at = end + 1;
+    }
+    const Sentence sentence = lingdb.Write(sentence_spec);
+    mrblstring working_text(install.rsrc().heap);
+    EXPECT_OK(working_text.Assign(text));
+    Vector<MarkerT> markers(install.rsrc().heap);
+    EXPECT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
+    for (MarkerT marker : extra_markers) {
+      marker.cur_pos += kBase;
+      EXPECT_OK(markers.Add(marker));
+    }
+    i16 delta = 0;
+    WorkingSet set{working_text, markers, delta};
+    ConsultItems items(install.rsrc().heap);
+    EXPECT_OK(items.Add({true, kBase, u32(text.size())}));
+    EXPECT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
+    return {std::string(working_text),
+            {markers.begin(), markers.end()},
+            {items.begin(), items.end()},
+            delta};
+  }
+
+  TestLingdb lingdb{install.rsrc()};
+};
+
+// The contexts of one side of a match, as the boundary conditions define them.
+std::set<ApdbCondition> ReferenceContexts(bool at_edge, char punctuation) {
+  std::set<ApdbCondition> contexts{ApdbCondition::kAny};
+  if (at_edge) {
+    contexts.insert({ApdbCondition::kSentence, ApdbCondition::kSentenceOrPhrase});
+  } else if (punctuation != 0 && kPhrasePunctuation.find(punctuation) != std::string::npos) {
+    contexts.insert(
+        {ApdbCondition::kPhrase, ApdbCondition::kSentenceOrPhrase, ApdbCondition::kPhraseOrInside});
+  } else {
+    contexts.insert(
+        {ApdbCondition::kInside, ApdbCondition::kPhonemeGroup, ApdbCondition::kPhraseOrInside});
+  }
+  if (punctuation != 0) contexts.insert(ApdbCondition::kPunctuation);
+  return contexts;
+}
+
+bool ReferenceHolds(ApdbCondition condition, char wanted, char found, bool at_edge) {
+  if (condition == ApdbCondition::kAny) return true;
+  if (!ReferenceContexts(at_edge, found).count(condition)) return false;
+  if (condition == ApdbCondition::kPunctuation) return wanted == found;
+  return condition != ApdbCondition::kPhonemeGroup;  // the database has no phoneme groups
+}
+
+bool IsPunct(char ch) { return kAllPunctuation.find(ch) != std::string::npos; }
+
+// The first word start at which the prompt text stands, ends a word and meets its conditions.
+int ReferenceMatch(const std::string& text, const std::string& prompt, ApdbCondition begin,
+                   char begin_punctuation, ApdbCondition end, char end_punctuation) {
+  for (size_t start = 0; start + prompt.size() <= text.size(); ++start) {
+    if (start > 0 && text[start - 1] != ' ') continue;
+    if (text.compare(start, prompt.size(), prompt) != 0) continue;
+    size_t after = start + prompt.size();
+    while (after < text.size() && IsPunct(text[after])) ++after;
+    if (after < text.size() && text[after] != ' ') continue;
+
+    size_t back = start;
+    while (back > 0 && text[back - 1] == ' ') --back;
+    const char before = back > 0 && IsPunct(text[back - 1]) ? text[back - 1] : 0;
+    size_t forward = start + prompt.size();
+    while (forward < text.size() && text[forward] == ' ') ++forward;
+    const char behind = forward < text.size() && IsPunct(text[forward]) ? text[forward] : 0;
+    const bool last = text.find(' ', start + prompt.size()) == std::string::npos;
+    if (ReferenceHolds(begin, begin_punctuation, before, start == 0) &&
+        ReferenceHolds(end, end_punctuation, behind, last)) {
+      return int(start);
+    }
+  }
+  return -1;
+}
+
+TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
+  std::mt19937 random(7);
+  const std::vector<std::string> words = {"a", "b", "a", "b", "ab", "x"};
+  const std::string punctuation = ",.;!";
+  int matched = 0;
+  for (int sentence = 0; sentence < 20; ++sentence) {
+    // Words around one occurrence of the prompt, some with punctuation behind them.
+    std::string text;
+    const auto add = [&](const std::string& word) {
+      if (!text.empty()) text += random() % 5 == 0 ? "  " : " ";
+      text += word;
+      if (random() % 3 == 0) text += punctuation[random() % punctuation.size()];
+    };
+    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
+    add("a b");
+    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
+    for (int b = 0; b < 8; ++b) {
+      for (int e = 0; e < 8; ++e) {
+        for (const char p : std::string(",.")) {
+          ApdbPrompt prompt = TextPrompt("ab", "a b");
+          prompt.begin = ApdbCondition(b);
+          prompt.end = ApdbCondition(e);
+          prompt.begin_punctuation = prompt.end_punctuation = u8(p);
+          const int expected = ReferenceMatch(text, "a b", prompt.begin, p, prompt.end, p);
+          matched += expected >= 0;
+          EXPECT_EQ(Consult(FinchDatabase({{.prompts = {prompt}}}), text).PromptAt(), expected)
+              << "'" << text << "' conditions " << b << " " << e << " punctuation " << p;
+        }
+      }
+    }
+  }
+  EXPECT_GT(matched, 200);  // the sentences are not too hard to match
+}
+
+// Text, markers, words and consult items describe one sentence after whatever was inserted.
+void ExpectAgreement(const Outcome& outcome, const Sentence& sentence, size_t original_size,
+                     i16 delta) {
+  const std::string& text = outcome.text;
+  EXPECT_EQ(i64(text.size()) - i64(original_size), delta);
+  u32 at = kBase;
+  for (const prompts::ConsultItem& item : outcome.items) {
+    EXPECT_EQ(item.from, at) << text;
+    at = item.end();
+  }
+  EXPECT_EQ(at, kBase + text.size()) << text;
+  for (size_t k = 1; k < outcome.markers.size(); ++k) {
+    const MarkerT& marker = outcome.markers[k];
+    EXPECT_GE(marker.cur_pos, outcome.markers[k - 1].cur_pos) << text;
+    EXPECT_LE(marker.cur_pos + marker.cur_len, kBase + text.size()) << text;
+  }
+  size_t end = 0;
+  for (const Word word : sentence.Words()) {
+    if (word.Is(WORD_PHRASE)) continue;
+    EXPECT_LE(end, word.From()) << text;
+    EXPECT_LT(word.From(), word.To()) << text;
+    EXPECT_LE(word.To(), text.size()) << text;
+    // The database still has the old text: the stage writes the new one back.
+    const std::string spelled = text.substr(word.From(), word.To() - word.From());
+    EXPECT_EQ(spelled.find_first_of(" _"), spelled.npos) << text << " at " << word.From();
+    end = word.To();
+  }
+}
+
+TEST_F(Matching, AfterAnInsertionTextMarkersWordsAndItemsAgree) {
+  install.log.SetLevel(kLogDetail);  // with the trace records and log lines
+  std::mt19937 random(3);
+  const std::vector<std::string> words = {"a", "b", "c", "x", "\xc2\xa7"};
+  const std::vector<std::string> prompt_texts = {"a b", "a b c", "b"};
+  int inserted = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int w = 1 + int(random() % 6); w > 0; --w) {
+      text += (text.empty() ? "" : " ") + words[random() % words.size()];
+      if (random() % 4 == 0) text += ",";
+    }
+    const std::string prompt_text = prompt_texts[random() % prompt_texts.size()];
+    ApdbPrompt prompt = TextPrompt("p", prompt_text);
+    prompt.words.resize(1 + random() % 4, {.text = "w", .unit_ids = {9}});
+    // Each further prompt word stands for no word of the text, for one, or for two joined; the
+    // text words that are left join the last.
+    const size_t text_words = 1 + std::count(prompt_text.begin(), prompt_text.end(), ' ');
+    for (size_t used = text_words + 1; random() % 3 == 0 && used > text_words;) {
+      prompt.alignment.emplace();
+      used = 1;
+      for (size_t j = 1; j < prompt.words.size(); ++j)
+        used += prompt.alignment->emplace_back(random() % 3);
+    }
+    if (prompt.alignment &&
+        1 + std::accumulate(prompt.alignment->begin(), prompt.alignment->end(), size_t{0}) >
+            text_words) {
+      prompt.alignment.reset();
+    }
+    std::vector<MarkerT> markers;
+    if (random() % 2 == 0)
+      markers.push_back({.type = MARKER_WORD, .cur_pos = u32(text.size() / 2)});
+    const Outcome outcome = Consult(FinchDatabase({{.prompts = {prompt}}}), text, markers);
+    inserted += outcome.PromptAt() >= 0;
+    ExpectAgreement(outcome, lingdb.sentence(), text.size(), outcome.delta);
+    if (HasFailure()) {
+      for (const Word word : lingdb.sentence().Words())
+        std::cerr << word.Type() << " " << word.From() << "-" << word.To() << "\n";
+      std::cerr << "from '" << text << "' by " << *prompt.system_norm << " with "
+                << prompt.words.size() << " words" << (prompt.alignment ? " aligned" : "") << "\n";
+      break;
+    }
+  }
+  EXPECT_GT(inserted, 50);
+}
+
+TEST_F(Matching, APhonemeGroupAsksTheNeighbouringWord) {
+  ApdbPrompt begin = TextPrompt("ab", "a b");
+  begin.begin = ApdbCondition::kPhonemeGroup;
+  begin.begin_punctuation = 5;
+  ApdbSpec spec = FinchDatabase({{.prompts = {begin}}});
+  spec.phoneme_groups = {{5, "n m"}};
+  EXPECT_EQ(Consult(spec, "x a b", {}, {"\"Im", "a", "b"}).PromptAt(), 2);
+  EXPECT_EQ(Consult(spec, "x a b", {}, {"\"Ik", "a", "b"}).PromptAt(), -1);
+  // At the start of the sentence there is no neighbour.
+  EXPECT_EQ(Consult(spec, "a b", {}, {"a", "b"}).PromptAt(), -1);
+
+  ApdbPrompt end = TextPrompt("ab", "a b");
+  end.end = ApdbCondition::kPhonemeGroup;
+  end.end_punctuation = 5;
+  spec.groups[0].prompts = {end};
+  // Behind stress marks only.
+  EXPECT_EQ(Consult(spec, "a b y", {}, {"a", "b", "'2my"}).PromptAt(), 0);
+  EXPECT_EQ(Consult(spec, "a b y", {}, {"a", "b", "'kmy"}).PromptAt(), -1);
+}
+
+TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
+  ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("p", "p0")}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  mrblstring text(install.rsrc().heap);
+  ASSERT_OK(text.Assign("p0\tx"));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = 4}));
+  ASSERT_OK(markers.Add({.type = MARKER_WORD, .cur_pos = kBase + 1}));
+  ASSERT_OK(markers.Add({.type = MARKER_WORD, .cur_pos = kBase + 3}));
+  i16 delta = 0;
+  WorkingSet set{text, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, kBase, 4}));
+  ASSERT_OK(items.Add({false, kBase + 4, 0}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+  EXPECT_EQ(text, "\tx");
+  EXPECT_EQ(delta, -2);
+  EXPECT_THAT(
+      DescribeMarkers(markers.span()),
+      testing::ElementsAre("SYNC@40+4", "INSERT_PROMPT(shop::p)@40+2", "WORD@40", "WORD@41"));
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_FALSE(items[0].consult);
+  EXPECT_EQ(items[0].len, 0u);
+  EXPECT_TRUE(items[1].consult);
+  EXPECT_EQ(items[1].from, kBase);
+  EXPECT_EQ(items[1].len, 2u);
+  EXPECT_EQ(items[2].from, kBase + 2);
+}
+
+TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
+  ApdbPrompt empty{.name = "e", .user_norm = "", .system_norm = "%\xc3\x84ph"};
+  ApdbSpec spec = FinchDatabase({{.prompts = {empty}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  EXPECT_EQ(Consult(spec, "a b").PromptAt(), -1);
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  mrblstring text(install.rsrc().heap);
+  ASSERT_OK(text.Assign("a b"));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_len = 3}));
+  i16 delta = 0;
+  WorkingSet set{text, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, 0, 3}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+  EXPECT_EQ(items.size(), 1u);
+}
+
+TEST_F(Matching, ProsodyMarkersSetTheContexts) {
+  ApdbPrompt prompt = TextPrompt("ab", "a b");
+  prompt.begin = ApdbCondition::kSentence;
+  const ApdbSpec spec = FinchDatabase({{.prompts = {prompt}}});
+  EXPECT_EQ(Consult(spec, "x a b").PromptAt(), -1);
+  const MarkerT sentence_break{.type = MARKER_PROSODY, .cur_pos = 2, .arg = "sentence-break"};
+  EXPECT_EQ(Consult(spec, "x a b", {sentence_break}).PromptAt(), 2);
+  const MarkerT medial{.type = MARKER_PROSODY, .arg = "medial"};
+  EXPECT_EQ(Consult(spec, "a b", {medial}).PromptAt(), -1);
+}
+
+TEST_F(Matching, EscapesSwitchPromptsOff) {
+  ApdbPrompt recorded = TextPrompt("ab", "a b");
+  const ApdbSpec spec = FinchDatabase({{.recorded = true, .prompts = {recorded}}});
+  const MarkerT inside{.type = MARKER_SET_VOLUME_100, .cur_pos = 4, .arg = 50};
+  const MarkerT at_start{.type = MARKER_SET_VOLUME_100, .cur_pos = 2, .arg = 50};
+  EXPECT_EQ(Consult(spec, "x a b", {inside}).PromptAt(), -1);
+  const Outcome outcome = Consult(spec, "x a b", {at_start});
+  EXPECT_EQ(outcome.PromptAt(), 2);
+  EXPECT_THAT(
+      DescribeMarkers(outcome.markers),
+      testing::ElementsAre("SYNC@40+5", "SET_VOLUME_100(50)@42",
+                           "INSERT_AUDIO(x-kalimorix-speechbase://apdb/cs/finch/shop/f22#0)@42",
+                           "INSERT_PROMPT(shop::ab)@42+3"));
+  EXPECT_THAT(DescribeWords(lingdb.sentence()),
+              testing::ElementsAre("DCT[x]", "BEG_REC_PROMPT[a]", "REC_PROMPT[b]"));
+
+  const ApdbSpec typed = FinchDatabase({{.tn_type = "date", .prompts = {recorded}}});
+  const MarkerT date{.type = MARKER_SET_TN, .cur_pos = 0, .arg = "date"};
+  const MarkerT normal_inside{.type = MARKER_SET_TN, .cur_pos = 4, .arg = "normal"};
+  const MarkerT normal_behind{.type = MARKER_SET_TN, .cur_pos = 5, .arg = "normal"};
+  EXPECT_EQ(Consult(typed, "x a b", {}).PromptAt(), -1);
+  EXPECT_EQ(Consult(typed, "x a b", {date}).PromptAt(), 2);
+  EXPECT_EQ(Consult(typed, "x a b", {date, normal_inside}).PromptAt(), -1);
+  EXPECT_EQ(Consult(typed, "x a b y", {date, normal_behind}).PromptAt(), 2);
+}
+
+TEST_F(Matching, ARecordedPromptWithoutAudioLeavesTheSentence) {
+  const ApdbSpec spec = FinchDatabase({{.recorded = true, .prompts = {TextPrompt("ab", "a b")}}});
+  ActivePromptDb db(services);
+  // Fetched audio needs a fetcher, which this install lacks.
+  ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=x/"));
+  const Sentence sentence = lingdb.Write({.words = {{"x"}, {"a"}, {"b"}}});
+  mrblstring text(install.rsrc().heap);
+  ASSERT_OK(text.Assign("x a b"));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = 5}));
+  i16 delta = 0;
+  WorkingSet set{text, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, kBase, 5}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
+  const Outcome outcome{std::string(text), {markers.begin(), markers.end()}, {}, delta};
+  EXPECT_EQ(outcome.text, "x a b");
+  EXPECT_EQ(outcome.markers.size(), 1u);
+  EXPECT_THAT(DescribeWords(lingdb.sentence()), testing::ElementsAre("DCT[x]", "DCT[a]", "DCT[b]"));
+  EXPECT_FALSE(install.log.HasEvent(14));
+}
+
+TEST(PhoneticInput, GovernsTheTextUpToTheNextRegion) {
+  const std::string text = "x \xc2\xa7 \xc2\xa7 y";
+  const std::vector<MarkerT> markers = {
+      {.type = MARKER_SYNC, .cur_pos = 10, .cur_len = u32(text.size())},
+      {.type = MARKER_SET_PHON, .cur_pos = 11, .arg = "#a_b_c#"},
+      {.type = MARKER_SET_TN, .cur_pos = 17, .arg = "normal"}};
+  prompts::PhonRange range;
+  ASSERT_TRUE(prompts::hlp_GetRangeForSETPHON(text, markers, 1, range));
+  EXPECT_EQ(range.phoneme_words, 3);
+  EXPECT_EQ(range.fillers, 2);
+  EXPECT_EQ(range.extra_words, 1);
+  EXPECT_EQ(range.start, 1u);
+  EXPECT_EQ(range.last_word_start, 1u);
+  EXPECT_FALSE(prompts::hlp_GetRangeForSETPHON(text, markers, 2, range));
+  const std::vector<MarkerT> fewer = {markers[0],
+                                      {.type = MARKER_SET_PHON, .cur_pos = 11, .arg = "a"}};
+  EXPECT_FALSE(prompts::hlp_GetRangeForSETPHON(text, fewer, 1, range));
+}
+
+}  // namespace
+}  // namespace kx::test
