@@ -44,10 +44,14 @@ const ILogSubscriber LogRecorder::kTable = [] {
     return Record(Self(self).events, id, "", pairs);
   };
   table.OutTraceTuningData = [](SafeHandle self, u32 id, LogPairs pairs) {
+    Self(self).trace_ids.push_back(id);
     return Record(Self(self).traces, id, "", pairs);
   };
-  table.OutTraceTuningDataBinary = [](SafeHandle self, u32, const char* label, const char*,
-                                      ByteSpan data) { return RecordBinary(self, label, data); };
+  table.OutTraceTuningDataBinary = [](SafeHandle self, u32 id, const char* label, const char*,
+                                      ByteSpan data) {
+    Self(self).trace_ids.push_back(id);
+    return RecordBinary(self, label, data);
+  };
   return table;
 }();
 
@@ -93,6 +97,7 @@ void LogRecorder::Clear() {
   traces.clear();
   lines.clear();
   binaries.clear();
+  trace_ids.clear();
 }
 
 }  // namespace kx::test

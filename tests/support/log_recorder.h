@@ -43,6 +43,7 @@ class LogRecorder {
   std::vector<LoggedEvent> traces;
   std::vector<std::string> lines;
   std::multimap<std::string, std::string> binaries;  // label to data, of dumps and binary traces
+  std::vector<u32> trace_ids;  // of every trace record, binary or not, in the order written
 
  private:
   LogObject* log_ = nullptr;

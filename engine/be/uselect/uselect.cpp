@@ -5,6 +5,7 @@
 #include "be/uselect/unit_streams.h"
 #include "be/uselect/voice/codes.h"
 #include "be/uselect/voice_queries.h"
+#include "common/runtime/voice_parameters.h"
 #include "interfaces/voice_addons.h"
 
 namespace kx::uselect {
@@ -128,7 +129,7 @@ class UselectInstance : public Component {
                         {"file", broker_id, "chunk", "", "qzerror", kBadVoiceData});
     }
     KX_TRY(parts_.Reset(voice()));
-    KX_TRY(AddonListParameter(params().TextOr(kVoiceNameParameter), addon_list_parameter_));
+    KX_TRY(AddonListParameter(params().TextOr(kVoiceParameter), addon_list_parameter_));
     KX_TRY(Follow(addon_list_parameter_, "", addon_subscription_));
     return selector_.SetMaxCandidates(params().IntOr(kMaxCandidatesParameter, 0));
   }

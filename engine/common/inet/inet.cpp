@@ -3,6 +3,7 @@
 #include "common/inet/property_map.h"
 #include "common/os/os_data.h"
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx {
 namespace {
@@ -148,7 +149,8 @@ class Inet : public Component {
   }
 
   std::string_view EngineRate() const {
-    const std::string_view rate = rsrc().paramc != nullptr ? params().TextOr("frequencyhz") : "";
+    const std::string_view rate =
+        rsrc().paramc != nullptr ? params().TextOr(kSampleRateParameter) : "";
     return rate.empty() ? kDefaultRate : rate;
   }
 

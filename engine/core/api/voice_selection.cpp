@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "common/base/numbers.h"
+#include "common/runtime/voice_parameters.h"
 #include "core/api/api_common.h"
 
 namespace kx {
 namespace {
-
-constexpr u32 kHzPerKhz = 1000;
 
 constexpr u32 FrequencyInHz(u16 khz) {
   return khz == 22 ? 22050 : khz == 11 ? 11025 : khz * kHzPerKhz;

@@ -1,4 +1,5 @@
 #include "core/engine/output_path.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx {
 namespace {
@@ -27,7 +28,7 @@ OutputMessage AsLast(OutputMessage message) {
 
 OutputPath::OutputPath(EngineContext& engine)
     : engine_(engine),
-      sample_rate_(engine.params().UIntOr("frequencyhz", 0)),
+      sample_rate_(engine.params().UIntOr(kSampleRateParameter, 0)),
       sample_bytes_(SampleBytes(engine.params())),
       buffer_markers_(engine.rsrc.heap) {}
 

@@ -4,6 +4,8 @@
 // open all the while, and is current again when the request ends.
 #include "core/engine/request.h"
 
+#include "common/runtime/voice_parameters.h"
+
 namespace kx {
 namespace {
 
@@ -19,9 +21,9 @@ constexpr std::string_view kComparatorTargetParameter = "pipelineswitchvspipelin
 ErrorCode FindPipelineOf(std::string_view voice, const EngineContext& engine,
                          std::span<char> name) {
   const ParamContainer& params = engine.params();
-  VoiceRequest wanted{.frequency = params.UIntOr("frequencyhz", 0)};
+  VoiceRequest wanted{.frequency = params.UIntOr(kSampleRateParameter, 0)};
   CopyCut(voice, wanted.voice);
-  CopyCut(params.TextOr("voicemodel"), wanted.voicemodel);
+  CopyCut(params.TextOr(kVoiceModelParameter), wanted.voicemodel);
   const ErrorCode found =
       engine.query.Call(&ICompQuery::FindVoiceEx, engine.rsrc.broker, &params, wanted);
   if (found.Is(Reason::kOutOfMemory)) return found;
@@ -60,7 +62,7 @@ ErrorCode Request::FindSwitchTarget(std::span<char> target) const {
   const std::string_view voice = params().TextOr("pipelineswitchvoice");
   if (voice.empty()) return kOk;
   KX_LOG(log(), kLogNotice, "Consider switch to %.*s", KX_SV(voice));
-  if (EqualsNoCase(voice, params().TextOr("voice"))) return kOk;
+  if (EqualsNoCase(voice, params().TextOr(kVoiceParameter))) return kOk;
 
   if (voice.size() > kMaxVoiceLength) {
     log().OutPublic(TtsEgEvent::kVoiceNameTooLong, {"voice", voice});

@@ -91,10 +91,12 @@ class BeAdapt : public Component {
   ErrorCode SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass);
   ErrorCode LayOutWord(const Sentence& sentence, Word word, Pass pass, bool& laid_out);
   ErrorCode AddCaseGender(Word record);
+  ErrorCode AddCaseGenderTag(Word record);
   ErrorCode PadWords();
   ErrorCode PadBlanks();
   ErrorCode AddTnTag();
   ErrorCode FlushTnLayer();
+  ErrorCode CoverTnLayer(size_t characters);
   ErrorCode DoPostprocessing(const Sentence& sentence, std::string_view input, Pass pass);
   ErrorCode MarkQuestion();
   ErrorCode OutputToLingDB(const Sentence& sentence) const;
@@ -128,7 +130,9 @@ class BeAdapt : public Component {
     std::string_view last_transcription;
     size_t last_star = SIZE_MAX;  // where its "*" lies in the transcription layer, in bytes
     size_t last_word_end = 0;
-    size_t last_word_length = 0;  // in characters of the transcription layer
+    // In characters of the transcription layer, from where its transcription begins: the blanks,
+    // symbols and separator before it are not counted.
+    size_t last_word_length = 0;
     // The text-normalisation span that the TN layer is still to get.
     bool tn_pending = false;
     std::string_view tn_tag;
@@ -305,8 +309,12 @@ ErrorCode BeAdapt::AddTnTag() {
 // Blanks under what the transcription layer has beyond the TN layer.
 ErrorCode BeAdapt::FlushTnLayer() {
   if (table_.tn == kNoLayer || walk_.tn_pending) return kOk;
+  return CoverTnLayer(layers_.characters(table_.phon));
+}
+
+// Blanks in the TN layer up to the given length.
+ErrorCode BeAdapt::CoverTnLayer(size_t want) {
   const size_t have = layers_.characters(table_.tn);
-  const size_t want = layers_.characters(table_.phon);
   if (want <= have) return kOk;
   mrblstring blanks(heap());
   KX_TRY(blanks.AppendRepeated(' ', want - have));
@@ -327,7 +335,10 @@ ErrorCode BeAdapt::SetupDepesInput(const Sentence& sentence, std::string_view mo
         KX_TRY(AddTnTag());
         walk_.last_word_length = 0;
       }
-      KX_TRY(FlushTnLayer());
+      // The record stands behind the first word of its span, which the TN layer has not reached.
+      if (!walk_.tn_pending) {
+        KX_TRY(CoverTnLayer(layers_.characters(table_.phon) - walk_.last_word_length));
+      }
       walk_.tn_pending = true;
       walk_.tn_tag = word.Text(LD_W_TNTAG);
       walk_.tn_start = word.From();
@@ -450,6 +461,7 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
     KX_TRY(PadBlanks());
   }
 
+  const size_t start = layers_.characters(table_.phon);
   const size_t case_part = transcription.find(kCaseOpen);
   const size_t star = transcription.substr(0, case_part).find('*');
   walk_.last_star = star == transcription.npos ? SIZE_MAX : layers_.text(table_.phon).size() + star;
@@ -474,11 +486,13 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
     KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(case_part)));
     KX_TRY(PadBlanks());
   }
-  const size_t length = layers_.characters(table_.phon) - before;
+  const size_t length = layers_.characters(table_.phon) - start;
   if (walk_.tn_pending) {
     if (word.From() != walk_.tn_end) {
-      walk_.tn_length += length;
+      walk_.tn_length += start - before + length;
     } else {
+      // The span starts again at this word.
+      KX_TRY(CoverTnLayer(start));
       walk_.tn_length = length;
     }
   }
@@ -488,7 +502,17 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
   return kOk;
 }
 
+// The tag belongs to the word laid out last, also to the TN span that covers it.
 ErrorCode BeAdapt::AddCaseGender(Word record) {
+  const size_t before = layers_.characters(table_.phon);
+  KX_TRY(AddCaseGenderTag(record));
+  const size_t grown = layers_.characters(table_.phon) - before;
+  walk_.last_word_length += grown;
+  if (walk_.tn_pending) walk_.tn_length += grown;
+  return kOk;
+}
+
+ErrorCode BeAdapt::AddCaseGenderTag(Word record) {
   mrblstring tag(heap());
   KX_TRY(tag.AssignAll({kCaseOpen, record.Text(LD_W_TNTAG), kCaseClose}));
   const std::string_view phon = layers_.text(table_.phon);

@@ -280,8 +280,8 @@ ErrorCode DomainManager::ConsultOriOrth(mrblstring& text, Vector<MarkerT>& marke
     }
   }
   if (text.empty()) return kOk;
-  TraceText(Trace::kOriOrthBefore, kUtf8ContentType, text, markers);
   log().OutTraceTuningData(Trace::kOriOrth, {"BEG", ""});
+  TraceText(Trace::kOriOrthBefore, kUtf8ContentType, text, markers);
   i16 delta = 0;
   WorkingSet set{text, markers, delta};
   services_.orthography_pass = true;

@@ -289,8 +289,11 @@ class Insertion {
     return at < bytes.size() ? bytes[at] : fallback;
   }
 
-  // Turns the boundary at `at` into a hyphen; gives the end of the word behind it.
+  // Turns the boundary at `at` into a hyphen; gives the end of the word behind it. An alignment
+  // table may ask for more text words than the stretch has: the words behind it are not the
+  // prompt's and are never joined.
   size_t JoinAt(size_t at) {
+    if (at >= pos_ + stretch_ + added_) return at;
     if (at < text_.size() && Contains(kWordBoundaries, text_[at])) text_[at] = '-';
     return EndOfWord(text_, std::min(at + 1, text_.size()));
   }
@@ -362,12 +365,17 @@ class Insertion {
       prev = phrase;
     }
     size_t cursor = pos_;
+    size_t previous_end = pos_;
     mrblstring converted(owner_.heap());
     Vector<u32> units(owner_.heap());
     for (size_t k = 0; k < prompt_.wordCount; ++k) {
       const bool last = k + 1 == prompt_.wordCount;
       const u16 boundary = hlp_SearchWordBoundaryInOrth(Slice(text_, cursor, text_.size()));
-      const size_t end = boundary == 0xFFFF ? text_.size() : cursor + boundary;
+      size_t end = boundary == 0xFFFF ? text_.size() : cursor + boundary;
+      // Prompt words that the stretch has no text word for stand empty behind the last one, not
+      // over the words that follow the stretch.
+      if (k > 0 && cursor >= pos_ + stretch_) cursor = end = previous_end;
+      previous_end = end;
       const WordEntry entry = prompt_.Word(k);
       Word word;
       KX_TRY(CreateWordBehind(sentence_, prev, word));

@@ -7,6 +7,8 @@
 namespace kx {
 
 inline constexpr std::string_view kCrossLanguageParameter = "clcpppipelinemode";
+// "yes" or "no": whether a change of language that the text shows may change the voice as well.
+inline constexpr std::string_view kVoiceSwitchParameter = "lidvoiceswitch";
 
 inline bool IsCrossLanguagePipeline(const ParamContainer& params) {
   return !params.TextOr(kCrossLanguageParameter).empty();

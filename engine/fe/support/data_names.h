@@ -7,12 +7,9 @@
 #pragma once
 
 #include "common/runtime/param_container.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx {
-
-inline constexpr std::string_view kLangCodeParameter = "langcode";
-inline constexpr std::string_view kVoiceParameter = "voice";
-inline constexpr std::string_view kFeCfgParameter = "fecfg";
 
 enum class DataPrefix {
   kOwn,  // "fedataprefix"

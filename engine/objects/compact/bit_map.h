@@ -42,12 +42,17 @@ class EBitMap {
     return field;
   }
 
+  // Passes over `count` bits as if they were read.
+  void Skip(u64 count) { Advance(count); }
+  // The bytes that the bits read so far touch.
+  u64 bytes_used() const { return (address_ + 7) / 8; }
+
   // Rounds the address up to a multiple of 2^shift.
   void AlignAddr(u32 shift) { address_ = (address_ + (u64{1} << shift) - 1) >> shift << shift; }
 
  private:
   u8 ByteAt(u64 address) const { return address / 8 < bytes_.size() ? bytes_[address / 8] : 0; }
-  void Advance(u32 count) {
+  void Advance(u64 count) {
     address_ += count;
     if (address_ > u64{bytes_.size()} * 8) Fail();
   }

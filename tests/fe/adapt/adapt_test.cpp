@@ -141,3 +141,57 @@ TEST_F(Adaptation, AVoiceWithoutDataOnlyClearsTheSyntax) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// The layer text of the given number (from 1) that the pass logged.
+std::string LoggedLayer(const StageHarness& harness, int layer) {
+  const std::string prefix = "post_be_adapt L" + std::to_string(layer) + ": ";
+  for (const std::string& line : harness.log.lines) {
+    if (const size_t at = line.find(prefix); at != line.npos)
+      return line.substr(at + prefix.size());
+  }
+  return {};
+}
+
+// A normalisation record stands behind the first word of its token, as the pronunciation stage
+// writes it; its span begins where that word begins in the transcription layer.
+TEST_F(Adaptation, ANormalisationSpanStartsAtTheWordBeforeIt) {
+  datakit::DictionaryWriter language;
+  language.Setting("usetntag", "1");
+  harness.log.SetLevel(kLogDetail);
+  Open({}, "module post_be_adapt\n  \"q\" -> \"q\"\n", language);
+  Adapt({.text = "on 1 May go",
+         .words = {{"on", {{LD_W_PHON, "on"}}},
+                   {WORD_USER, "1", {{LD_W_PHON, "wan"}}},
+                   {WORD_INT_TN, 3, 8, {{LD_W_TNTAG, "_DATE_"}}},
+                   {WORD_USER, "May", {{LD_W_PHON, "mei"}}},
+                   {"go", {{LD_W_PHON, "gou"}}}}});
+  const std::string phon = LoggedLayer(harness, 1);
+  const std::string tn = LoggedLayer(harness, 7);
+  ASSERT_FALSE(tn.empty());
+  EXPECT_EQ(tts_kx_Utf8_LengthInUtf8chars(tn), tts_kx_Utf8_LengthInUtf8chars(phon)) << tn;
+  // Byte columns agree: the TN layer is plain ASCII up to its tag.
+  const size_t word = tts_kx_Utf8_LengthInUtf8chars(phon.substr(0, phon.find("wan")));
+  EXPECT_EQ(tn.find('X'), word) << phon << "\n" << tn;
+
+  // A case tag behind the word belongs to its span.
+  harness.log.Clear();
+  Adapt({.text = "on 1 May go",
+         .words = {{"on", {{LD_W_PHON, "on"}}},
+                   {WORD_USER, "1", {{LD_W_PHON, "wanwanwan"}}},
+                   {WORD_INT_TN, 3, 8, {{LD_W_TNTAG, "_DATE_"}}},
+                   {WORD_CASEGENDER, 3, 4, {{LD_W_TNTAG, "acc"}}},
+                   {WORD_USER, "May", {{LD_W_PHON, "mei"}}},
+                   {"go", {{LD_W_PHON, "gou"}}}}});
+  const std::string tagged = LoggedLayer(harness, 1);
+  const std::string tagged_tn = LoggedLayer(harness, 7);
+  const size_t tag_end = tagged.find("\u25bc") + std::string("\u25bc").size();
+  EXPECT_EQ(tagged_tn.find("YDATE") + 5, tts_kx_Utf8_LengthInUtf8chars(tagged.substr(0, tag_end)))
+      << tagged << "\n"
+      << tagged_tn;
+}
+
+}  // namespace
+}  // namespace kx::test

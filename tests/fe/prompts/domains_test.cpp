@@ -135,6 +135,20 @@ TEST_F(Domains, TheStackAgreesWithAModel) {
     ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, loaded.handle));
 }
 
+// The trace of the consult as written opens its frame before the text and markers it shows.
+TEST_F(Domains, TheOrthographyTraceFramesItsTextAndMarkers) {
+  harness.log.SetLevel(kLogDetail);
+  SafeHandle handle;
+  ASSERT_OK(Load(DomainDatabase(0), ";mode=automatic", handle));
+  harness.log.Clear();
+  EXPECT_THAT(FoundAsWritten("p0", std::nullopt), ElementsAre("d0::p"));
+  std::vector<u32> frame;
+  std::copy_if(harness.log.trace_ids.begin(), harness.log.trace_ids.end(),
+               std::back_inserter(frame), [](u32 id) { return id >= 210 && id <= 212; });
+  EXPECT_THAT(frame, ElementsAre(210, 211, 211, 212, 212, 210));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, handle));
+}
+
 TEST_F(Domains, AFailedLoadHandsOutNothing) {
   SafeHandle resource{nullptr, 1};
   ApdbSpec bad = DomainDatabase(0);

@@ -237,6 +237,32 @@ TEST_F(Matching, AfterAnInsertionTextMarkersWordsAndItemsAgree) {
   EXPECT_GT(inserted, 50);
 }
 
+// Damaged alignment tables that promise more text words than the match has: the words behind the
+// match keep their text and spans, and no prompt word reaches over them.
+TEST_F(Matching, AlignmentBeyondTheMatchLeavesTheWordsBehindIt) {
+  for (const std::vector<std::uint8_t>& alignment :
+       std::vector<std::vector<std::uint8_t>>{{1, 1}, {3, 1}, {2, 2}}) {
+    SCOPED_TRACE(testing::PrintToString(alignment));
+    ApdbPrompt prompt = TextPrompt("ab", "a b");
+    prompt.words.resize(3, {.text = "w", .unit_ids = {9}});
+    prompt.alignment = alignment;
+    const Outcome outcome = Consult(FinchDatabase({{.prompts = {prompt}}}), "a b c d");
+    ASSERT_EQ(outcome.PromptAt(), 0);
+    EXPECT_EQ(outcome.text.substr(3), " c d");
+    size_t end = 0;
+    std::vector<std::string> spoken;
+    for (const Word word : lingdb.sentence().Words()) {
+      if (word.Is(WORD_PHRASE)) continue;
+      EXPECT_LE(end, word.From());
+      end = word.To();
+      if (word.Is(WORD_BEG_PROMPT) || word.Is(WORD_PROMPT)) EXPECT_LE(word.To(), 3u);
+      if (word.Is(WORD_DCT))
+        spoken.push_back(outcome.text.substr(word.From(), word.To() - word.From()));
+    }
+    EXPECT_THAT(spoken, testing::ElementsAre("c", "d"));
+  }
+}
+
 TEST_F(Matching, APhonemeGroupAsksTheNeighbouringWord) {
   ApdbPrompt begin = TextPrompt("ab", "a b");
   begin.begin = ApdbCondition::kPhonemeGroup;

@@ -4,6 +4,7 @@
 #include "be/parametric/select/feature_extract.h"
 #include "be/parametric/select/param_gen.h"
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
 #include "core/streams/stream_opener.h"
 
 namespace kx {
@@ -13,7 +14,6 @@ using Event = SelectBet3Event;
 
 constexpr char kPromptPhoneticsType[] = "application/x-brevatone-cspp-sptchk;version=4.0";
 constexpr char kPromptSegmentsType[] = "application/x-brevatone-cspp-sgt;version=4.0";
-constexpr std::string_view kFrequencyParam = "frequencyhz";
 constexpr std::pair<std::string_view, i32> kListenedParams[] = {{"rate", 100},
                                                                 {kWaitFactorParam, 2}};
 constexpr size_t kMaxBrokerStringLength = 127;
@@ -95,8 +95,8 @@ ErrorCode SelectBet3::ObjOpen(SafeHandle class_handle) {
   KX_TRY(log().Report(lingdb_.Open(rsrc(), kLingdbObject), Event::kMissingObject));
   KX_TRY(ObjReopen());
 
-  KX_TRY(log().Report(subscription_.Add(kFrequencyParam), Event::kCannotListen,
-                      {"param", kFrequencyParam}));
+  KX_TRY(log().Report(subscription_.Add(kSampleRateParameter), Event::kCannotListen,
+                      {"param", kSampleRateParameter}));
   for (const auto& [name, default_value] : kListenedParams) {
     KX_TRY(log().Report(Listen(name, default_value), Event::kCannotListen, {"param", name}));
   }
@@ -110,7 +110,8 @@ ErrorCode SelectBet3::Listen(std::string_view name, i32 default_value) {
 }
 
 ErrorCode SelectBet3::CheckParam(std::string_view name, std::string_view value) const {
-  if (name == kFrequencyParam && frames_out_.is_open()) return kModule.Error(Reason::kWrongState);
+  if (name == kSampleRateParameter && frames_out_.is_open())
+    return kModule.Error(Reason::kWrongState);
   if (name == kWaitFactorParam && tts_kx_QZ_atoi(value) < 0) {
     return kModule.Error(Reason::kValueRefused);
   }
@@ -143,10 +144,10 @@ ErrorCode SelectBet3::ObjReopen() {
 ErrorCode SelectBet3::CreateDataBrkString(mrblstring& key) const {
   std::string_view voice, model;
   i32 frequency = 0;
-  KX_TRY(kModule.Relabel(params().ParamGetStr("voice", voice)));
-  KX_TRY(kModule.Relabel(params().ParamGetStr("voicemodel", model)));
-  KX_TRY(kModule.Relabel(params().ParamGetInt(kFrequencyParam, frequency)));
-  KX_TRY(key.AssignAll({"select/", voice, "/", model, "f", tts_kx_QZ_itoa(frequency / 1000)}));
+  KX_TRY(kModule.Relabel(params().ParamGetStr(kVoiceParameter, voice)));
+  KX_TRY(kModule.Relabel(params().ParamGetStr(kVoiceModelParameter, model)));
+  KX_TRY(kModule.Relabel(params().ParamGetInt(kSampleRateParameter, frequency)));
+  KX_TRY(key.AssignAll({"select/", voice, "/", model, "f", tts_kx_QZ_itoa(frequency / kHzPerKhz)}));
   return key.size() <= kMaxBrokerStringLength ? kOk : kModule.Error(Reason::kNoRoom);
 }
 

@@ -1,6 +1,7 @@
 // Renders speech frames with the MLSA vocoder.
 #include "be/parametric/mlsa/mfv_syn.h"
 #include "be/parametric/synth/renderer.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx::bet3 {
 namespace {
@@ -69,7 +70,7 @@ class MlsaRenderer final : public Renderer {
 
   ErrorCode ReadVoice(MlsaSetup& setup, Boosts& boosts) const {
     u32 alpha = 0;  // a voice must have it, though the vocoder goes by the sample rate
-    KX_TRY(ReadNumber("frequencyhz", setup.sample_rate));
+    KX_TRY(ReadNumber(kSampleRateParameter, setup.sample_rate));
     KX_TRY(ReadNumber(bet3_param::kFrameSize, setup.frame_ms));
     KX_TRY(ReadSetting(bet3_param::kVolumeBoost, boosts.volume));
     KX_TRY(ReadSetting(bet3_param::kMvfBoost, boosts.mvf));
@@ -95,7 +96,6 @@ class MlsaRenderer final : public Renderer {
   }
 
   ErrorCode InitVocoder(const MlsaSetup& setup) {
-    constexpr i32 kHzPerKhz = 1000;
     const std::string_view quality = params().TextOr("bet2voicequality");
     mrblstring name(heap());
     KX_TRY(name.AssignAll({"synth/", quality.empty() ? "med" : quality, "/fxd/bet3f",

@@ -6,6 +6,7 @@
 #include "be/controls.h"
 #include "be/parametric/synth/renderer.h"
 #include "common/dsp/volume.h"
+#include "common/runtime/voice_parameters.h"
 #include "core/streams/stream_opener.h"
 
 namespace kx {
@@ -131,7 +132,7 @@ ErrorCode SynthBet3Object::SynthInit() {
 }
 
 ErrorCode SynthBet3Object::ReplaceRenderer(Owned<bet3::Renderer> renderer) {
-  const bool block_mode = params().TextOr("voicemodel") == "bet3";
+  const bool block_mode = params().TextOr(kVoiceModelParameter) == "bet3";
   return lock_.Locked([&] {
     renderer_ = std::move(renderer);
     block_mode_ = block_mode;

@@ -18,6 +18,9 @@ constexpr u32 kTracks = 5;
 constexpr u32 kStepBits = 4;
 constexpr i16 kPulseHeight = 8192;
 constexpr int kEnergyShift = 5;
+// Both energies have a floor of about 0.01, in the two scales.
+constexpr i32 kPulseEnergyFloor = 20480;
+constexpr i32 kVectorEnergyFloor = 20971;
 
 using CodeVector = std::array<i16, kSubframeSamples>;
 
@@ -25,12 +28,12 @@ using CodeVector = std::array<i16, kSubframeSamples>;
 u32 FirstTrackBits(u32 pulses) { return pulses < kTracks ? 1 : 0; }
 u32 PulseSetBits(u32 pulses) { return pulses + FirstTrackBits(pulses) + pulses * kStepBits; }
 
-CodeVector ReadPulses(LsbBitReader& fields, u32 pulses) {
+CodeVector ReadPulses(ooc::EBitMap& fields, u32 pulses) {
   CodeVector code{};
-  const u32 signs = fields.GetBits(pulses);
-  u32 position = fields.GetBits(FirstTrackBits(pulses));
+  const u32 signs = fields.GetNBits(pulses);
+  u32 position = fields.GetNBits(FirstTrackBits(pulses));
   for (u32 k = 0; k < pulses; ++k, ++position) {
-    position = (position + kTracks * fields.GetBits(kStepBits)) % kSubframeSamples;
+    position = (position + kTracks * fields.GetNBits(kStepBits)) % kSubframeSamples;
     code[position] = (signs >> k & 1) != 0 ? kPulseHeight : -kPulseHeight;
   }
   return code;
@@ -45,13 +48,13 @@ void Sharpen(CodeVector& code, u32 lag, i16 pitch_gain) {
   }
 }
 
-// Both energies have a floor of about 0.01.
 i32 PulseEnergy(u32 pulses) {
-  return 20480 + static_cast<i32>(pulses) * (kPulseHeight * kPulseHeight >> kEnergyShift);
+  return kPulseEnergyFloor +
+         static_cast<i32>(pulses) * (kPulseHeight * kPulseHeight >> kEnergyShift);
 }
 
 i32 VectorEnergy(const CodeVector& code) {
-  i32 energy = 20971;
+  i32 energy = kVectorEnergyFloor;
   for (const i16 value : code) energy = WrapAdd(energy, value * value >> kEnergyShift);
   return energy;
 }
@@ -131,9 +134,9 @@ i16 GainPredictor::DecodeCodeGain(u32 index, i32 energy) {
   return Wrap16(ShiftRound(predicted * static_cast<u32>(correction) * 2, 14 - scale.shift));
 }
 
-void Synthesis::DecodeExcitation(LsbBitReader& fields, u32 subframe, const SubframeLayout& layout) {
+void Synthesis::DecodeExcitation(ooc::EBitMap& fields, u32 subframe, const SubframeLayout& layout) {
   const u32 lag = DecodeLag(fields, subframe, layout);
-  const i16 pitch_gain = tts_kx_smc155mrf22_fxd_qgp[fields.GetBits(kPitchGainBits)];
+  const i16 pitch_gain = tts_kx_smc155mrf22_fxd_qgp[fields.GetNBits(kPitchGainBits)];
   RepeatPitchPeriod(subframe, lag, pitch_gain);
 
   i16 first_gain = 0;
@@ -144,10 +147,11 @@ void Synthesis::DecodeExcitation(LsbBitReader& fields, u32 subframe, const Subfr
     i16 gain = 0;
     if (set == 0) {
       const i32 energy = lag < kSubframeSamples ? VectorEnergy(code) : PulseEnergy(pulses);
-      gain = first_gain = gain_predictors_[0].DecodeCodeGain(fields.GetBits(kCodeGainBits), energy);
+      gain = first_gain =
+          gain_predictors_[0].DecodeCodeGain(fields.GetNBits(kCodeGainBits), energy);
     } else if (layout.gain_per_set) {
       gain =
-          gain_predictors_[set].DecodeCodeGain(fields.GetBits(kCodeGainBits), PulseEnergy(pulses));
+          gain_predictors_[set].DecodeCodeGain(fields.GetNBits(kCodeGainBits), PulseEnergy(pulses));
     } else {
       gain = DerivedGain(first_gain, set);
     }
@@ -156,18 +160,18 @@ void Synthesis::DecodeExcitation(LsbBitReader& fields, u32 subframe, const Subfr
   previous_pitch_gain_ = pitch_gain;
 }
 
-void Synthesis::DecodeOnset(LsbBitReader& fields, u32 subframe) {
+void Synthesis::DecodeOnset(ooc::EBitMap& fields, u32 subframe) {
   CodeVector code = ReadPulses(fields, kTracks);
   Sharpen(code, /*lag=*/0, previous_pitch_gain_);
-  const u32 gain_index = fields.GetBits(kCodeGainBits);
+  const u32 gain_index = fields.GetNBits(kCodeGainBits);
   AddScaled(code, gain_predictors_[0].DecodeCodeGain(gain_index, VectorEnergy(code)),
             Excitation(subframe));
   previous_pitch_gain_ = 0;
 }
 
 // A damaged lag is cut to the excitation that there is.
-u32 Synthesis::DecodeLag(LsbBitReader& fields, u32 subframe, const SubframeLayout& layout) {
-  const auto field = static_cast<i32>(fields.GetBits(layout.LagBits(subframe)));
+u32 Synthesis::DecodeLag(ooc::EBitMap& fields, u32 subframe, const SubframeLayout& layout) {
+  const auto field = static_cast<i32>(fields.GetNBits(layout.LagBits(subframe)));
   const i32 unchanged = (1 << (layout.relative_lag_bits - 1)) - 1;
   previous_lag_ = subframe % 2 == 0 ? kMinAbsoluteLag + field : previous_lag_ + field - unchanged;
   return std::min<u32>(std::max(previous_lag_, 1), kHistorySamples + subframe * kSubframeSamples);

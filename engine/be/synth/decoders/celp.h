@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "be/synth/decoders/bit_reader.h"
+#include "objects/compact/bit_map.h"
 
 namespace kx::celp {
 
@@ -65,8 +65,8 @@ class GainPredictor {
 class Synthesis {
  public:
   // These read the fields of one sub-frame, in order, and build its excitation.
-  void DecodeExcitation(LsbBitReader& fields, u32 subframe, const SubframeLayout& layout);
-  void DecodeOnset(LsbBitReader& fields, u32 subframe);
+  void DecodeExcitation(ooc::EBitMap& fields, u32 subframe, const SubframeLayout& layout);
+  void DecodeOnset(ooc::EBitMap& fields, u32 subframe);
   void SkipOnset() { previous_pitch_gain_ = 0; }
 
   Subframe Excitation(u32 subframe);
@@ -76,7 +76,7 @@ class Synthesis {
  private:
   static constexpr u32 kHistorySamples = 397;
 
-  u32 DecodeLag(LsbBitReader& fields, u32 subframe, const SubframeLayout& layout);
+  u32 DecodeLag(ooc::EBitMap& fields, u32 subframe, const SubframeLayout& layout);
   void RepeatPitchPeriod(u32 subframe, u32 lag, i16 gain);
 
   std::array<i16, kHistorySamples + kFrameSamples> excitation_{};

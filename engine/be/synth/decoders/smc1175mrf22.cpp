@@ -114,28 +114,29 @@ void Smc1175mrf22::DecoderResetMemory() {
 
 // ---- The layout of a frame ----
 
-ErrorCode Smc1175mrf22::ReadMode(LsbBitReader& fields, Header& header) const {
+ErrorCode Smc1175mrf22::ReadMode(ooc::EBitMap& fields, Header& header) const {
   Mode mode{.layout = {.pulse_sets = options_.forced_mode}};
   if (options_.forced_mode == 0 || options_.forced_mode > kMaxForcedMode) {
     size_t ones = 0;
-    while (ones < kModes.size() && fields.GetBits(1) == 1) ++ones;
+    while (ones < kModes.size() && fields.GetNBits(1) == 1) ++ones;
     if (ones == kModes.size()) return kModule.Error(Reason::kBadData);
     mode = kModes[ones];
   }
   header.spectrum.uses_second_set = mode.uses_second_set;
   for (celp::SubframeLayout& layout : header.layouts) {
     layout = mode.layout;
-    layout.pulse_sets += fields.GetBits(mode.extra_sets_bits);
+    layout.pulse_sets += fields.GetNBits(mode.extra_sets_bits);
   }
   return fields.ok() ? kOk : kModule.Error(Reason::kNoRoom);
 }
 
-void Smc1175mrf22::ReadSpectrum(LsbBitReader& fields, Spectrum& spectrum) const {
+void Smc1175mrf22::ReadSpectrum(ooc::EBitMap& fields, Spectrum& spectrum) const {
   const CodebookSet& set = sets_[spectrum.uses_second_set];
-  for (u32 s = 0; s < set.stage_count; ++s) spectrum.indices[s] = fields.GetBits(set.index_bits[s]);
+  for (u32 s = 0; s < set.stage_count; ++s)
+    spectrum.indices[s] = fields.GetNBits(set.index_bits[s]);
 }
 
-u32 Smc1175mrf22::Header::FrameBytes(LsbBitReader behind_header, u32 subframes) const {
+u32 Smc1175mrf22::Header::FrameBytes(ooc::EBitMap behind_header, u32 subframes) const {
   for (u32 s = 0; s < subframes; ++s) behind_header.Skip(layouts[s].Bits(s));
   return static_cast<u32>(behind_header.bytes_used());
 }
@@ -155,7 +156,7 @@ ErrorCode Smc1175mrf22::getDecoderBufferSize(ByteSpan coded, u32 wanted_pcm_byte
     size.coded_bytes = FirstFrameBytes();
     return kOk;
   }
-  LsbBitReader fields(coded);
+  ooc::EBitMap fields(coded);
   Header header;
   KX_TRY(ReadMode(fields, header));
   ReadSpectrum(fields, header.spectrum);
@@ -164,7 +165,7 @@ ErrorCode Smc1175mrf22::getDecoderBufferSize(ByteSpan coded, u32 wanted_pcm_byte
 }
 
 ErrorCode Smc1175mrf22::getSpectrum(ByteSpan coded, Spectrum& spectrum) const {
-  LsbBitReader fields(coded);
+  ooc::EBitMap fields(coded);
   Header header;
   KX_TRY(ReadMode(fields, header));
   ReadSpectrum(fields, header.spectrum);
@@ -190,7 +191,7 @@ ErrorCode Smc1175mrf22::DecoderProcess(ByteSpan coded, const Spectrum& next, con
   coded_bytes = 0;
   KX_TRY(CheckLength(coded, 1));
   const u32 subframes = std::min(work.subframes, celp::kSubframes);
-  LsbBitReader fields(coded);
+  ooc::EBitMap fields(coded);
   Header header;
   KX_TRY(ReadMode(fields, header));
   ReadSpectrum(fields, header.spectrum);
@@ -223,7 +224,7 @@ ErrorCode Smc1175mrf22::DecoderProcess_F1(ByteSpan coded, const Spectrum& spectr
   KX_TRY(DecodeLsp(spectrum, previous_lsp_));
 
   const celp::Lpc lpc = LspToLpc(previous_lsp_);
-  LsbBitReader fields(coded);
+  ooc::EBitMap fields(coded);
   for (u32 s = 0; s < celp::kSubframes; ++s) {
     if (s < options_.silent_subframes) {
       synthesis_.SkipOnset();

@@ -75,12 +75,12 @@ class Smc1175mrf22 {
     std::array<celp::SubframeLayout, celp::kSubframes> layouts;
     Spectrum spectrum;
 
-    u32 FrameBytes(LsbBitReader behind_header, u32 subframes) const;
+    u32 FrameBytes(ooc::EBitMap behind_header, u32 subframes) const;
   };
 
   static bool ReadCodebookSet(ByteReader in, CodebookSet& set);
-  ErrorCode ReadMode(LsbBitReader& fields, Header& header) const;
-  void ReadSpectrum(LsbBitReader& fields, Spectrum& spectrum) const;
+  ErrorCode ReadMode(ooc::EBitMap& fields, Header& header) const;
+  void ReadSpectrum(ooc::EBitMap& fields, Spectrum& spectrum) const;
   u32 FirstFrameBytes() const;
   ErrorCode DecodeLsp(const Spectrum& spectrum, WideLsp& lsp) const;
 

@@ -71,9 +71,9 @@ ErrorCode Smc155mrf22::DecoderProcess(FrameUse use, ByteSpan coded, celp::Frame 
   if (coded.empty()) return kModule.Error(Reason::kNullArgument);
   if (coded.size() < rate.frame_bytes) return kModule.Error(Reason::kNoRoom);
 
-  LsbBitReader fields(coded);
+  ooc::EBitMap fields(coded);
   celp::LspIndices indices{};
-  for (u32& index : indices) index = fields.GetBits(kLspIndexBits);
+  for (u32& index : indices) index = fields.GetNBits(kLspIndexBits);
   celp::Lsp lsp = celp::EquallySpacedLsp();
   if (use == FrameUse::kNormal) {
     if (!tts_kx_fxd_MultiStageVectorDecodeLsp(indices, stages_, lsp)) {

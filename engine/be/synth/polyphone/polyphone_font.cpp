@@ -1,7 +1,7 @@
 #include "be/synth/polyphone/polyphone_font.h"
 
-#include "be/synth/decoders/bit_reader.h"
 #include "be/synth/font/voice_font.h"
+#include "objects/compact/bit_map.h"
 
 namespace kx::synth {
 namespace {
@@ -17,10 +17,10 @@ constexpr u64 kMaxPolyphoneSamples = 1 << 30;
 
 template <size_t N>
 bool ReadStream(ByteSpan record, const std::array<u32, N>& widths, std::array<u32, N>& fields) {
-  LsbBitReader in(record);
+  ooc::EBitMap in(record);
   for (size_t i = 0; i < N; ++i) {
     if (widths[i] > kMaxFieldBits) return false;
-    fields[i] = in.GetBits(widths[i]);
+    fields[i] = in.GetNBits(widths[i]);
   }
   return record.size() <= kMaxRecordSize && in.ok();
 }

@@ -3,6 +3,7 @@
 #include "be/synth/polyphone/components.h"
 #include "be/synth/polyphone/concatenation.h"
 #include "be/synth/stage/unit_stage.h"
+#include "common/runtime/voice_parameters.h"
 #include "interfaces/voice_addons.h"
 
 namespace kx::synth {
@@ -35,13 +36,13 @@ class PolyphoneSynth final : public UnitStage {
  private:
   ErrorCode ChooseVoice(std::string_view /*held*/, mrblstring& chosen) override {
     std::string_view voice;
-    KX_TRY(params().ParamGetStr("voice", voice));
+    KX_TRY(params().ParamGetStr(kVoiceParameter, voice));
     return CreateBrokerString(params(), voice, VoiceVariant::kPlain, chosen);
   }
 
   ErrorCode OpenVoice(std::string_view broker_string, u32& sample_rate) override {
     sample_rate = kPolyphoneSampleRate;
-    KX_TRY(AddonListParameter(params().TextOr("voice"), addon_list_));
+    KX_TRY(AddonListParameter(params().TextOr(kVoiceParameter), addon_list_));
     KX_TRY(addon_guard_.Open(addon_list_, "", [](std::string_view) { return kNotSupported; }));
     KX_TRY(concatenation_.Create(heap(), rsrc()));
     KX_TRY(concatenation_->Open(broker_string));

@@ -1,6 +1,7 @@
 #include "be/synth/support/settings.h"
 
 #include "common/base/strings.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx::synth {
 namespace {
@@ -16,7 +17,7 @@ ErrorCode AppendCoderVariant(const ParamContainer& params, mrblstring& out) {
 
   u32 sample_rate = 0;
   KX_TRY(params.ParamGetUInt(kSampleRateParameter, sample_rate));
-  return out.AppendAll({"/", tts_kx_QZ_utoa(sample_rate / 1000)});
+  return out.AppendAll({"/", tts_kx_QZ_utoa(sample_rate / kHzPerKhz)});
 }
 
 }  // namespace
@@ -26,11 +27,11 @@ ErrorCode CreateBrokerString(const ParamContainer& params, std::string_view name
   KX_TRY(out.AssignAll({"synth/", name, "/"}));
   if (variant == VoiceVariant::kConfigured) {
     std::string_view configuration;
-    KX_TRY(params.ParamGetStr("fecfg", configuration));
+    KX_TRY(params.ParamGetStr(kFeCfgParameter, configuration));
     KX_TRY(out.AppendAll({configuration, "/"}));
   }
   std::string_view reduction, coder;
-  KX_TRY(params.ParamGetStr("reduction", reduction));
+  KX_TRY(params.ParamGetStr(kReductionParameter, reduction));
   KX_TRY(params.ParamGetStr("coder", coder));
   if (Contains(reduction, "dev") || Contains(reduction, "DEV")) reduction = "dev";
   KX_TRY(out.AppendAll({reduction, "/", coder}));

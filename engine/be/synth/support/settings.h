@@ -4,11 +4,11 @@
 #include "be/controls.h"
 #include "be/voice_choice.h"
 #include "common/dsp/synth_module.h"
+#include "common/runtime/voice_parameters.h"
 #include "interfaces/markers.h"
 
 namespace kx::synth {
 
-inline constexpr std::string_view kSampleRateParameter = "frequencyhz";
 inline constexpr Control kWordsPerMinute{"wordspermin", 1, std::numeric_limits<i32>::max(), 200};
 
 // "synth/<name>/[<fecfg>/]<reduction>/<coder>/<variant of the coder>", in small letters.

@@ -2,6 +2,7 @@
 
 #include "be/synth/support/phoneme_block.h"
 #include "common/broker/broker.h"
+#include "common/runtime/voice_parameters.h"
 #include "interfaces/voice_addons.h"
 
 namespace kx::synth {
@@ -36,7 +37,7 @@ ErrorCode VoiceParts::Choose(const ResourceBundle& rsrc, std::string_view held,
                              mrblstring& chosen) {
   KX_TRY(rsrc.paramc->ParamSetStr(kVoiceAddonParameter, ""));
   std::string_view voice;
-  KX_TRY(rsrc.paramc->ParamGetStr("voice", voice));
+  KX_TRY(rsrc.paramc->ParamGetStr(kVoiceParameter, voice));
   const auto build = [&](VoiceVariant variant, mrblstring& name) {
     return CreateBrokerString(*rsrc.paramc, voice, variant, name);
   };
@@ -47,7 +48,7 @@ ErrorCode VoiceParts::Choose(const ResourceBundle& rsrc, std::string_view held,
 ErrorCode VoiceParts::Open(std::string_view broker_string) {
   ParamContainer& params = *rsrc_.paramc;
   KX_TRY(AddPart("", broker_string));
-  KX_TRY(AddonListParameter(params.TextOr("voice"), list_parameter_));
+  KX_TRY(AddonListParameter(params.TextOr(kVoiceParameter), list_parameter_));
   if (!params.Has(list_parameter_)) KX_TRY(params.ParamSetStr(list_parameter_, ""));
   KX_TRY(UpdateAddons(params.TextOr(list_parameter_)));
   return subscription_.Add(list_parameter_);

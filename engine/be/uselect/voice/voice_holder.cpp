@@ -1,6 +1,7 @@
 #include "be/uselect/voice/voice_holder.h"
 
 #include "be/uselect/voice/codes.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx::uselect {
 
@@ -10,7 +11,7 @@ void VoiceHolder::ShareWithin(const ResourceBundle* class_rsrc) {
 
 ErrorCode VoiceHolder::Choose(mrblstring& broker_id) const {
   std::string_view name;
-  KX_TRY(rsrc_.paramc->ParamGetStr(kVoiceNameParameter, name));
+  KX_TRY(rsrc_.paramc->ParamGetStr(kVoiceParameter, name));
   return ChooseFor(name, voice_.name(), broker_id);
 }
 
@@ -18,7 +19,7 @@ ErrorCode VoiceHolder::Open(std::string_view broker_id) {
   Close();
   SharedVoice voice;
   KX_TRY(voice.Open(*owner_, broker_id, [&](UselVoice& fresh) {
-    KX_TRY(fresh.name.Assign(rsrc_.paramc->TextOr(kVoiceNameParameter)));
+    KX_TRY(fresh.name.Assign(rsrc_.paramc->TextOr(kVoiceParameter)));
     return LoadVoice(*owner_, rsrc_, broker_id, fresh);
   }));
   KX_TRY(PublishVersions(voice->raw_data_version, voice->reduction_version));
@@ -42,10 +43,10 @@ ErrorCode VoiceHolder::CreateBrokerString(std::string_view name, VoiceVariant va
   std::string_view configuration, reduction;
   KX_TRY(id.AssignAll({"uselect/", name, "/"}));
   if (variant == VoiceVariant::kConfigured) {
-    KX_TRY(rsrc_.paramc->ParamGetStr("fecfg", configuration));
+    KX_TRY(rsrc_.paramc->ParamGetStr(kFeCfgParameter, configuration));
     KX_TRY(id.AppendAll({configuration, "/"}));
   }
-  KX_TRY(rsrc_.paramc->ParamGetStr("reduction", reduction));
+  KX_TRY(rsrc_.paramc->ParamGetStr(kReductionParameter, reduction));
   return id.Append(reduction);
 }
 

@@ -44,6 +44,4 @@ class VoiceHolder {
   SharedVoice voice_;
 };
 
-inline constexpr std::string_view kVoiceNameParameter = "voice";
-
 }  // namespace kx::uselect

@@ -1,5 +1,6 @@
 #include "core/audio/fetch/audiofetch.h"
 
+#include "common/runtime/voice_parameters.h"
 #include "core/audio/fetch/fetch_stream.h"
 #include "core/audio/fetch/speech_bases.h"
 #include "core/audio/fetch/uri_loader.h"
@@ -78,7 +79,7 @@ class AudioFetchObject : public Component {
   u32 Parameter(std::string_view name) const {
     return rsrc().paramc != nullptr ? params().UIntOr(name, 0) : 0;
   }
-  u32 GetEngineFreq() const { return Parameter("frequencyhz"); }
+  u32 GetEngineFreq() const { return Parameter(kSampleRateParameter); }
 
   // Whether the URI service is known. A failure that has been reported is final.
   bool GetInetInterface(bool report_absence) {

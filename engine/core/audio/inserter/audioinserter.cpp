@@ -5,6 +5,7 @@
 #include "common/base/sort.h"
 #include "common/dsp/volume.h"
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
 #include "core/audio/inserter/insertion.h"
 #include "core/streams/stream_opener.h"
 
@@ -14,7 +15,6 @@ namespace {
 using Event = InserterEvent;
 enum class TracePoint { kInsertion = 310 };
 
-constexpr std::string_view kFrequency = "frequencyhz";
 constexpr std::string_view kBlockSize = "audiooutputbufsamples";
 constexpr std::string_view kVolume = "audioinsertervolume";
 constexpr std::string_view kRate = "audioinserterrate";
@@ -90,7 +90,7 @@ class AudioInserterObject : public Component {
       fetcher_.Close();
       log().OutPublic(Event::kNoFetcher);
     }
-    KX_TRY(Follow(kFrequency, kDefaultFrequency));
+    KX_TRY(Follow(kSampleRateParameter, kDefaultFrequency));
     KX_TRY(Follow(kBlockSize, kDefaultBlockSize));
     KX_TRY(GetParamU32("volume", kUnityVolumeLevel, volume_));
     KX_TRY(Follow(kVolume, volume_));
@@ -118,15 +118,15 @@ class AudioInserterObject : public Component {
   bool HasOpenAudio() const { return audio_in_.is_open() || audio_out_.is_open(); }
 
   ErrorCode CheckChange(std::string_view name, i64 value) const {
-    if (name == kFrequency && HasOpenAudio()) return kModule.Error(Reason::kWrongState);
+    if (name == kSampleRateParameter && HasOpenAudio()) return kModule.Error(Reason::kWrongState);
     const bool refused = (name == kVolume && (value < 0 || value > kMaxVolumeLevel)) ||
                          (name == kRate && (value < kSlowestRate || value > kFastestRate));
     return refused ? kModule.Error(Reason::kValueRefused) : kOk;
   }
 
   ErrorCode Learn(std::string_view name, u32 value) {
-    if (name == kFrequency && HasOpenAudio()) return kModule.Error(Reason::kWrongState);
-    if (name == kFrequency) frequency_ = value;
+    if (name == kSampleRateParameter && HasOpenAudio()) return kModule.Error(Reason::kWrongState);
+    if (name == kSampleRateParameter) frequency_ = value;
     if (name == kBlockSize) block_size_ = value != 0 ? value : kDefaultBlockSize;
     if (name == kVolume) volume_ = value;
     if (name == kRate) rate_ = value;

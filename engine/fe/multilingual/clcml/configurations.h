@@ -4,12 +4,12 @@
 #pragma once
 
 #include "fe/multilingual/clcml/context.h"
+#include "fe/support/cross_language.h"
 
 namespace kx::clcml {
 
 inline constexpr std::string_view kExtraLanguagesParameter = "extraesclang";
 inline constexpr std::string_view kExtraTypesParameter = "extraesctn";
-inline constexpr std::string_view kVoiceSwitchParameter = "lidvoiceswitch";
 
 class Configurations {
  public:

@@ -6,12 +6,12 @@
 #include "common/runtime/param_container.h"
 #include "core/streams/stream_opener.h"
 #include "fe/multilingual/lid/model.h"
+#include "fe/support/cross_language.h"
 #include "interfaces/comp_query.h"
 
 namespace kx::lid {
 
 inline constexpr std::string_view kScopeParameter = "lidscope";
-inline constexpr std::string_view kVoiceSwitchParameter = "lidvoiceswitch";
 inline constexpr std::string_view kOriginalVoiceParameter = "lidoriginalvoice";
 // The state between chunks: empty, kUnknown, or a language.
 inline constexpr std::string_view kStateParameter = "lidon";

@@ -60,6 +60,8 @@ class DctPlusRules : public WparserImplementation {
 
  private:
   ErrorCode Transcode(std::string_view utf8);
+  ErrorCode SegmentByDomains(RegionEditor& region, std::string_view text);
+  ErrorCode ReadWords(const NormalizeRequest& request, std::string_view text, ThaiWord& word);
   ErrorCode HandleWordMatch(const NormalizeRequest& request, size_t position, ThaiWord& word);
   ErrorCode TranscribeStretch(std::string_view stretch, const ThaiWordRecord& previous,
                               const ThaiWordRecord& next, mrblstring& output, u8& merge);
@@ -107,33 +109,21 @@ ErrorCode DctPlusRules::Transcode(std::string_view utf8) {
   return kOk;
 }
 
-ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
-  source_ = request.text;
-  KX_TRY(Transcode(source_));
-  const std::string_view text = text_.bytes;
-  RegionEditor& region = request.region;
-  WordAlignment& alignment = request.alignment;
-  alignment.entries.Clear();
-  alignment.unaligned = true;
-  alignment.enabled = !(text.empty() && region.marker().cur_len != 0);
-  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)", int(text.size()),
-         int(region.marker().cur_len), alignment.enabled ? "" : "- aborting alignment");
-  region.Trace("START of normalization");
-
+// The segments that the domain dictionaries give the text, where they are in use.
+ErrorCode DctPlusRules::SegmentByDomains(RegionEditor& region, std::string_view text) {
   segments_.Clear();
-  if (use_domains_) {
-    Vector<u16> source(heap());
-    KX_TRY(source.Append(text_.begins));
-    KX_TRY(source.Add(text_.source_size));
-    KX_TRY(words_.GetDomainSegmentations(region, text, source, Language::kThai, kThaiWordLength,
-                                         segments_));
-  }
-  entry_positions_.Clear();
-  KX_TRY(word_starts_.Fill(text.size() + 1, false));
-  previous_.start = previous_.end = 0;
-  previous_.transcription.Clear();
-  stretch_ = kNoStretch;
-  ThaiWord word(heap());
+  if (!use_domains_) return kOk;
+  Vector<u16> source(heap());
+  KX_TRY(source.Append(text_.begins));
+  KX_TRY(source.Add(text_.source_size));
+  return words_.GetDomainSegmentations(region, text, source, Language::kThai, kThaiWordLength,
+                                       segments_);
+}
+
+// Goes through the text a word at a time: a domain segment where one begins, else the longest
+// word of the dictionary. A stretch without a dictionary word waits for the rules.
+ErrorCode DctPlusRules::ReadWords(const NormalizeRequest& request, std::string_view text,
+                                  ThaiWord& word) {
   WordmEntry entry(heap());
   size_t segment = 0;
   for (size_t at = 0; at < text.size();) {
@@ -161,13 +151,38 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
              int(length));
       if (stretch_ == kNoStretch) stretch_ = at;
     }
-    if (alignment.enabled) {
-      KX_TRY(alignment.entries.Add({.input_position = text_.SourceOffset(at), .deleted = !found}));
+    if (request.alignment.enabled) {
+      KX_TRY(request.alignment.entries.Add(
+          {.input_position = text_.SourceOffset(at), .deleted = !found}));
       KX_TRY(entry_positions_.Add(u16(at)));
     }
     if (length == 0) break;
     at += length;
   }
+  return kOk;
+}
+
+ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
+  source_ = request.text;
+  KX_TRY(Transcode(source_));
+  const std::string_view text = text_.bytes;
+  RegionEditor& region = request.region;
+  WordAlignment& alignment = request.alignment;
+  alignment.entries.Clear();
+  alignment.unaligned = true;
+  alignment.enabled = !(text.empty() && region.marker().cur_len != 0);
+  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)", int(text.size()),
+         int(region.marker().cur_len), alignment.enabled ? "" : "- aborting alignment");
+  region.Trace("START of normalization");
+
+  KX_TRY(SegmentByDomains(region, text));
+  entry_positions_.Clear();
+  KX_TRY(word_starts_.Fill(text.size() + 1, false));
+  previous_.start = previous_.end = 0;
+  previous_.transcription.Clear();
+  stretch_ = kNoStretch;
+  ThaiWord word(heap());
+  KX_TRY(ReadWords(request, text, word));
   word.start = word.end = text.size();
   word.transcription.Clear();
   KX_TRY(HandleWordMatch(request, text.size(), word));

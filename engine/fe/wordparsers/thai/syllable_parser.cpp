@@ -8,6 +8,7 @@ namespace {
 
 using thai::ConsonantClass;
 using thai::SoundPosition;
+using TranscriptionBuffer = ThaiSyllableParser::TranscriptionBuffer;
 
 constexpr u8 kSaraE = 0xe0, kSaraAe = 0xe1, kMaiThanthakhat = 0xec;
 constexpr u8 kMaiTri = 0xea, kMaiChattawa = 0xeb;
@@ -180,7 +181,7 @@ void Rewrite(std::string_view text, std::span<char> transcription) {
     return;
   }
   const size_t size = out.size();
-  std::array<char, 64> copy{};
+  TranscriptionBuffer copy{};
   Assign(copy, out);
   const std::string_view was(copy.data());
   if (size >= 2 && was[0] == 't' && was[1] == 'w') {
@@ -195,23 +196,9 @@ void Rewrite(std::string_view text, std::span<char> transcription) {
   }
 }
 
-}  // namespace
-
-i32 ThaiSyllableParser::rule2phone(Candidate& candidate) {
-  if (candidate.discarded()) return -1;
-  if (!candidate.Transcription().empty()) return candidate.Transcription()[0] == '!' ? -1 : 1;
-  const std::string_view text = candidate.Text();
-  if (text.empty()) return -2;
-  if (candidate.klass == 'T') {
-    for (const char byte : text) Append(candidate.transcription, thai::ReadThaiChar(u8(byte)));
-    return 1;
-  }
-  if (candidate.type == 'E' || candidate.klass == 'U') return 0;
-
-  const thai::SyllableRule& rule = thai::tts_kx_psrules()[candidate.rule];
-  std::array<char, 64> out{};
+// Fills the rule's template: each consonant letter becomes the sound of the consonant it matched.
+void FillTemplate(const thai::SyllableRule& rule, std::string_view text, TranscriptionBuffer& out) {
   Assign(out, rule.Template());
-  // Each consonant letter of the template becomes the sound of the consonant it matched.
   size_t at = 0;
   for (const char letter : rule.Pattern()) {
     const u8 byte = u8(CharAt(text, at));
@@ -227,58 +214,70 @@ i32 ThaiSyllableParser::rule2phone(Candidate& candidate) {
     std::string_view current(out.data());
     const size_t place = current.find(letter);
     if (place == current.npos) continue;
-    std::array<char, 64> rest{};
+    TranscriptionBuffer rest{};
     Assign(rest, current.substr(place + 1));
     out[place] = '\0';
     Append(out, sound);
     Append(out, rest.data());
   }
+}
 
-  char tone = '0';
-  std::string_view built(out.data());
-  if (!built.starts_with('!')) {
-    ConsonantClass prefix = ConsonantClass::kLow;
-    const size_t first = FirstConsonant(text);
-    const ConsonantClass first_class =
-        first != text.npos ? thai::ClassOf(u8(text[first])) : ConsonantClass::kLow;
-    bool decided = false;
-    const size_t plus = built.find("+'");
-    if (plus != built.npos) {
-      if (Contains(text, char(kMaiTri)) || Contains(text, char(kMaiChattawa))) {
-        tone = '3';
-        decided = true;
-      } else {
-        out[plus] = first_class == ConsonantClass::kLow ? '3' : '1';
-        prefix = first_class;
-      }
-    }
-    if (!decided) {
-      const size_t apostrophe = built.rfind('\'');
-      const size_t syllable = apostrophe == built.npos ? 0 : apostrophe + 1;
-      const std::string_view last = built.substr(syllable);
-      const size_t vowel = std::min(last.find_first_of(kVowelLetters), last.size());
-      const std::string_view onset = last.substr(0, vowel);
-      size_t vowel_end = vowel;
-      while (vowel_end < last.size() && Contains(kVowelLetters, last[vowel_end])) ++vowel_end;
-      const std::string_view vowels = last.substr(vowel, vowel_end - vowel);
-      const std::string_view coda = last.substr(vowel_end);
-      const bool long_vowel = vowels.size() < 2 ? vowels.empty() : vowels[0] == vowels[1];
-      const bool live = coda.empty() ? long_vowel : Contains("jmnw", coda[0]);
-      if (live) ShortenVowel(text, out, syllable);
-      u8 mark = 0;
-      for (const char byte : text) {
-        if (thai::IsToneMark(u8(byte))) mark = u8(byte);
-      }
-      const bool mid_onset =
-          (!onset.empty() && Contains("bcdkpt", onset[0]) && CharAt(onset, 1) != 'h') ||
-          onset.starts_with('#');
-      const ConsonantClass syllable_class = mid_onset ? ConsonantClass::kMid
-                                            : first_class == ConsonantClass::kHigh
-                                                ? ConsonantClass::kHigh
-                                                : ConsonantClass::kLow;
-      tone = Tone(syllable_class, live, long_vowel, mark, prefix);
-    }
+// The tone digit of the last syllable of a filled template. A prefix syllable ("+'") takes its
+// own tone in place, and a live syllable may have its vowel shortened.
+char SyllableTone(std::string_view text, TranscriptionBuffer& out) {
+  const std::string_view built(out.data());
+  ConsonantClass prefix = ConsonantClass::kLow;
+  const size_t first = FirstConsonant(text);
+  const ConsonantClass first_class =
+      first != text.npos ? thai::ClassOf(u8(text[first])) : ConsonantClass::kLow;
+  const size_t plus = built.find("+'");
+  if (plus != built.npos) {
+    if (Contains(text, char(kMaiTri)) || Contains(text, char(kMaiChattawa))) return '3';
+    out[plus] = first_class == ConsonantClass::kLow ? '3' : '1';
+    prefix = first_class;
   }
+  const size_t apostrophe = built.rfind('\'');
+  const size_t syllable = apostrophe == built.npos ? 0 : apostrophe + 1;
+  const std::string_view last = built.substr(syllable);
+  const size_t vowel = std::min(last.find_first_of(kVowelLetters), last.size());
+  const std::string_view onset = last.substr(0, vowel);
+  size_t vowel_end = vowel;
+  while (vowel_end < last.size() && Contains(kVowelLetters, last[vowel_end])) ++vowel_end;
+  const std::string_view vowels = last.substr(vowel, vowel_end - vowel);
+  const std::string_view coda = last.substr(vowel_end);
+  const bool long_vowel = vowels.size() < 2 ? vowels.empty() : vowels[0] == vowels[1];
+  const bool live = coda.empty() ? long_vowel : Contains("jmnw", coda[0]);
+  if (live) ShortenVowel(text, out, syllable);
+  u8 mark = 0;
+  for (const char byte : text) {
+    if (thai::IsToneMark(u8(byte))) mark = u8(byte);
+  }
+  const bool mid_onset =
+      (!onset.empty() && Contains("bcdkpt", onset[0]) && CharAt(onset, 1) != 'h') ||
+      onset.starts_with('#');
+  const ConsonantClass syllable_class = mid_onset ? ConsonantClass::kMid
+                                        : first_class == ConsonantClass::kHigh
+                                            ? ConsonantClass::kHigh
+                                            : ConsonantClass::kLow;
+  return Tone(syllable_class, live, long_vowel, mark, prefix);
+}
+
+}  // namespace
+
+i32 ThaiSyllableParser::rule2phone(Candidate& candidate) {
+  if (candidate.discarded()) return -1;
+  if (!candidate.Transcription().empty()) return candidate.Transcription()[0] == '!' ? -1 : 1;
+  const std::string_view text = candidate.Text();
+  if (text.empty()) return -2;
+  if (candidate.klass == 'T') {
+    for (const char byte : text) Append(candidate.transcription, thai::ReadThaiChar(u8(byte)));
+    return 1;
+  }
+  if (candidate.type == 'E' || candidate.klass == 'U') return 0;
+
+  TranscriptionBuffer out{};
+  FillTemplate(thai::tts_kx_psrules()[candidate.rule], text, out);
+  const char tone = std::string_view(out.data()).starts_with('!') ? '0' : SyllableTone(text, out);
   const char digit[] = {tone, '\0'};
   Append(out, digit);
   if (std::string_view(out.data()) == "!0") out[0] = '\0';

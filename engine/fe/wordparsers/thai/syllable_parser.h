@@ -28,6 +28,9 @@ class ThaiSyllableParser {
   ErrorCode tts_kx_o2t_Transcribe(std::string_view text, const ThaiWordRecord& previous,
                                   const ThaiWordRecord& next, mrblstring& output, u8& merge);
 
+  // A transcription in the parser's phone letters, ended by a NUL.
+  using TranscriptionBuffer = std::array<char, 64>;
+
   struct Candidate {
     u8 start = 0;
     u8 end = 0;
@@ -36,7 +39,7 @@ class ThaiSyllableParser {
     char klass = 'R';
     u8 rule = 0;
     std::array<char, 32> text{};
-    std::array<char, 64> transcription{};
+    TranscriptionBuffer transcription{};
     u8 score = 1;
 
     std::string_view Text() const { return text.data(); }

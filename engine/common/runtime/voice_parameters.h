@@ -1,0 +1,20 @@
+// The parameters that say which voice speaks and how its data are named; the engine sets them
+// from the voice and its pipeline, and every part of it reads them.
+#pragma once
+
+#include <string_view>
+
+#include "common/base/types.h"
+
+namespace kx {
+
+inline constexpr std::string_view kVoiceParameter = "voice";
+inline constexpr std::string_view kVoiceModelParameter = "voicemodel";
+inline constexpr std::string_view kSampleRateParameter = "frequencyhz";
+// Data names and the voice records give the sample rate in whole kHz.
+inline constexpr i32 kHzPerKhz = 1000;
+inline constexpr std::string_view kLangCodeParameter = "langcode";
+inline constexpr std::string_view kFeCfgParameter = "fecfg";
+inline constexpr std::string_view kReductionParameter = "reduction";
+
+}  // namespace kx
