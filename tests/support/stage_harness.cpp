@@ -70,6 +70,13 @@ ErrorCode StageHarness::AddStage(GetInterfaceFunction component) {
   return kOk;
 }
 
+ErrorCode StageHarness::AddStage(std::string_view name) {
+  Stage added;
+  KX_TRY(broker().OpenComponent(name, rsrc(), added.object));
+  stages_.push_back(std::move(added));
+  return kOk;
+}
+
 void StageHarness::CloseStages() {
   CloseRequest();
   for (; !stages_.empty(); stages_.pop_back()) EXPECT_OK(stages_.back().object.Close());

@@ -49,6 +49,8 @@ class StageHarness : public TestInstall {
   // These open the component at once, so add its data and parameters first.
   ErrorCode AddObject(const char* object_name, GetInterfaceFunction component, u32 version = 1);
   ErrorCode AddStage(GetInterfaceFunction component);
+  // The component that the broker knows by `name`, added with AddComponent.
+  ErrorCode AddStage(std::string_view name);
   // Ends the request and closes the stages; new ones can be added then.
   void CloseStages();
   // For the other slots: `harness.stage().Call(&ComponentInterface::ObjReopen)`.
