@@ -421,6 +421,50 @@ TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
   EXPECT_EQ(items.size(), 1u);
 }
 
+// A "§" of the compared text is a slot that a user-normalised word with the prompt's phonemes
+// fills.
+TEST_F(Matching, APhoneticSlotNeedsAUserWordWithItsPhonemes) {
+  const std::string text = "x say \xc2\xa7 now";
+  struct Case {
+    std::string system_norm;
+    WordType slot_type;
+    std::string slot_phonemes;
+    int at;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"say \xc2\xa7 now%\xc3\x84h@l", WORD_USER_TN, "h@l", 2},
+           {"say \xc2\xa7 now%\xc3\x84h@l%\xc3\x84", WORD_USER_TN, "h@l", 2},
+           {"say \xc2\xa7 now%\xc3\x84h@l", WORD_USER_TN, "h@", -1},
+           {"say \xc2\xa7 now%\xc3\x84h@l", WORD_DCT, "h@l", -1},
+           // Without a phoneme part the slot is not looked at.
+           {"say \xc2\xa7 now", WORD_DCT, "other", 2},
+       }) {
+    ApdbPrompt prompt{.name = "say", .user_norm = "say it now", .system_norm = c.system_norm};
+    prompt.words = {{.text = "say", .unit_ids = {1}},
+                    {.text = "\xc2\xa7", .unit_ids = {2}},
+                    {.text = "now", .unit_ids = {3}}};
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, FinchDatabase({{.prompts = {prompt}}})));
+    const Sentence sentence =
+        lingdb.Write({.text = text,
+                      .words = {{WORD_DCT, 0, 1},
+                                {WORD_DCT, 2, 5},
+                                {c.slot_type, 6, 8, {{LD_W_PHON, c.slot_phonemes}}},
+                                {WORD_DCT, 9, 12}}});
+    mrblstring working(install.rsrc().heap);
+    ASSERT_OK(working.Assign(text));
+    Vector<MarkerT> markers(install.rsrc().heap);
+    ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
+    i16 delta = 0;
+    WorkingSet set{working, markers, delta};
+    ConsultItems items(install.rsrc().heap);
+    ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
+    ASSERT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
+    const Outcome outcome{std::string(working), {markers.begin(), markers.end()}, {}, delta};
+    EXPECT_EQ(outcome.PromptAt(), c.at) << c.system_norm << " " << c.slot_phonemes;
+  }
+}
+
 TEST_F(Matching, ProsodyMarkersSetTheContexts) {
   ApdbPrompt prompt = TextPrompt("ab", "a b");
   prompt.begin = ApdbCondition::kSentence;
