@@ -402,6 +402,28 @@ TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
   EXPECT_EQ(items[2].from, kBase + 2);
 }
 
+// Matches are held as 16-bit offsets: one beyond them is not taken (it used to be cut at the
+// offset's low 16 bits, and the stretch behind it split without end).
+TEST_F(Matching, APromptBeyondSixtyFourKilobytesIsNotMatched) {
+  ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("ab", "a b")}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  std::string long_text;
+  for (int i = 0; i < 35000; ++i) long_text += "x ";
+  const std::string text = "a b " + long_text + "a b y";
+  mrblstring working(install.rsrc().heap);
+  ASSERT_OK(working.Assign(text));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
+  i16 delta = 0;
+  WorkingSet set{working, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+  EXPECT_EQ(std::string(working), " " + long_text + "a b y");
+}
+
 TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
   ApdbPrompt empty{.name = "e", .user_norm = "", .system_norm = "%\xc3\x84ph"};
   ApdbSpec spec = FinchDatabase({{.prompts = {empty}}});
