@@ -28,5 +28,7 @@ std::vector<Target> WordParserTargets();
 std::vector<Target> AnalyserTargets();
 // The analyser's sentence grammar and accent-phrasing rules.
 std::vector<Target> AnalyserSentenceTargets();
+// Further formats that the sample install does not use.
+std::vector<Target> MoreFormatTargets();
 
 }  // namespace kx::fuzz

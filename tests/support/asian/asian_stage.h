@@ -39,6 +39,8 @@ class AsianStage : public StageHarness {
 
   ParsedText Parse(std::string text);
 
+  TestDictionaries& dictionaries() { return *dictionaries_; }
+
  private:
   std::optional<TestDictionaries> dictionaries_;
 };

@@ -8,7 +8,7 @@ namespace {
 
 using thai::ConsonantClass;
 using thai::SoundPosition;
-using Transcription = ThaiSyllableParser::Transcription;
+using TranscriptionBuffer = ThaiSyllableParser::TranscriptionBuffer;
 
 constexpr u8 kSaraE = 0xe0, kSaraAe = 0xe1, kMaiThanthakhat = 0xec;
 constexpr u8 kMaiTri = 0xea, kMaiChattawa = 0xeb;
@@ -181,7 +181,7 @@ void Rewrite(std::string_view text, std::span<char> transcription) {
     return;
   }
   const size_t size = out.size();
-  Transcription copy{};
+  TranscriptionBuffer copy{};
   Assign(copy, out);
   const std::string_view was(copy.data());
   if (size >= 2 && was[0] == 't' && was[1] == 'w') {
@@ -197,7 +197,7 @@ void Rewrite(std::string_view text, std::span<char> transcription) {
 }
 
 // Fills the rule's template: each consonant letter becomes the sound of the consonant it matched.
-void FillTemplate(const thai::SyllableRule& rule, std::string_view text, Transcription& out) {
+void FillTemplate(const thai::SyllableRule& rule, std::string_view text, TranscriptionBuffer& out) {
   Assign(out, rule.Template());
   size_t at = 0;
   for (const char letter : rule.Pattern()) {
@@ -214,7 +214,7 @@ void FillTemplate(const thai::SyllableRule& rule, std::string_view text, Transcr
     std::string_view current(out.data());
     const size_t place = current.find(letter);
     if (place == current.npos) continue;
-    Transcription rest{};
+    TranscriptionBuffer rest{};
     Assign(rest, current.substr(place + 1));
     out[place] = '\0';
     Append(out, sound);
@@ -224,7 +224,7 @@ void FillTemplate(const thai::SyllableRule& rule, std::string_view text, Transcr
 
 // The tone digit of the last syllable of a filled template. A prefix syllable ("+'") takes its
 // own tone in place, and a live syllable may have its vowel shortened.
-char SyllableTone(std::string_view text, Transcription& out) {
+char SyllableTone(std::string_view text, TranscriptionBuffer& out) {
   const std::string_view built(out.data());
   ConsonantClass prefix = ConsonantClass::kLow;
   const size_t first = FirstConsonant(text);
@@ -275,7 +275,7 @@ i32 ThaiSyllableParser::rule2phone(Candidate& candidate) {
   }
   if (candidate.type == 'E' || candidate.klass == 'U') return 0;
 
-  Transcription out{};
+  TranscriptionBuffer out{};
   FillTemplate(thai::tts_kx_psrules()[candidate.rule], text, out);
   const char tone = std::string_view(out.data()).starts_with('!') ? '0' : SyllableTone(text, out);
   const char digit[] = {tone, '\0'};

@@ -29,7 +29,7 @@ class ThaiSyllableParser {
                                   const ThaiWordRecord& next, mrblstring& output, u8& merge);
 
   // A transcription in the parser's phone letters, ended by a NUL.
-  using Transcription = std::array<char, 64>;
+  using TranscriptionBuffer = std::array<char, 64>;
 
   struct Candidate {
     u8 start = 0;
@@ -39,7 +39,7 @@ class ThaiSyllableParser {
     char klass = 'R';
     u8 rule = 0;
     std::array<char, 32> text{};
-    Transcription transcription{};
+    TranscriptionBuffer transcription{};
     u8 score = 1;
 
     std::string_view Text() const { return text.data(); }

@@ -4,8 +4,14 @@
 
 #include <random>
 
+#include "datakit/phoneme_map_writer.h"
+#include "fe/core/lingdb_stages/lingdb_stages.h"
+#include "fe/pronunciation/clm.h"
+#include "fe/pronunciation/phonmap.h"
+#include "fe/pronunciation/words/fe_oneword.h"
 #include "fe/wordparsers/chinese/chinese_parser.h"
 #include "tests/support/asian/asian_stage.h"
+#include "tests/support/rules/test_rules.h"
 
 namespace kx::test {
 namespace {
@@ -314,6 +320,43 @@ TEST(HeaviestPath, SegmentsASentence) {
   // An unknown character becomes a word of its "char" reading.
   EXPECT_THAT(stage.Parse("研究生命").words, ElementsAre("研究", "生命"));
   EXPECT_THAT(stage.Parse("命的").words, ElementsAre("ming4", "的"));
+
+  // A failed reading of a character fails the text, wherever the character stands.
+  const ErrorCode damaged = kDctLkpModule.Error(Reason::kIncompatibleData);
+  stage.dictionaries().FailLookup("char", "命", damaged);
+  for (const char* text : {"命的", "的命的", "的命"})
+    EXPECT_EQ(stage.RunText(text), damaged) << text;
+  EXPECT_THAT(stage.Parse("研究生的").words, ElementsAre("研究生", "的"));
+}
+
+// The words go on through the stages after the word parser: into the sentence database, where the
+// pronunciation reads each transcription, and out again with its span and original.
+TEST(MaxWords, WordsReachThePronunciationWithTheirSpansAndOriginals) {
+  datakit::DictionaryWriter language = Mandarin();
+  language["g2p"]
+      .AddFields("wo3men5", {"wO-m@n", "N"})
+      .AddFields("shi4", {"S@", "V"})
+      .AddFields("zhong1guo2ren2", {"ZUN-gwO-r@n", "N"});
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dctmaxwords", tts_kx_wparserDctMaxWords_GetInterface, language));
+  TestRules rules(stage);
+  stage.AddData("phonmap/enu", datakit::WritePhonemeMaps({{"enu", {{"-", "."}}}}));
+  ASSERT_OK(stage.AddObject("PHONMAP", tts_kx_phonmap_GetInterface));
+  stage.AddComponent("fe_clm", tts_kx_CLM_GetInterface);
+  ASSERT_OK(stage.AddStage(tts_kx_fe_initlingdb_GetInterface));
+  ASSERT_OK(stage.AddStage(tts_kx_fe_oneword_GetInterface));
+  ASSERT_OK(stage.AddStage(tts_kx_fe_deinitlingdb_GetInterface));
+  const std::string text = "我们是中国人";
+  ASSERT_OK(stage.RunText(text));
+  Strings sources, originals;
+  for (const MarkerT& marker : stage.TakeMarkers()) {
+    if (marker.type == MARKER_WORD) sources.push_back(text.substr(marker.ref_pos, marker.ref_len));
+    if (marker.type == MARKER_SET_HEXA) originals.push_back(marker.CStr());
+  }
+  EXPECT_THAT(sources, ElementsAre("我们", "是", "中国人"));
+  EXPECT_THAT(originals, ElementsAre("1162ec4e", "2f66", "2d4efd56ba4e"));
+  EXPECT_THAT(stage.TakeText(kPhonemeContentType),
+              ::testing::ContainsRegex("wO.m@n.*S@.*ZUN.gwO.r@n"));
 }
 
 }  // namespace

@@ -343,6 +343,40 @@ TEST(DctPlusRules, ALongUnknownRunIsReadInPieces) {
   EXPECT_EQ(parsed.sources[0], text);
 }
 
+// Stretches within the rules' 63 bytes that the rules still refuse: กรร seventeen times parses into
+// more candidates than they hold, and 57 ก read as ka1 and kok1 more than their 127 output bytes.
+TEST(DctPlusRules, AStretchThatTheRulesRefuseIsReadInPieces) {
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
+                       ThaiLanguage()));
+  std::string karan;
+  for (int count = 0; count < 17; ++count) karan += "กรร";
+  std::string ka;
+  for (int count = 0; count < 57; ++count) ka += "ก";
+  TestHeap heap;
+  ThaiSyllableParser rules;
+  mrblstring output(heap);
+  for (const std::string& text : {karan, ka}) {
+    u8 merge = 0;
+    EXPECT_EQ(rules.tts_kx_o2t_Transcribe(Win874(text), {}, {}, output, merge),
+              ErrorCode(0x8d502007));
+    const ParsedText parsed = stage.Parse(text);
+    ASSERT_EQ(parsed.words.size(), 1u);
+    EXPECT_EQ(parsed.sources[0], text);
+    EXPECT_EQ(parsed.words[0].find('*'), std::string::npos) << "spelled: " << parsed.words[0];
+  }
+  // Each ka1 reads one ก and each kok1 two: together the 57 of the text.
+  std::string reading = stage.Parse(ka).words[0];
+  size_t letters = 0;
+  while (!reading.empty()) {
+    const bool kok = reading.starts_with("kok1");
+    ASSERT_TRUE(kok || reading.starts_with("ka1")) << reading;
+    letters += kok ? 2 : 1;
+    reading.erase(0, kok ? 4 : 3);
+  }
+  EXPECT_EQ(letters, 57u);
+}
+
 TEST(DctPlusRules, RandomThaiTextIsCutIntoWordsThatCoverIt) {
   AsianStage stage;
   ASSERT_OK(stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
