@@ -278,7 +278,7 @@ ErrorCode ActivePromptDb::Open(std::string_view content_type, std::string_view d
   KX_TRY(result);
   KX_TRY(closed);
   loaderHandle = std::move(fetched);
-  if (owner.log.HasTraceTuningDataSubscriber()) TraceOpen();
+  if (owner.log.HasTraceTuningDataSubscriber()) TraceOpen(content_type);
   return kOk;
 }
 
@@ -484,7 +484,7 @@ ErrorCode ActivePromptDb::GetTNTypes(mrblstring& out) {
   return kOk;
 }
 
-void ActivePromptDb::TraceOpen() {
+void ActivePromptDb::TraceOpen(std::string_view content_type) {
   const Log& log = owner.log;
   mrblstring types(owner.heap());
   GetTNTypes(types).Ignore();
@@ -495,7 +495,7 @@ void ActivePromptDb::TraceOpen() {
                                         "NAME",
                                         name,
                                         "CONTENTTYPE",
-                                        kPromptContentType,
+                                        content_type,
                                         "LANG",
                                         FieldText(lng),
                                         "VOICE",

@@ -168,7 +168,7 @@ class ActivePromptDb {
   ErrorCode RegisterAddon();
   bool hlp_CheckAttribute(bool in_public, std::string_view parameter, std::string_view expected,
                           std::string_view alternative = {}) const;
-  void TraceOpen();
+  void TraceOpen(std::string_view content_type);
 
   DetachedData chunkData;
   FetchedData loaderHandle;

@@ -31,6 +31,8 @@ enum class Trace : u32 {
   kDeactivated = 283,
 };
 
+constexpr size_t kLastOffset = 0xFFFF;
+
 // The contexts that hold at one side of a match, at most five.
 struct Contexts {
   void Add(Condition code) {
@@ -163,6 +165,8 @@ class Matcher {
     compared_ = compared;
     for (size_t candidate = start;; candidate = NextWordStart(candidate)) {
       if (candidate + compared.size() > end || candidate >= text_.size()) return kOk;
+      // Matches are held as 16-bit offsets: none lies beyond them.
+      if (candidate + compared.size() > kLastOffset) return kOk;
       bool matches = false;
       KX_TRY(TryCandidate(candidate, end, tn_types, matches));
       if (stop_) return kOk;
@@ -207,6 +211,10 @@ class Matcher {
         return kOk;
       }
       stretch_end = filler - 1 + 3 * skip;
+      if (stretch_end > kLastOffset) {
+        stop_ = true;
+        return kOk;
+      }
     }
     if (Overlaps(candidate, stretch_end)) {
       TraceCandidate(candidate, end, "NOMATCH:OVERLAPPINGPHON");

@@ -181,11 +181,16 @@ TEST_F(Database, TracesItsPromptsInMatchingOrder) {
                                        {.recorded = true, .prompts = {TextPrompt("C", "a b c")}},
                                        {.prompts = {TextPrompt("D", "d")}}});
   ActivePromptDb db(services);
-  ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=r/"));
+  const std::string type = std::string(prompts::kPromptContentType) + ";uriprefix=r/";
+  ASSERT_OK(Open(db, spec, type));
   std::vector<std::string> names;
+  std::vector<std::string> types;
   for (const LoggedEvent& trace : install.log.traces) {
     if (trace.id == 204) names.push_back(trace.Value("NAME") + trace.Value("BBC"));
+    if (trace.id == 203 && !trace.Value("CONTENTTYPE").empty())
+      types.push_back(trace.Value("CONTENTTYPE"));
   }
+  EXPECT_THAT(types, testing::ElementsAre(type));  // as the database was opened
   EXPECT_THAT(names, testing::ElementsAre("C[*]", "A[,]", "B[*]", "D[*]"));
 }
 

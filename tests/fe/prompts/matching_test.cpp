@@ -162,6 +162,94 @@ TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
   EXPECT_GT(matched, 200);  // the sentences are not too hard to match
 }
 
+// The same walk over the text as written, where blanks, tabs and line ends part the words, where
+// only blanks and punctuation may follow a match at the sentence end, and where no phoneme group
+// is ever a context.
+int ReferenceMatchAsWritten(const std::string& text, const std::string& prompt, ApdbCondition begin,
+                            char begin_punctuation, ApdbCondition end, char end_punctuation) {
+  const auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
+  const auto holds = [](ApdbCondition condition, char wanted, char found, bool at_edge) {
+    if (condition == ApdbCondition::kPhonemeGroup) return false;
+    return ReferenceHolds(condition, wanted, found, at_edge);
+  };
+  for (size_t start = 0; start + prompt.size() <= text.size(); ++start) {
+    if (start > 0 && !space(text[start - 1])) continue;
+    if (text.compare(start, prompt.size(), prompt) != 0) continue;
+    size_t after = start + prompt.size();
+    while (after < text.size() && IsPunct(text[after])) ++after;
+    if (after < text.size() && !space(text[after])) continue;
+
+    size_t back = start;
+    while (back > 0 && space(text[back - 1])) --back;
+    const char before = back > 0 && IsPunct(text[back - 1]) ? text[back - 1] : 0;
+    size_t forward = start + prompt.size();
+    while (forward < text.size() && space(text[forward])) ++forward;
+    const char behind = forward < text.size() && IsPunct(text[forward]) ? text[forward] : 0;
+    bool last = true;
+    for (size_t at = start + prompt.size(); at < text.size(); ++at)
+      last = last && (space(text[at]) || IsPunct(text[at]));
+    if (holds(begin, begin_punctuation, before, start == 0) &&
+        holds(end, end_punctuation, behind, last)) {
+      return int(start);
+    }
+  }
+  return -1;
+}
+
+TEST_F(Matching, TheTextAsWrittenAgreesWithAPlainReferenceOnEveryBoundaryCondition) {
+  std::mt19937 random(11);
+  const std::vector<std::string> words = {"a", "b", "a", "b", "ab", "x"};
+  const std::vector<std::string> spaces = {" ", " ", "\t", "\n", " \r\n", "  "};
+  const std::string punctuation = ",.;!";
+  int matched = 0;
+  for (int sentence = 0; sentence < 16; ++sentence) {
+    std::string text;
+    const auto add = [&](const std::string& word) {
+      if (!text.empty()) text += spaces[random() % spaces.size()];
+      text += word;
+      if (random() % 3 == 0) text += punctuation[random() % punctuation.size()];
+    };
+    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
+    add("a b");
+    // Every other sentence ends with the prompt, half of them with blanks behind it.
+    for (int w = sentence % 2 == 0 ? 0 : int(random() % 3); w > 0; --w)
+      add(words[random() % words.size()]);
+    if (sentence % 4 < 2) text += spaces[random() % spaces.size()];
+    for (int b = 0; b < 8; ++b) {
+      for (int e = 0; e < 8; ++e) {
+        for (const char p : std::string(",.")) {
+          ApdbPrompt prompt = TextPrompt("ab", "a b");
+          prompt.begin = ApdbCondition(b);
+          prompt.end = ApdbCondition(e);
+          prompt.begin_punctuation = prompt.end_punctuation = u8(p);
+          ApdbSpec spec = FinchDatabase({{.prompts = {prompt}}});
+          spec.attributes.push_back({"OriOrth", ""});
+          ActivePromptDb db(services);
+          ASSERT_OK(Open(db, spec));
+          mrblstring working(install.rsrc().heap);
+          ASSERT_OK(working.Assign(text));
+          Vector<MarkerT> markers(install.rsrc().heap);
+          ASSERT_OK(
+              markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
+          i16 delta = 0;
+          WorkingSet set{working, markers, delta};
+          ConsultItems items(install.rsrc().heap);
+          ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
+          ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+          const Outcome outcome{std::string(working), {markers.begin(), markers.end()}, {}, delta};
+          const int expected = ReferenceMatchAsWritten(text, "a b", prompt.begin, p, prompt.end, p);
+          matched += expected >= 0;
+          EXPECT_EQ(outcome.PromptAt(), expected)
+              << "'" << text << "' conditions " << b << " " << e << " punctuation " << p;
+          if (expected >= 0)
+            EXPECT_EQ(outcome.text, text.substr(0, expected) + text.substr(expected + 3));
+        }
+      }
+    }
+  }
+  EXPECT_GT(matched, 150);
+}
+
 // Text, markers, words and consult items describe one sentence after whatever was inserted.
 void ExpectAgreement(const Outcome& outcome, const Sentence& sentence, size_t original_size,
                      i16 delta) {
@@ -314,6 +402,28 @@ TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
   EXPECT_EQ(items[2].from, kBase + 2);
 }
 
+// Matches are held as 16-bit offsets: one beyond them is not taken (it used to be cut at the
+// offset's low 16 bits, and the stretch behind it split without end).
+TEST_F(Matching, APromptBeyondSixtyFourKilobytesIsNotMatched) {
+  ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("ab", "a b")}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  std::string long_text;
+  for (int i = 0; i < 35000; ++i) long_text += "x ";
+  const std::string text = "a b " + long_text + "a b y";
+  mrblstring working(install.rsrc().heap);
+  ASSERT_OK(working.Assign(text));
+  Vector<MarkerT> markers(install.rsrc().heap);
+  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
+  i16 delta = 0;
+  WorkingSet set{working, markers, delta};
+  ConsultItems items(install.rsrc().heap);
+  ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
+  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
+  EXPECT_EQ(std::string(working), " " + long_text + "a b y");
+}
+
 TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
   ApdbPrompt empty{.name = "e", .user_norm = "", .system_norm = "%\xc3\x84ph"};
   ApdbSpec spec = FinchDatabase({{.prompts = {empty}}});
@@ -331,6 +441,50 @@ TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
   ASSERT_OK(items.Add({true, 0, 3}));
   ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
   EXPECT_EQ(items.size(), 1u);
+}
+
+// A "§" of the compared text is a slot that a user-normalised word with the prompt's phonemes
+// fills.
+TEST_F(Matching, APhoneticSlotNeedsAUserWordWithItsPhonemes) {
+  const std::string text = "x say \xc2\xa7 now";
+  struct Case {
+    std::string system_norm;
+    WordType slot_type;
+    std::string slot_phonemes;
+    int at;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"say \xc2\xa7 now%\xc3\x84h@l", WORD_USER_TN, "h@l", 2},
+           {"say \xc2\xa7 now%\xc3\x84h@l%\xc3\x84", WORD_USER_TN, "h@l", 2},
+           {"say \xc2\xa7 now%\xc3\x84h@l", WORD_USER_TN, "h@", -1},
+           {"say \xc2\xa7 now%\xc3\x84h@l", WORD_DCT, "h@l", -1},
+           // Without a phoneme part the slot is not looked at.
+           {"say \xc2\xa7 now", WORD_DCT, "other", 2},
+       }) {
+    ApdbPrompt prompt{.name = "say", .user_norm = "say it now", .system_norm = c.system_norm};
+    prompt.words = {{.text = "say", .unit_ids = {1}},
+                    {.text = "\xc2\xa7", .unit_ids = {2}},
+                    {.text = "now", .unit_ids = {3}}};
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, FinchDatabase({{.prompts = {prompt}}})));
+    const Sentence sentence =
+        lingdb.Write({.text = text,
+                      .words = {{WORD_DCT, 0, 1},
+                                {WORD_DCT, 2, 5},
+                                {c.slot_type, 6, 8, {{LD_W_PHON, c.slot_phonemes}}},
+                                {WORD_DCT, 9, 12}}});
+    mrblstring working(install.rsrc().heap);
+    ASSERT_OK(working.Assign(text));
+    Vector<MarkerT> markers(install.rsrc().heap);
+    ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
+    i16 delta = 0;
+    WorkingSet set{working, markers, delta};
+    ConsultItems items(install.rsrc().heap);
+    ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
+    ASSERT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
+    const Outcome outcome{std::string(working), {markers.begin(), markers.end()}, {}, delta};
+    EXPECT_EQ(outcome.PromptAt(), c.at) << c.system_norm << " " << c.slot_phonemes;
+  }
 }
 
 TEST_F(Matching, ProsodyMarkersSetTheContexts) {
