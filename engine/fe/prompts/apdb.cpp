@@ -4,6 +4,7 @@
 #include "common/base/strings.h"
 #include "common/broker/broker.h"
 #include "common/datafiles/riff_reader.h"
+#include "common/runtime/voice_parameters.h"
 #include "interfaces/voice_addons.h"
 
 namespace kx::prompts {
@@ -290,10 +291,10 @@ ErrorCode ActivePromptDb::LocateAudio(std::string_view content_type) {
     return uriPrefix.Assign(value);
   }
   const Broker& broker = *owner.rsrc.broker;
-  if (owner.params().Has("frequencyhz")) {
+  if (owner.params().Has(kSampleRateParameter)) {
     mrblstring frequency(owner.heap());
     KX_TRY(frequency.AssignAll(
-        {"/f", tts_kx_QZ_utoa(owner.params().UIntOr("frequencyhz", 0) / 1000)}));
+        {"/f", tts_kx_QZ_utoa(owner.params().UIntOr(kSampleRateParameter, 0) / kHzPerKhz)}));
     mrblstring candidate(owner.heap());
     const size_t rp = name.view().find("/rp/");
     bool found = false;

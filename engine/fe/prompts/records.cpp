@@ -18,7 +18,7 @@ void TraceSentence(const Log& log, LogId trace, std::string_view text_type, std:
   if (!log.HasTraceTuningDataSubscriber()) return;
   log.OutTraceTuningDataBinary(trace, "TEXT", text_type.data(), AsBytes(text));
   log.OutTraceTuningDataBinary(
-      trace, "MARKERS", kMarkerContentType.data(),
+      trace, "MARKERS", kMarkerContentType,
       ByteSpan(reinterpret_cast<const u8*>(markers.data()), markers.size_bytes()));
 }
 

@@ -12,6 +12,7 @@
 #include "interfaces/inet.h"
 #include "interfaces/lingdb.h"
 #include "interfaces/markers.h"
+#include "interfaces/synth_stream.h"
 
 namespace kx::prompts {
 
@@ -95,8 +96,6 @@ struct WorkingSet {
 
 inline constexpr std::string_view kDepesContentType = "text/plain;charset=depes";
 inline constexpr std::string_view kUtf8ContentType = "text/plain;charset=utf-8";
-inline constexpr std::string_view kMarkerContentType =
-    "application/x-brevatone-markers-pp;version=4.0";
 
 // Binary copies of the text and the markers, for a tuning-data subscriber.
 void TraceSentence(const Log& log, LogId trace, std::string_view text_type, std::string_view text,

@@ -19,8 +19,6 @@ enum class Event : u32 {
 
 enum class Trace : u32 { kDatabases = 270, kDatabasesBefore = 271, kDatabasesAfter = 272 };
 
-constexpr std::string_view kMarkerContentType = "application/x-brevatone-markers-pp;version=4.0";
-
 using DomainManager = SharedObject<IDomainMngr>;
 
 // The sentence of the linguistic database, copied for the domain manager and written back.
@@ -191,7 +189,7 @@ class FePrompt : public Component {
     log().OutTraceTuningData(Trace::kDatabases, {"BEG", ""});
     for (const Trace trace : {Trace::kDatabasesBefore, Trace::kDatabasesAfter}) {
       log().OutTraceTuningDataBinary(trace, "TEXT", "text/plain;charset=depes", {});
-      log().OutTraceTuningDataBinary(trace, "MARKERS", kMarkerContentType.data(), bytes);
+      log().OutTraceTuningDataBinary(trace, "MARKERS", kMarkerContentType, bytes);
     }
     log().OutTraceTuningData(Trace::kDatabases, {"END", "", "RETC", Hex{0}});
   }
