@@ -1,5 +1,5 @@
-// The morpho-syntactic analyser's word grammar and transducers, each loaded from the input and used
-// with fixed symbols, lexicon and other knowledge.
+// The morpho-syntactic analyser's symbol tables, lexicon, word grammar and transducers, each loaded
+// from the input and used with the fixed sample of the others.
 #include "datakit/mosynt/lexicon_writer.h"
 #include "datakit/mosynt/transducer_writer.h"
 #include "fe/mosynt/transducer/sentence_phonology.h"
@@ -18,8 +18,8 @@ constexpr const char* kLanguage = "enu";
 // Word analysis, word phonology, and the three steps of sentence phonology.
 constexpr u32 kSequenceCount = 5;
 
-// Symbols, a morpheme lexicon, a word grammar and transducers; each target replaces one of the last
-// two by its input.
+// Symbols, a morpheme lexicon, a word grammar and transducers; each target replaces one file by its
+// input.
 struct Knowledge {
   datakit::SymbolTables symbols;
   AnalyserFile lexicon;
@@ -174,8 +174,37 @@ Target TransducerTarget() {
           }};
 }
 
+Target LexiconTarget() {
+  const auto seeds = [] { return std::vector<datakit::Bytes>{Sample().lexicon.bytes}; };
+  return {"mosynt_lexicon", seeds, [](ByteSpan input) {
+            AnalyserInstall analyser(Sample().lexicon, input);
+            analyser.AnalyseWords();
+          }};
+}
+
+// The input's first byte chooses the table that the rest replaces.
+Target SymbolTableTarget() {
+  const auto seeds = [] {
+    std::vector<datakit::Bytes> files;
+    for (size_t i = 0; i < Sample().symbol_files.size(); ++i) {
+      files.push_back({u8(i)});
+      files.back().insert(files.back().end(), Sample().symbol_files[i].bytes.begin(),
+                          Sample().symbol_files[i].bytes.end());
+    }
+    return files;
+  };
+  return {"mosynt_symbols", seeds, [](ByteSpan input) {
+            if (input.empty()) return;
+            const std::vector<AnalyserFile>& tables = Sample().symbol_files;
+            AnalyserInstall analyser(tables[input[0] % tables.size()], input.subspan(1));
+            if (analyser.AnalyseWords()) analyser.Transduce();
+          }};
+}
+
 }  // namespace
 
-std::vector<Target> AnalyserTargets() { return {TransducerTarget(), WordGrammarTarget()}; }
+std::vector<Target> AnalyserTargets() {
+  return {TransducerTarget(), WordGrammarTarget(), LexiconTarget(), SymbolTableTarget()};
+}
 
 }  // namespace kx::fuzz

@@ -4,9 +4,12 @@
 #include "datakit/prompts/apdb_writer.h"
 #include "datakit/rewrite/rule_set_writer.h"
 #include "datakit/speech/audio_container_writer.h"
+#include "datakit/speech/audio_file_writer.h"
+#include "datakit/speech/celp_packer.h"
 #include "datakit/speech/vssq5_encoder.h"
 #include "fuzz/target.h"
 #include "samples/data/install/pipeline.h"
+#include "tests/be/synth/decoders/celp_reference.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/samples/sample_install.h"
 
@@ -108,13 +111,14 @@ Target ResourceTarget(std::string name, const char* content_type, std::function<
           }};
 }
 
-// A file that the text has inserted into the speech.
-Target AudioTarget(const std::string& extension, Bytes seed) {
+// A file that the text has inserted into the speech of the voice.
+Target AudioTarget(const std::string& name, const std::string& extension, Bytes seed,
+                   const std::string& voice = "Finch") {
   const std::string file = "clip." + extension;
-  return {"audio_" + extension, [seed] { return std::vector<Bytes>{seed}; },
-          [file](ByteSpan content) {
+  return {name, [seed] { return std::vector<Bytes>{seed}; },
+          [file, voice](ByteSpan content) {
             Install().AddFile(file, content);
-            WithVoice("Finch", [&](Speaker& speaker) {
+            WithVoice(voice, [&](Speaker& speaker) {
               speaker.Speak("\x1b\\rate=130\\\x1b\\audio=\"" + file + "\"\\");
             });
           }};
@@ -127,13 +131,20 @@ std::vector<Target> AudioTargets() {
   wav.Chunk("fmt ",
             datakit::ByteWriter().U16(1).U16(1).U32(kHertz).U32(2 * kHertz).U16(2).U16(16).Take());
   wav.Chunk("data", datakit::ByteWriter().Array<i16>(clip).Take());
-  datakit::ByteWriter au;
-  au.Text(".snd");
-  for (const u32 field : {24u, 40u, 3u, kHertz, 1u}) au.U32(__builtin_bswap32(field));
-  return {AudioTarget("wav", wav.Finish()), AudioTarget("au", au.Zeros(40).Take()),
-          AudioTarget("osa", datakit::WriteAudioContainer({.sample_rate = kHertz,
-                                                           .sample_count = u32(clip.size()),
-                                                           .speech = datakit::EncodeVssq5(clip)}))};
+  const datakit::AuFile au{.sample_rate = kHertz, .data = Bytes(40)};
+  // The CELP decoder is for 22050 Hz, the rate of Wren.
+  test::RandomCelp random;
+  std::vector<datakit::CelpFrame> frames;
+  while (frames.size() < 8) frames.push_back(random.Frame(1, 1));
+  const datakit::ChunkedAudioContainer celp{
+      .sample_count = 1000, .speech = datakit::Pack155mrf22(random.Codebooks(), frames)};
+  return {AudioTarget("audio_wav", "wav", wav.Finish()),
+          AudioTarget("audio_au", "au", datakit::WriteAu(au)),
+          AudioTarget("audio_osa", "osa",
+                      datakit::WriteAudioContainer({.sample_rate = kHertz,
+                                                    .sample_count = u32(clip.size()),
+                                                    .speech = datakit::EncodeVssq5(clip)})),
+          AudioTarget("audio_osa_celp", "osa", datakit::WriteAudioContainer(celp), "Wren")};
 }
 
 // Each change is {u32 offset, u8 closeness to the file's start, u8 new value}.
@@ -206,8 +217,10 @@ std::vector<Target> EngineTargets() {
                            {.rules = {{R"(\b(D)r\.)", "$1octor", kRegexCaseless}}});
                      }),
   };
-  for (const std::string& voice : test::kSampleVoices)
+  for (const std::string& voice : test::kSampleVoices) {
     targets.push_back(TextTarget("text_" + voice, voice, KX_CHAR_UTF8));
+    targets.push_back(TextTarget("text_utf16_" + voice, voice, KX_CHAR_UTF16));
+  }
   for (const Target& target : AudioTargets()) targets.push_back(target);
   for (const std::string& broker_id : Install().FileNames())
     targets.push_back(FileTarget(broker_id));

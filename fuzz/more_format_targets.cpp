@@ -3,6 +3,7 @@
 #include "be/synth/polyphone/polyphone_decoder.h"
 #include "core/audio/files/audio_files.h"
 #include "datakit/lid/lid_trainer.h"
+#include "datakit/speech/audio_file_writer.h"
 #include "datakit/user_dictionary/user_dictionary_writer.h"
 #include "fe/multilingual/lid/identifier.h"
 #include "fe/wordparsers/thai/thai_parser.h"
@@ -156,18 +157,19 @@ Target PolyphoneFontTarget() {
 
 Target SphereTarget() {
   const auto seeds = [] {
+    using Fields = std::vector<datakit::SphereField>;
     std::vector<Bytes> files;
-    for (const std::string fields :
-         {"sample_coding -s3 pcm\nsample_byte_format -s2 10",
-          "sample_coding -s4 ulaw\nsample_n_bytes -i 1\nsample_rate -i 8000",
-          "sample_byte_format -s2 01\nsample_sig_bits -i 16\nsample_checksum -i 0"}) {
-      std::string text =
-          "NIST_1A\n   1024\nchannel_count -i 1\nsample_n_bytes -i 2\nsample_count -i 10\n"
-          "sample_rate -i 16000\n" +
-          fields + "\nend_head\n";
-      text.resize(1024, ' ');
-      text.append(40, '\x11');
-      files.push_back(ToBytes(text));
+    for (const Fields& fields :
+         {Fields{{"sample_coding", "pcm"}, {"sample_byte_format", "10"}},
+          Fields{{"sample_coding", "ulaw"}, {"sample_n_bytes", 1}, {"sample_rate", 8000}},
+          Fields{{"sample_byte_format", "01"}, {"sample_sig_bits", 16}, {"sample_checksum", 0}}}) {
+      datakit::SphereFile file{.fields = {{"channel_count", 1},
+                                          {"sample_n_bytes", 2},
+                                          {"sample_count", 10},
+                                          {"sample_rate", 16000}},
+                               .data = Bytes(40, 0x11)};
+      file.fields.insert(file.fields.end(), fields.begin(), fields.end());
+      files.push_back(datakit::WriteSphere(file));
     }
     return files;
   };

@@ -30,5 +30,11 @@ std::vector<Target> AnalyserTargets();
 std::vector<Target> AnalyserSentenceTargets();
 // Further formats that the sample install does not use.
 std::vector<Target> MoreFormatTargets();
+// The data of the Chinese, Thai and Arabic word parsers and the region rules of Asian languages.
+std::vector<Target> WordParserDataTargets();
+// The rule files of Mandarin prosody.
+std::vector<Target> ProsodyRuleTargets();
+// The cross-language phoneme rules.
+std::vector<Target> CrossLanguageTargets();
 
 }  // namespace kx::fuzz

@@ -1,7 +1,7 @@
 // The dictionary entries that the word parsers read, each parser on entries of the fuzzer's making.
-#include "common/base/byte_reader.h"
 #include "datakit/japanese/japanese_words.h"
 #include "fe/wordparsers/japanese/parser.h"
+#include "fuzz/dictionary_entries.h"
 #include "fuzz/target.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 
@@ -10,33 +10,22 @@ namespace {
 
 using datakit::Bytes;
 
-// The input is a list of entries {u8 dictionary, u8 key length, u16 entry length, key, entry}: an
-// even dictionary byte is "word", an odd one "char". An entry with a NUL, or with an empty key,
-// is left out.
-Bytes EntriesOf(const std::vector<datakit::JapaneseWords::Line>& lines) {
-  datakit::ByteWriter out;
+// An even dictionary byte is "word", an odd one "char".
+constexpr std::string_view kDictionaries[] = {"word", "char"};
+
+Bytes SeedOf(const std::vector<datakit::JapaneseWords::Line>& lines) {
+  std::vector<DictionaryEntry> entries;
   for (const auto& line : lines) {
     std::string entry;
     for (const std::string& field : line.fields) entry += field + '\t';
-    out.U8(line.dictionary == "char").U8(i64(line.key.size())).U16(i64(entry.size()));
-    out.Text(line.key).Text(entry);
+    entries.push_back({line.dictionary, line.key, entry});
   }
-  return out.Take();
+  return EntriesOf(kDictionaries, entries);
 }
 
 datakit::DictionaryWriter LanguageOf(ByteSpan input) {
   datakit::DictionaryWriter language;
-  for (ByteReader in(input); in.remaining() >= 4;) {
-    const char* dictionary = in.U8() % 2 == 1 ? "char" : "word";
-    const u8 key_length = in.U8();
-    const u16 entry_length = in.U16();
-    const std::string key(in.Text(key_length));
-    const std::string entry(in.Text(entry_length));
-    if (!in.ok() || key.empty() || key.find('\0') != key.npos || entry.find('\0') != entry.npos) {
-      continue;
-    }
-    language[dictionary].Add(key, entry);
-  }
+  AddEntries(input, kDictionaries, language);
   return language;
 }
 
@@ -53,7 +42,7 @@ Target JapaneseEntriesTarget() {
         .AddChar("Ａ", "ei")
         .AddChar("Ｂ", "#66", "026", "1")
         .AddChar("、", ",", "025");
-    return std::vector<Bytes>{EntriesOf(words.Lines())};
+    return std::vector<Bytes>{SeedOf(words.Lines())};
   };
   const auto run = [](ByteSpan input) {
     static const std::vector<std::string> texts = [] {

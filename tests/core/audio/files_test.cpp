@@ -2,6 +2,7 @@
 #include "core/audio/files/audio_files.h"
 #include "core/audio/files/osaread.h"
 #include "datakit/speech/audio_container_writer.h"
+#include "datakit/speech/audio_file_writer.h"
 #include "datakit/speech/vssq5_encoder.h"
 #include "tests/be/synth/decoders/celp_reference.h"
 #include "tests/core/audio/audio_fixture.h"
@@ -135,6 +136,39 @@ TEST_F(AudioFiles, WavJoinsUpToAHundredDataChunks) {
   EXPECT_EQ(Samples(), all);
   chunks.push_back({"data", {1}});
   EXPECT_EQ(Convert(tts_kx_Wav2PCM, WavOf(chunks)), kBadAudio);
+}
+
+// What the kit writes, sox reads as meant, and so does the engine.
+TEST_F(AudioFiles, TheKitWritesAuAndSphereFiles) {
+  const Bytes big_endian = {0x12, 0x34, 0x80, 0x01, 0x7f, 0xff, 0x00, 0x10};
+  const datakit::SphereFile sphere{.fields = {{"channel_count", 1},
+                                              {"sample_n_bytes", 2},
+                                              {"sample_count", 4},
+                                              {"sample_rate", 16000},
+                                              {"sample_byte_format", "10"},
+                                              {"sample_coding", "pcm"}},
+                                   .data = big_endian};
+  const struct {
+    AudioConverter& converter;
+    std::string extension;
+    Bytes file;
+  } cases[] = {
+      {tts_kx_Au2PCM, "au",
+       datakit::WriteAu({.sample_rate = 16000, .annotation = "a clip", .data = big_endian})},
+      {tts_kx_NistSphere2PCM, "sph", datakit::WriteSphere(sphere)}};
+  const TempDir folder;
+  for (const auto& [converter, extension, file] : cases) {
+    SCOPED_TRACE(extension);
+    const std::string path = folder / ("clip." + extension);
+    const std::string raw = folder / "clip.raw";
+    datakit::WriteFile(path, file);
+    ASSERT_EQ(RunCommand("sox " + path + " -t raw -e signed -b 16 -B " + raw).status, 0);
+    EXPECT_EQ(datakit::ReadFile(raw), big_endian);
+    EXPECT_EQ(RunCommand("sox --i -r " + path).output, "16000\n");
+    ASSERT_OK(Convert(converter, file));
+    EXPECT_EQ(audio.content_type(), "audio/L16;endian=big;rate=16000");
+    EXPECT_EQ(Samples(), big_endian);
+  }
 }
 
 TEST_F(AudioFiles, SphereRefusalsAndDefaults) {
