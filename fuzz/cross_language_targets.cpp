@@ -28,8 +28,8 @@ constexpr ForeignPhonemes kSentences[] = {
 // is no RIFF file.
 Target CrossLanguageRulesTarget() {
   const auto seeds = [] {
-    const datakit::CrossLanguageRules rules{
-        {"GED", {{"x", "k"}, {"'a", "'A"}, {"x_#", "h#"}}}, {"frf", {{"R", "r"}, {"@~", "A~"}}}};
+    const datakit::CrossLanguageRules rules{{"GED", {{"x", "k"}, {"'a", "'A"}, {"x_#", "h#"}}},
+                                            {"frf", {{"R", "r"}, {"@~", "A~"}}}};
     return std::vector<Bytes>{
         datakit::WriteCrossLanguageFile(
             {{"dun", {}}, {"eng,ENU,x", rules}},

@@ -131,7 +131,8 @@ std::vector<Target> AudioTargets() {
   wav.Chunk("fmt ",
             datakit::ByteWriter().U16(1).U16(1).U32(kHertz).U32(2 * kHertz).U16(2).U16(16).Take());
   wav.Chunk("data", datakit::ByteWriter().Array<i16>(clip).Take());
-  const datakit::AuFile au{.sample_rate = kHertz, .data = Bytes(40)};
+  datakit::AuFile au{.sample_rate = kHertz};
+  for (const i16 sample : clip) au.data.insert(au.data.end(), {u8(sample >> 8), u8(sample)});
   // The CELP decoder is for 22050 Hz, the rate of Wren.
   test::RandomCelp random;
   std::vector<datakit::CelpFrame> frames;
@@ -139,7 +140,8 @@ std::vector<Target> AudioTargets() {
   const datakit::ChunkedAudioContainer celp{
       .sample_count = 1000, .speech = datakit::Pack155mrf22(random.Codebooks(), frames)};
   return {AudioTarget("audio_wav", "wav", wav.Finish()),
-          AudioTarget("audio_au", "au", datakit::WriteAu(au)),
+          // A file with a header is taken whatever its encoding; ".au" has no content type.
+          AudioTarget("audio_au", "ulaw", datakit::WriteAu(au)),
           AudioTarget("audio_osa", "osa",
                       datakit::WriteAudioContainer({.sample_rate = kHertz,
                                                     .sample_count = u32(clip.size()),

@@ -35,9 +35,10 @@ Target PhrasingRulesTarget() {
             datakit::Crf model{.labels = {"B", "E"}, .patterns = {"u:%x[0,2]"}};
             model.AddUnigram("u:n", "E", 1);
             model.AddUnigram("u:v", "B", 1);
-            install.AddData("clc/mnc/cfg4",
-                            datakit::WriteArchive({{"crfphrase_mnc_cfg4", datakit::WriteCrf(model)},
-                                                   {"sprules_mnc_cfg4", Bytes(input.begin(), input.end())}}));
+            install.AddData(
+                "clc/mnc/cfg4",
+                datakit::WriteArchive({{"crfphrase_mnc_cfg4", datakit::WriteCrf(model)},
+                                       {"sprules_mnc_cfg4", Bytes(input.begin(), input.end())}}));
             datakit::DictionaryWriter language;
             language.Setting("statbnd_include", "CRF").Setting("statbnd_NEU_KEYS", "two");
             language.Setting("statbnd_two", "2");
@@ -77,7 +78,9 @@ Target ProsodicWordRulesTarget() {
             if (harness.params().ParamSetStr("langcode", "mnc").failed() ||
                 harness.params().ParamSetStr("fecfg", "std").failed())
               return;
-            harness.AddData("clc/mnc/std", datakit::WriteArchive({{"prosodyword", Bytes(input.begin(), input.end())}}));
+            harness.AddData(
+                "clc/mnc/std",
+                datakit::WriteArchive({{"prosodyword", Bytes(input.begin(), input.end())}}));
             datakit::DictionaryWriter language;
             if (input.size() % 2 == 1) language.Setting("fepw_enable_cscgroup", "no");
             const test::TestDictionaries dictionaries(harness, language);
@@ -106,6 +109,8 @@ Target ProsodicWordRulesTarget() {
 
 }  // namespace
 
-std::vector<Target> ProsodyRuleTargets() { return {PhrasingRulesTarget(), ProsodicWordRulesTarget()}; }
+std::vector<Target> ProsodyRuleTargets() {
+  return {PhrasingRulesTarget(), ProsodicWordRulesTarget()};
+}
 
 }  // namespace kx::fuzz

@@ -61,7 +61,8 @@ Target ChineseEntriesTarget() {
   return {"chinese_entries", seeds, [](ByteSpan input) {
             // Odd inputs also translate back and read a "g2p" of their own.
             datakit::DictionaryWriter language = Mandarin();
-            if (input.size() % 2 == 1) language.Setting("backtrans", "1").Setting("nrpart_g2p", "1");
+            if (input.size() % 2 == 1)
+              language.Setting("backtrans", "1").Setting("nrpart_g2p", "1");
             AddEntries(input, kChineseDictionaries, language);
             for (const auto& [name, implementation] : kChineseParsers) {
               test::AsianStage stage;
@@ -91,19 +92,19 @@ Target ThaiEntriesTarget() {
     entries.push_back({"char", Win874(u"ข"), "kh@@4"});
     return std::vector<Bytes>{EntriesOf(kThaiDictionaries, entries)};
   };
-  return {"thai_entries", seeds, [](ByteSpan input) {
-            static const char* const texts[] = {
-                "ฉันชอบกินข้าวมาก", "ภาษาไทย 12 ตัว ABC", "\x1b\\tn=spell\\ข้าว\x1b\\tn=normal\\ มาก ๆ."};
-            datakit::DictionaryWriter language;
-            language.Setting("transcoder", "win874").Setting("translitdef", "null");
-            AddEntries(input, kThaiDictionaries, language);
-            test::AsianStage stage;
-            if (stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface,
-                           language)
-                    .ok()) {
-              RunAll(stage, texts);
-            }
-          }};
+  return {
+      "thai_entries", seeds, [](ByteSpan input) {
+        static const char* const texts[] = {"ฉันชอบกินข้าวมาก", "ภาษาไทย 12 ตัว ABC",
+                                            "\x1b\\tn=spell\\ข้าว\x1b\\tn=normal\\ มาก ๆ."};
+        datakit::DictionaryWriter language;
+        language.Setting("transcoder", "win874").Setting("translitdef", "null");
+        AddEntries(input, kThaiDictionaries, language);
+        test::AsianStage stage;
+        if (stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language)
+                .ok()) {
+          RunAll(stage, texts);
+        }
+      }};
 }
 
 // The input is the word parser's data, which names the parser and holds the patterns and rules of
@@ -119,22 +120,21 @@ Target AsianRegionsTarget() {
                              .once = true});
     return std::vector<Bytes>{datakit::AsianWordBreaks("pp/wparser_dag").Write(), joined.Write()};
   };
-  return {"asian_regions", seeds, [](ByteSpan input) {
-            datakit::DictionaryWriter language = Mandarin();
-            language["word"].Add("中国", "zhong1guo2").Add("我们", "wo3men5");
-            language["char"].Add("人", "ren2");
-            test::AsianStage stage;
-            const auto& [name, implementation] = kChineseParsers[0];
-            if (stage.Open(name, implementation, language).failed()) return;
-            const auto& [other_name, other] = kChineseParsers[1];
-            stage.AddComponent(other_name, other);
-            stage.AddData("pp/word/parser", input);
-            if (stage.stage(test::AsianStage::kWordParser)
-                    .Call(&ComponentInterface::ObjReopen)
-                    .ok()) {
-              RunAll(stage, kChineseTexts);
-            }
-          }};
+  return {
+      "asian_regions", seeds, [](ByteSpan input) {
+        datakit::DictionaryWriter language = Mandarin();
+        language["word"].Add("中国", "zhong1guo2").Add("我们", "wo3men5");
+        language["char"].Add("人", "ren2");
+        test::AsianStage stage;
+        const auto& [name, implementation] = kChineseParsers[0];
+        if (stage.Open(name, implementation, language).failed()) return;
+        const auto& [other_name, other] = kChineseParsers[1];
+        stage.AddComponent(other_name, other);
+        stage.AddData("pp/word/parser", input);
+        if (stage.stage(test::AsianStage::kWordParser).Call(&ComponentInterface::ObjReopen).ok()) {
+          RunAll(stage, kChineseTexts);
+        }
+      }};
 }
 
 // Words as the word parser hands them on: a marker for each.

@@ -140,10 +140,12 @@ TEST_F(AudioFiles, WavJoinsUpToAHundredDataChunks) {
 
 // What the kit writes, sox reads as meant, and so does the engine.
 TEST_F(AudioFiles, TheKitWritesAuAndSphereFiles) {
-  const Bytes big_endian = {0x12, 0x34, 0x80, 0x01, 0x7f, 0xff, 0x00, 0x10};
+  // The engine takes no AU file shorter than 192 bytes.
+  Bytes big_endian;
+  for (int i = 0; i < 100; ++i) big_endian.insert(big_endian.end(), {u8(i), u8(0x80 + i)});
   const datakit::SphereFile sphere{.fields = {{"channel_count", 1},
                                               {"sample_n_bytes", 2},
-                                              {"sample_count", 4},
+                                              {"sample_count", 100},
                                               {"sample_rate", 16000},
                                               {"sample_byte_format", "10"},
                                               {"sample_coding", "pcm"}},
