@@ -212,11 +212,7 @@ ErrorCode ParseDesc::CompleteLastDaughter(i32 position, EdgeIndex edge) {
       continue;
     }
     if (trace_level_ >= kTraceDetails) {
-      env_.Write("    looking for left edge ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.first, lists.first});
-      env_.Write(" to complete ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.mother, lists.mother});
-      env_.WriteLn();
+      WriteLookingFor("left edge", {rule.first, lists.first}, {rule.mother, lists.mother});
     }
     const i32 vertices[2] = {found.start, 0};
     for (size_t v = found.start > 0 ? 0 : 1; v < 2; ++v) {
@@ -248,11 +244,7 @@ ErrorCode ParseDesc::CompleteEmptyRight(i32 position, EdgeIndex edge) {
     RuleFeatLists lists;
     KX_TRY(KbSGram::GetRuleFeatLists(iter, lists));
     if (trace_level_ >= kTraceDetails) {
-      env_.Write("    looking for empty right edge ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.second, lists.second});
-      env_.Write(" to complete ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.mother, lists.mother});
-      env_.WriteLn();
+      WriteLookingFor("empty right edge", {rule.second, lists.second}, {rule.mother, lists.mother});
     }
     for (EdgeIndex right = Bucket(0, rule.second); right != kNoEdge;
          right = edges_[size_t(right)].next_in_bucket) {
@@ -499,6 +491,15 @@ void ParseDesc::WriteEdge(std::string_view label, EdgeIndex index) {
   env_.Write(label, ' ');
   tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {edge.cons, edge.feats});
   env_.WriteLn(" from pos ", edge.start, " to pos ", edge.end);
+}
+
+void ParseDesc::WriteLookingFor(std::string_view edge, const ConsFeat& daughter,
+                                const ConsFeat& mother) {
+  env_.Write("    looking for ", edge, ' ');
+  tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, daughter);
+  env_.Write(" to complete ");
+  tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, mother);
+  env_.WriteLn();
 }
 
 }  // namespace kx::mosynt

@@ -101,6 +101,8 @@ class ParseDesc {
 
   UnifTrace Trace() { return {env_, symtab_, trace_level_}; }
   void WriteEdge(std::string_view label, EdgeIndex edge);
+  // "    looking for <edge> <daughter> to complete <mother>"
+  void WriteLookingFor(std::string_view edge, const ConsFeat& daughter, const ConsFeat& mother);
 
   MosyntEnv& env_;
   i32 trace_level_;
