@@ -318,64 +318,80 @@ ErrorCode TransState::AppendOutput(const PosState& element, u16 output_after, Ph
 }
 
 ErrorCode TransState::GetTransduction() {
-  MosyntEnv& env = desc_.env();
-  const i32 trace = desc_.trace_level();
-  if (open_positions() > longest_) {
-    longest_ = open_positions();
-    if (trace >= kTraceSteps) {
-      env.TraceLn(tag_, "fst: ", number_, " max transduction path length:  ", longest_);
-      env.TraceLn(tag_);
-    }
-  }
-  if (trace >= kTraceDetails) env.TraceLn(tag_, "getting transduction path");
-  PhonList reversed(env.heap());
+  NoteLongestPath();
+  if (desc_.trace_level() >= kTraceDetails) desc_.env().TraceLn(tag_, "getting transduction path");
+  PhonList reversed(desc_.env().heap());
   u16 output_after = kNoSymbol;
   // Bounded by the positions, since every predecessor lies before its element or is an epsilon
   // step within the same position, and a position holds each state once.
   for (u32 e = emission_; e != start_element_ && e != kNone; e = at(e).predecessor) {
     const PosState element = at(e);
-    if (trace >= kTraceDetails) {
-      env.WriteTraceHeader(tag_);
-      env.Write("fst: ", number_, " treating output symbol '",
-                element.output == kNoSymbol ? "@" : desc_.symtab().PhonSymString(element.output),
-                "' with input element ");
-      const PhonEle* input = InputOf(element);
-      if (input != nullptr) {
-        tts_kx_mosyntdata_WritePhonList(env, desc_.symtab(), {input, 1});
-      } else {
-        env.Write("NIL");
-      }
-      env.WriteLn();
-    }
+    if (desc_.trace_level() >= kTraceDetails) TraceOutputSymbol(element);
     KX_TRY(AppendOutput(element, output_after, reversed));
     output_after = element.output;
-    if (element.paths >= 2) {
-      if (trace < kTraceSteps) {
-        env.Write("*** ambiguous transducer solution (use tracing to get more info)\n");
-      } else {
-        env.TraceLn(tag_, "fst: ", number_, " ***** ambiguous transducer solution");
-        env.TraceLn(tag_);
-      }
-    }
+    if (element.paths >= 2) ReportAmbiguity();
   }
   std::ranges::reverse(reversed);
-  if (trace >= kTraceSteps) {
-    PhonList emitted_input(env.heap());
-    for (const Position& position : positions_) {
-      if (position.has_input) KX_TRY(Own(emitted_input.Add(position.input)));
-      if (position.serial == at(emission_).position) break;
-    }
-    TraceList("input ", emitted_input.span());
-    TraceList("output", reversed.span());
-  }
+  if (desc_.trace_level() >= kTraceSteps) KX_TRY(TraceEmission(reversed.span()));
   KX_TRY(Own(pending_.Append(reversed.span())));
+  ContinueFromStart(EmittedPositions());
+  emission_ = kNone;
+  return kOk;
+}
+
+void TransState::NoteLongestPath() {
+  if (open_positions() <= longest_) return;
+  longest_ = open_positions();
+  if (desc_.trace_level() >= kTraceSteps) {
+    desc_.env().TraceLn(tag_, "fst: ", number_, " max transduction path length:  ", longest_);
+    desc_.env().TraceLn(tag_);
+  }
+}
+
+void TransState::TraceOutputSymbol(const PosState& element) {
+  MosyntEnv& env = desc_.env();
+  env.WriteTraceHeader(tag_);
+  env.Write("fst: ", number_, " treating output symbol '",
+            element.output == kNoSymbol ? "@" : desc_.symtab().PhonSymString(element.output),
+            "' with input element ");
+  const PhonEle* input = InputOf(element);
+  if (input != nullptr) {
+    tts_kx_mosyntdata_WritePhonList(env, desc_.symtab(), {input, 1});
+  } else {
+    env.Write("NIL");
+  }
+  env.WriteLn();
+}
+
+void TransState::ReportAmbiguity() {
+  MosyntEnv& env = desc_.env();
+  if (desc_.trace_level() < kTraceSteps) {
+    env.Write("*** ambiguous transducer solution (use tracing to get more info)\n");
+  } else {
+    env.TraceLn(tag_, "fst: ", number_, " ***** ambiguous transducer solution");
+    env.TraceLn(tag_);
+  }
+}
+
+// The input up to the emitted position, beside what it gave.
+ErrorCode TransState::TraceEmission(PhonSpan output) {
+  PhonList emitted_input(desc_.env().heap());
+  for (const Position& position : positions_) {
+    if (position.has_input) KX_TRY(Own(emitted_input.Add(position.input)));
+    if (position.serial == at(emission_).position) break;
+  }
+  TraceList("input ", emitted_input.span());
+  TraceList("output", output);
+  return kOk;
+}
+
+// The positions before the one whose path is emitted.
+size_t TransState::EmittedPositions() {
   size_t emitted = 0;
   while (emitted < positions_.size() && positions_[emitted].serial != at(emission_).position) {
     ++emitted;
   }
-  ContinueFromStart(emitted);
-  emission_ = kNone;
-  return kOk;
+  return emitted;
 }
 
 // The positions after the first up to the emitted one go; the paths that are left continue from the

@@ -120,14 +120,19 @@ class TransState {
   ErrorCode FollowPairs(u32 element, u16 symbol, bool accent_insertion);
   void Prune();
   ErrorCode GetTransduction();
+  void NoteLongestPath();
   const PhonEle* InputOf(const PosState& element) const;
   ErrorCode AppendOutput(const PosState& element, u16 output_after, PhonList& reversed);
+  size_t EmittedPositions();
   void ContinueFromStart(size_t emitted);
   ErrorCode CopyInput();
   ErrorCode Flush(TransState* next);
   void FreePosition(Position& position);
   void DisposePositions();
   void TraceList(std::string_view what, PhonSpan list);
+  void TraceOutputSymbol(const PosState& element);
+  void ReportAmbiguity();
+  ErrorCode TraceEmission(PhonSpan output);
 
   TransDesc& desc_;
   TraceTag tag_;
