@@ -541,6 +541,16 @@ class RulePhrasing {
     return kOk;
   }
 
+  // Whether every node of the list from `first` is to match a relative of the edge.
+  ErrorCode AllRelated(u32 first, bool& related) const {
+    related = true;
+    return Walk(first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool&) -> ErrorCode {
+      related &= (kb_.GetNode(index).match & kMatchRelated) != 0;
+      next = kb_.GetNode(index).next;
+      return kOk;
+    });
+  }
+
   // The nodes of the list against the child edges, in order, from the first child's start. Each
   // node is tried at the current vertex: on a match the next node goes on behind the matched edge;
   // otherwise a sequence skips ahead, to the next child or with recursion to the next vertex inside
@@ -556,16 +566,16 @@ class RulePhrasing {
     Index child = edges_[edge].first_child;
     if (child == kNone) return kOk;
     bool all_related = true;
-    KX_TRY(Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool&) -> ErrorCode {
-      all_related &= (kb_.GetNode(index).match & kMatchRelated) != 0;
-      next = kb_.GetNode(index).next;
-      return kOk;
-    }));
+    KX_TRY(AllRelated(children.first, all_related));
     if (!all_related) return kOk;
     const bool exact = children.op == AccChildrenOp::kExactSequence;
     Index vertex = edges_[child].from;
     Index last_end = kNone;
     bool failed = false;
+    const auto next_child = [&] {
+      child = edges_[child].next_sibling;
+      if (child != kNone) vertex = edges_[child].from;
+    };
     KX_TRY(
         Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
           const AccNode node = kb_.GetNode(index);
@@ -584,8 +594,7 @@ class RulePhrasing {
               if (recursive && edges_[matched].to < edges_[child].to) {
                 vertex = edges_[matched].to;
               } else {
-                child = edges_[child].next_sibling;
-                if (child != kNone) vertex = edges_[child].from;
+                next_child();
               }
               return kOk;
             }
@@ -597,8 +606,7 @@ class RulePhrasing {
             if (recursive && vertex + 1 < edges_[child].to) {
               ++vertex;
             } else {
-              child = edges_[child].next_sibling;
-              if (child != kNone) vertex = edges_[child].from;
+              next_child();
             }
           }
         }));
