@@ -293,9 +293,9 @@ void tts_kx_mosyntkbaccphr_WriteInstruction(MosyntEnv& env, const KbSymTab& symt
                                                               "pitch", "volume", "stress"};
   const AccInstr instr = kb.GetInstr(index);
   if (instr.type >= kTypeNames.size()) return;
-  if (instr.range != 0) env.Write(instr.right ? "r_" : "l_");
-  if (instr.range == 2) env.Write("syll_");
-  if (instr.range == 3) {
+  if (instr.range != kRangeWhole) env.Write(instr.right ? "r_" : "l_");
+  if (instr.range == kRangeSyllable) env.Write("syll_");
+  if (instr.range == kRangeSelectedSyllable) {
     env.Write(instr.syllable == kAccNil ? "prsyll_" : instr.syllable == 0 ? "ssyll_" : "flsyll_");
   }
   const bool plain_boundary = instr.type == u32(AccInstrType::kBoundary) && instr.value == 0;

@@ -14,6 +14,18 @@ constexpr u32 kNoEntryCost = 10000;
 // The scenarios of one sentence that the best-path search tells apart.
 constexpr size_t kMaxSentenceScenarios = 64;
 
+// The command that a rate, pitch or volume instruction puts at its words.
+constexpr CommandKind ProsodyCommand(AccInstrType type) {
+  switch (type) {
+    case AccInstrType::kRate:
+      return CommandKind::kSpeed;
+    case AccInstrType::kPitch:
+      return CommandKind::kPitch;
+    default:
+      return CommandKind::kVolume;
+  }
+}
+
 struct NodeRef {
   explicit NodeRef(Heap heap, const SyntNode& node) : node(&node), applications(heap) {}
 
@@ -249,7 +261,7 @@ class RulePhrasing {
       bool match = false;
       KX_TRY(MatchesConsList(TerminalOf(v), kb_.AccPhrFunctionWords(), match));
       if (match) {
-        vertices_[v].accent = 0;
+        vertices_[v].accent = kNoAccent;
         vertices_[v].function_word = true;
       }
     }
@@ -876,12 +888,12 @@ class RulePhrasing {
       case AccInstrType::kVolume: {
         Index first = t.from;
         Index end = t.to;
-        if (instr.range == 1) {
+        if (instr.range == kRangeWord) {
           first = instr.right ? t.to - 1 : t.from;
           end = first + 1;
         }
-        const CommandKind kind = CommandKind(instr.type - 2);
-        const i32 value = i32(std::min<u32>(instr.value, 999));
+        const CommandKind kind = ProsodyCommand(AccInstrType(instr.type));
+        const i32 value = i32(std::min<u32>(instr.value, kSymbolicRange - 1));
         for (Index v = first; v < end; ++v) {
           const ChartEdge& word = edges_[vertices_[v].word_out];
           const i32 starting = tts_kx_mosyntdata_EncodeSymbolicValue({value, false});
@@ -959,10 +971,11 @@ class RulePhrasing {
       if (v == Last() || vertices_[v].accent != kPhraseAccent) continue;
       if (!emphasised) {
         emphasised = v;
-      } else if (kb_.AccPhrDefaultEmph() == 1) {
+      } else if (kb_.AccPhrDefaultEmph() == kEmphasiseFirst) {
         vertices_[v].accent = kReducedAccent;
       } else {
-        vertices_[*emphasised].accent = vertices_[*emphasised].function_word ? 0 : kReducedAccent;
+        vertices_[*emphasised].accent =
+            vertices_[*emphasised].function_word ? kNoAccent : kReducedAccent;
         emphasised = v;
       }
     }
@@ -983,9 +996,9 @@ class RulePhrasing {
     }
     if (!chosen) {
       const u32 emphasis = kb_.AccPhrDefaultEmph();
-      chosen = emphasis == 1   ? first
-               : emphasis == 2 ? end - 1
-                               : Index((Number(first) + Number(end)) / 2 - 1);
+      chosen = emphasis == kEmphasiseFirst  ? first
+               : emphasis == kEmphasiseLast ? end - 1
+                                            : Index((Number(first) + Number(end)) / 2 - 1);
     }
     vertices_[*chosen].accent = kPhraseAccent;
     return kOk;
@@ -1023,9 +1036,7 @@ class RulePhrasing {
         bound->phrase_type = vertex.type;
       }
       if (SentTermWord* word = data_.SentTermWordData(position)) {
-        word->accent = vertex.accent <= kReducedAccent ? vertex.accent
-                       : vertex.accent < 99            ? kReducedAccent
-                                                       : kNoAccent;
+        word->accent = WordAccentOfLevel(vertex.accent);
       }
     }
     return kOk;
