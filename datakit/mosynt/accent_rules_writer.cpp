@@ -3,12 +3,12 @@
 #include <stdexcept>
 
 #include "datakit/riff_writer.h"
+#include "fe/mosynt/kb/kb_format.h"
 
 namespace kx::datakit::accent {
 namespace {
 
-constexpr uint32_t kEndMark = 1234567890;
-constexpr std::size_t kNameBytes = 52;
+constexpr std::size_t kNameBytes = mosynt::kAccScenarioNameWords * sizeof(uint32_t);
 
 }  // namespace
 
@@ -77,7 +77,7 @@ AnalyserFile WriteAccentRules(const AccentRules& kb) {
     words({0, kb.default_emphasis, kb.function_words, kb.hierarchy, kb.domains, kb.first_scenario,
            kb.hash_size});
     for (const uint32_t head : heads) words({head});
-    words({kEndMark});
+    words({mosynt::kKbEndMark});
   });
   return {"accphr", riff.Finish()};
 }

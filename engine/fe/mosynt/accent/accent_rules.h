@@ -5,21 +5,10 @@
 #pragma once
 
 #include "common/base/byte_reader.h"
+#include "fe/mosynt/accent/accent_rules_format.h"
 #include "fe/mosynt/data/unification.h"
 
 namespace kx::mosynt {
-
-// Ends every list of records.
-inline constexpr u32 kAccNil = 0xffffffff;
-
-// How a node is matched.
-enum AccMatch : u32 {
-  kMatchOwnNode = 1,  // the references of the edge itself
-  kMatchRelated = 2,  // neighbours, parents or children
-  kMatchRecursive = 4,
-};
-
-enum class AccNodeKind : u32 { kAny = 0, kRuleSet = 1, kConsFeat = 2, kProperty = 3 };
 
 enum class AccProperty : u32 {
   kOtherBoundary = 1,  // "'OBR'": commands stand at the boundary
