@@ -319,15 +319,8 @@ class RulePhrasing {
   ErrorCode TestRule(u32 index, Index edge, Index ref, bool& passed) {
     passed = false;
     const AccRule rule = kb_.GetRule(index);
-    const ChartEdge& e = edges_[edge];
     const bool tracing = Tracing(kTraceSteps);
-    if (tracing) {
-      Trace("[AccPhr] Node ", symtab_.ConsSymString(refs_[ref].node->symbol.cons), " covers:");
-      WriteCoverage(edge);
-      Trace("[AccPhr] Matching rule:");
-      tts_kx_mosyntkbaccphr_WriteRuleHeadline(env_, symtab_, kb_, index);
-      env_.WriteLn();
-    }
+    if (tracing) TraceRuleTried(index, edge, ref);
     const auto fail = [&](std::string_view reason) {
       if (tracing) {
         Trace("...\n");
@@ -335,19 +328,7 @@ class RulePhrasing {
       }
       return kOk;
     };
-    const auto within = [](u32 value, const std::array<u32, 2>& range) {
-      return value >= range[0] && value <= range[1];
-    };
-    const u32 words = u32(Number(e.to) - Number(e.from));
-    if (!within(words, rule.words) || !within(e.syllables, rule.syllables) ||
-        !within(e.accents, rule.accents)) {
-      if (tracing) {
-        Trace("<wordrange(", rule.words[0], ',', rule.words[1], ")>\n");
-        Trace("<syllrange(", rule.syllables[0], ',', rule.syllables[1], ")>\n");
-        Trace("<accrange(", rule.accents[0], ',', rule.accents[1], ")>\n");
-      }
-      return fail("constraints");
-    }
+    if (!WithinCounts(rule, edges_[edge], tracing)) return fail("constraints");
     for (const auto& [node, context, name] :
          {std::tuple(rule.parents, Context::kParents, "parents"),
           {rule.left, Context::kLeft, "left context"},
@@ -369,6 +350,33 @@ class RulePhrasing {
       Trace("[AccPhr] Rule matched successfully.\n");
     }
     return kOk;
+  }
+
+  void TraceRuleTried(u32 index, Index edge, Index ref) {
+    Trace("[AccPhr] Node ", symtab_.ConsSymString(refs_[ref].node->symbol.cons), " covers:");
+    WriteCoverage(edge);
+    Trace("[AccPhr] Matching rule:");
+    tts_kx_mosyntkbaccphr_WriteRuleHeadline(env_, symtab_, kb_, index);
+    env_.WriteLn();
+  }
+
+  // Whether the edge's words, syllables and accents lie in the rule's ranges; the ranges are traced
+  // where they do not.
+  bool WithinCounts(const AccRule& rule, const ChartEdge& e, bool tracing) {
+    const auto within = [](u32 value, const std::array<u32, 2>& range) {
+      return value >= range[0] && value <= range[1];
+    };
+    const u32 words = u32(Number(e.to) - Number(e.from));
+    if (within(words, rule.words) && within(e.syllables, rule.syllables) &&
+        within(e.accents, rule.accents)) {
+      return true;
+    }
+    if (tracing) {
+      Trace("<wordrange(", rule.words[0], ',', rule.words[1], ")>\n");
+      Trace("<syllrange(", rule.syllables[0], ',', rule.syllables[1], ")>\n");
+      Trace("<accrange(", rule.accents[0], ',', rule.accents[1], ")>\n");
+    }
+    return false;
   }
 
   enum class Context { kParents, kLeft, kRight };

@@ -1,6 +1,6 @@
-// The layouts of the analyser's lexicons, shared with the programs that write them. A lexicon is one
-// chunk whose id is its form: u16 LexKind, u16 0, u32 part count, u32 0, then for each part u32 1
-// for compressed, u32 1 for back offsets, u32 the trie's size, the trie padded to four bytes, and
+// The layouts of the analyser's lexicons, shared with the programs that write them. A lexicon is
+// one chunk whose id is its form: u16 LexKind, u16 0, u32 part count, u32 0, then for each part u32
+// 1 for compressed, u32 1 for back offsets, u32 the trie's size, the trie padded to four bytes, and
 // kKbEndMark.
 #pragma once
 
