@@ -203,7 +203,26 @@ ErrorCode TransState::TransduceSymbol(u16 symbol, bool accent_insertion, const P
 
 void TransState::Prune() {
   const size_t before = positions_.size() - 2;
-  for (u32 e = positions_[before].first; e != kNone; e = at(e).next) {
+  ReleaseDeadEnds(before);
+  for (size_t p = before;; --p) {
+    const Sweep sweep = SweepPosition(positions_[p]);
+    if (sweep.left == 0) {
+      desc_.env().Write("*** no state left\n");
+      emission_ = kNone;
+      return;
+    }
+    const bool at_boundary = positions_[p].has_input && positions_[p].input.is_bound;
+    if (sweep.left == 1 && (mode_ != TransductionMode::kAccentLevels || !at_boundary)) {
+      emission_ = sweep.survivor;
+      return;
+    }
+    if (!sweep.removed || p == 0) return;
+  }
+}
+
+// Elements of the position without successors let go of their predecessors, and so on back.
+void TransState::ReleaseDeadEnds(size_t position) {
+  for (u32 e = positions_[position].first; e != kNone; e = at(e).next) {
     if (at(e).successors > 0) continue;
     for (u32 dead = e; at(dead).predecessor != kNone;) {
       const u32 predecessor = std::exchange(at(dead).predecessor, kNone);
@@ -211,47 +230,35 @@ void TransState::Prune() {
       dead = predecessor;
     }
   }
-  for (size_t p = before;; --p) {
-    Position& position = positions_[p];
-    bool removed = false;
-    size_t left = 0;
-    u32 survivor = kNone;
-    u32 kept_last = kNone;
-    for (u32 e = position.first, next = kNone; e != kNone; e = next) {
-      next = at(e).next;
-      const bool alive = at(e).successors > 0;
-      // The start element stays, for the paths that later symbols may begin.
-      if (!alive && e != start_element_) {
-        desc_.FreeElement(e);
-        removed = true;
-        continue;
-      }
-      (kept_last == kNone ? position.first : at(kept_last).next) = e;
-      kept_last = e;
-      if (alive || e != start_element_) {
-        ++left;
-        survivor = e;
-      }
-    }
-    if (kept_last == kNone) {
-      position.first = kNone;
-    } else {
-      at(kept_last).next = kNone;
-    }
-    position.last = kept_last;
+}
 
-    if (left == 0) {
-      desc_.env().Write("*** no state left\n");
-      emission_ = kNone;
-      return;
+// Frees the elements of the position that have no successors.
+TransState::Sweep TransState::SweepPosition(Position& position) {
+  Sweep sweep;
+  u32 kept_last = kNone;
+  for (u32 e = position.first, next = kNone; e != kNone; e = next) {
+    next = at(e).next;
+    const bool alive = at(e).successors > 0;
+    // The start element stays, for the paths that later symbols may begin.
+    if (!alive && e != start_element_) {
+      desc_.FreeElement(e);
+      sweep.removed = true;
+      continue;
     }
-    const bool at_boundary = position.has_input && position.input.is_bound;
-    if (left == 1 && (mode_ != TransductionMode::kAccentLevels || !at_boundary)) {
-      emission_ = survivor;
-      return;
+    (kept_last == kNone ? position.first : at(kept_last).next) = e;
+    kept_last = e;
+    if (alive || e != start_element_) {
+      ++sweep.left;
+      sweep.survivor = e;
     }
-    if (!removed || p == 0) return;
   }
+  if (kept_last == kNone) {
+    position.first = kNone;
+  } else {
+    at(kept_last).next = kNone;
+  }
+  position.last = kept_last;
+  return sweep;
 }
 
 const PhonEle* TransState::InputOf(const PosState& element) const {
