@@ -46,11 +46,40 @@ for voice in kal16 slt; do row flite $voice 16000 text; done
 echo "ten times the text:"
 for voice in "${voices[@]}"; do row textspeak "$voice" "$(hertz "$voice")" long; done
 
+# instance VOICE TEXT [--map]: speed, time to the first buffer and peak engine heap of an open
+# instance that speaks that text; with --map the engine maps its data files instead of reading
+# them into its heap. Of several rows that speak_bench may print, its median counts.
+instance() {
+  local voice=$1 text=$2 amount=1x
+  shift 2
+  [[ $text == text ]] || amount=10x
+  $build/bin/speak_bench "$@" $data "$voice" "$work/$text.txt" --benchmark_format=csv 2>/dev/null |
+    awk -F, -v name="$voice" -v amount="$amount" -v data="${1:+mapped}" '
+      NR == 1 { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); column[$i] = i } next }
+      !median { row = $0; median = $1 ~ /_median"?$/ }
+      END {
+        split(row, field, ",")
+        printf "%-8s %-5s %-7s %16.0f %16.1f %14.0f\n", name, amount, data ? data : "read",
+          field[column["speech_seconds"]], field[column["first_buffer_ms"]],
+          field[column["peak_heap_bytes"]] / 1024
+      }'
+}
+
+kilobytes() { awk -v bytes="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", bytes / 1024 }'; }
+
+printf '\non an open instance, which reads its data files into its heap or maps them;\n'
+printf 'the text is %s KB, ten times the text %s KB\n' \
+  "$(kilobytes "$work/text.txt")" "$(kilobytes "$work/long.txt")"
+printf '%-8s %-5s %-7s %16s %16s %14s\n' voice text data "times real time" "first buffer/ms" \
+  "peak heap/KB"
 for voice in "${voices[@]}"; do
-  printf '\n%s, on an open instance (speech_seconds is per CPU second)\n' "$voice"
-  $build/bin/speak_bench $data "$voice" "$work/text.txt" 2>/dev/null | tail -n 1
-  echo "the same, with the engine mapping its data files instead of reading them into its heap:"
-  $build/bin/speak_bench --map $data "$voice" "$work/text.txt" 2>/dev/null | tail -n 1
+  for map in "" --map; do
+    for text in text long; do instance "$voice" $text $map; done
+  done
+done
+
+for voice in "${voices[@]}"; do
+  printf '\n%s, share of the time in each stage\n' "$voice"
   mkdir "$work/$voice"
   $build/bin/speak_bench $data "$voice" "$work/text.txt" "$work/$voice" &>/dev/null
   cat "$work/$voice"/* | sed -n '/Synthesis Report Start/,/TOTAL/p' |

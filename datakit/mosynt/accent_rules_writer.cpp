@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "datakit/mosynt/bucket_chains.h"
 #include "datakit/riff_writer.h"
+#include "fe/mosynt/kb/kb_format.h"
 
 namespace kx::datakit::accent {
 namespace {
 
-constexpr uint32_t kEndMark = 1234567890;
-constexpr std::size_t kNameBytes = 52;
+constexpr std::size_t kNameBytes = mosynt::kAccScenarioNameWords * sizeof(uint32_t);
 
 }  // namespace
 
@@ -45,22 +46,18 @@ AnalyserFile WriteAccentRules(const AccentRules& kb) {
              instr.next});
     }
     // Each bucket chains its rules in their order.
-    std::vector<uint32_t> heads(kb.hash_size, kNil);
-    std::vector<uint32_t> next(kb.rules.size(), kNil);
-    std::vector<uint32_t> tails(kb.hash_size, kNil);
-    for (uint32_t r = 0; r < kb.rules.size() && kb.hash_size > 0; ++r) {
+    const BucketChains chains = ChainByBucket(kb.rules.size(), kb.hash_size, [&](std::size_t r) {
       const uint32_t head = kb.rules[r].head;
       if (head >= kb.nodes.size()) throw std::invalid_argument("a rule needs a head node");
-      const uint32_t bucket = kb.nodes[head].value % kb.hash_size;
-      (tails[bucket] == kNil ? heads[bucket] : next[tails[bucket]]) = r;
-      tails[bucket] = r;
-    }
+      return kb.nodes[head].value % kb.hash_size;
+    });
     words({uint32_t(kb.rules.size())});
     for (uint32_t r = 0; r < kb.rules.size(); ++r) {
       const Rule& rule = kb.rules[r];
       words({uint32_t(rule.rule_set), rule.head, rule.parents, rule.left, rule.right, rule.children,
              rule.syllables[0], rule.syllables[1], rule.words[0], rule.words[1], rule.accents[0],
-             rule.accents[1], rule.instructions, rule.templates, next[r], rule.priority});
+             rule.accents[1], rule.instructions, rule.templates, uint32_t(chains.next[r]),
+             rule.priority});
     }
     words({uint32_t(kb.entries.size())});
     for (const Entry& entry : kb.entries) {
@@ -76,8 +73,8 @@ AnalyserFile WriteAccentRules(const AccentRules& kb) {
     }
     words({0, kb.default_emphasis, kb.function_words, kb.hierarchy, kb.domains, kb.first_scenario,
            kb.hash_size});
-    for (const uint32_t head : heads) words({head});
-    words({kEndMark});
+    for (const int head : chains.heads) words({uint32_t(head)});
+    words({mosynt::kKbEndMark});
   });
   return {"accphr", riff.Finish()};
 }

@@ -8,16 +8,27 @@
 #include <vector>
 
 #include "datakit/mosynt/grammar_writer.h"
+#include "fe/mosynt/accent/accent_rules_format.h"
 
 namespace kx::datakit::accent {
 
 using std::uint32_t;
 
-constexpr uint32_t kNil = 0xffffffff;
+constexpr uint32_t kNil = mosynt::kAccNil;
 
 // Match bits of a node.
-enum : uint32_t { kOwn = 1, kRelated = 2, kRecursive = 4 };
-enum : uint32_t { kAny = 0, kRuleSet = 1, kConsFeat = 2, kProperty = 3 };
+enum : uint32_t {
+  kOwn = mosynt::kMatchOwnNode,
+  kRelated = mosynt::kMatchRelated,
+  kRecursive = mosynt::kMatchRecursive,
+};
+// Kinds of a node.
+enum : uint32_t {
+  kAny = uint32_t(mosynt::AccNodeKind::kAny),
+  kRuleSet = uint32_t(mosynt::AccNodeKind::kRuleSet),
+  kConsFeat = uint32_t(mosynt::AccNodeKind::kConsFeat),
+  kProperty = uint32_t(mosynt::AccNodeKind::kProperty),
+};
 
 struct ConsItem {
   uint32_t cons = 0;

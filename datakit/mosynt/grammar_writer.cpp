@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "datakit/mosynt/bucket_chains.h"
 #include "datakit/riff_writer.h"
 
 namespace kx::datakit {
@@ -25,31 +26,26 @@ class FeatureLists {
   std::vector<std::uint16_t> values_;
 };
 
-// The head of each bucket's chain, and for each rule the next one in its chain.
-struct Chains {
-  std::vector<int> heads;
-  std::vector<int> next;
-};
-
-Chains Chain(const std::vector<const GrammarRule*>& rules, int buckets, auto key) {
-  Chains chains{std::vector<int>(buckets, kNone), std::vector<int>(rules.size(), kNone)};
-  if (buckets == 0) return chains;
-  std::vector<int> tails(buckets, kNone);
-  for (int r = 0; r < int(rules.size()); ++r) {
-    const int bucket = key(*rules[r]) % buckets;
-    (tails[bucket] == kNone ? chains.heads[bucket] : chains.next[tails[bucket]]) = r;
-    tails[bucket] = r;
-  }
-  return chains;
+BucketChains Chain(const std::vector<const GrammarRule*>& rules, int buckets, auto key) {
+  return ChainByBucket(rules.size(), buckets,
+                       [&](std::size_t r) { return key(*rules[r]) % buckets; });
 }
 
 void WriteI32s(RiffWriter& riff, const std::vector<int>& values) {
   for (const int value : values) riff.U32(std::uint32_t(value));
 }
 
-}  // namespace
+// The binary and unary rules, chained by their last and by their first daughter, and the empty
+// rules, each a record of words; the feature lists that they refer to.
+struct RuleTables {
+  FeatureLists lists;
+  std::vector<int> rule_words;
+  std::vector<int> empty_words;
+  BucketChains same_last;
+  BucketChains same_first;
+};
 
-AnalyserFile WriteSentenceGrammar(const SentenceGrammar& grammar) {
+RuleTables Rules(const SentenceGrammar& grammar) {
   std::vector<const GrammarRule*> rules;
   std::vector<const GrammarRule*> empty_rules;
   for (const GrammarRule& rule : grammar.rules) {
@@ -57,77 +53,93 @@ AnalyserFile WriteSentenceGrammar(const SentenceGrammar& grammar) {
     (rule.first == 0 ? empty_rules : rules).push_back(&rule);
   }
   const int buckets = grammar.rule_buckets;
-  const Chains same_last = Chain(rules, buckets, [](const GrammarRule& rule) {
+  RuleTables tables;
+  tables.same_last = Chain(rules, buckets, [](const GrammarRule& rule) {
     return rule.second != 0 ? rule.second : rule.first;
   });
-  const Chains same_first =
-      Chain(rules, buckets, [](const GrammarRule& rule) { return rule.first; });
-
-  FeatureLists lists;
-  std::vector<int> rule_words;
-  std::vector<int> empty_words;
+  tables.same_first = Chain(rules, buckets, [](const GrammarRule& rule) { return rule.first; });
+  FeatureLists& lists = tables.lists;
   for (int r = 0; r < int(rules.size()); ++r) {
     const GrammarRule& rule = *rules[r];
-    rule_words.insert(
-        rule_words.end(),
+    tables.rule_words.insert(
+        tables.rule_words.end(),
         {rule.invisible, rule.mother, rule.first, rule.second, lists.Add(rule.mother_features),
          lists.Add(rule.first_features), lists.Add(rule.second_features), rule.cost,
-         same_last.next[r], same_first.next[r]});
+         tables.same_last.next[r], tables.same_first.next[r]});
   }
   for (const GrammarRule* rule : empty_rules) {
-    empty_words.insert(empty_words.end(),
-                       {rule->invisible, rule->mother, 0, 0, lists.Add(rule->mother_features),
-                        kNone, kNone, rule->cost});
+    tables.empty_words.insert(tables.empty_words.end(),
+                              {rule->invisible, rule->mother, 0, 0,
+                               lists.Add(rule->mother_features), kNone, kNone, rule->cost});
   }
+  return tables;
+}
 
-  // Followers: each constituent with followers has a row; a row has a run of ids for each slot.
-  const bool has_followers = !grammar.followers.empty();
-  const int slots = has_followers ? grammar.row_slots : 0;
-  const int key_buckets = has_followers ? grammar.follower_buckets : 0;
+// Followers: each constituent with followers has a row; a row has a run of ids for each slot. The
+// rows are found through buckets of constituent and row pairs.
+struct FollowerTables {
+  int slots = 0;
+  int key_buckets = 0;
   std::vector<int> row_ids;
   std::vector<int> row_bounds;
-  std::vector<std::vector<std::pair<int, int>>> keys(key_buckets);
-  int row = 0;
-  for (const auto& [cons, followers] : grammar.followers) {
-    for (int slot = 0; slot < slots; ++slot) {
-      row_bounds.push_back(int(row_ids.size()));
-      for (const int follower : followers) {
-        if (follower % slots == slot) row_ids.push_back(follower);
-      }
-    }
-    row_bounds.push_back(int(row_ids.size()));
-    keys[cons % key_buckets].push_back({cons, row++});
-  }
   std::vector<int> pairs;
   std::vector<int> pair_bounds;
-  for (const auto& bucket : keys) {
-    pair_bounds.push_back(int(pairs.size() / 2));
-    for (const auto& [cons, row_number] : bucket) pairs.insert(pairs.end(), {cons, row_number});
-  }
-  if (has_followers) pair_bounds.push_back(int(pairs.size() / 2));
+};
 
+FollowerTables Followers(const SentenceGrammar& grammar) {
+  const bool has_followers = !grammar.followers.empty();
+  FollowerTables tables{.slots = has_followers ? grammar.row_slots : 0,
+                        .key_buckets = has_followers ? grammar.follower_buckets : 0};
+  std::vector<std::vector<std::pair<int, int>>> keys(tables.key_buckets);
+  int row = 0;
+  for (const auto& [cons, followers] : grammar.followers) {
+    for (int slot = 0; slot < tables.slots; ++slot) {
+      tables.row_bounds.push_back(int(tables.row_ids.size()));
+      for (const int follower : followers) {
+        if (follower % tables.slots == slot) tables.row_ids.push_back(follower);
+      }
+    }
+    tables.row_bounds.push_back(int(tables.row_ids.size()));
+    keys[cons % tables.key_buckets].push_back({cons, row++});
+  }
+  for (const auto& bucket : keys) {
+    tables.pair_bounds.push_back(int(tables.pairs.size() / 2));
+    for (const auto& [cons, row_number] : bucket) {
+      tables.pairs.insert(tables.pairs.end(), {cons, row_number});
+    }
+  }
+  if (has_followers) tables.pair_bounds.push_back(int(tables.pairs.size() / 2));
+  return tables;
+}
+
+}  // namespace
+
+AnalyserFile WriteSentenceGrammar(const SentenceGrammar& grammar) {
+  const RuleTables rules = Rules(grammar);
+  const FollowerTables followers = Followers(grammar);
+  const int buckets = grammar.rule_buckets;
   RiffWriter riff("SGRM");
   riff.Chunk("GRAM", [&] {
     riff.Chunk("GRDS", [&] {
-      WriteI32s(riff, {grammar.start, 0, int(empty_words.size()), 0, buckets, buckets, 0, slots, 0,
-                       key_buckets, 0});
+      WriteI32s(riff, {grammar.start, 0, int(rules.empty_words.size()), 0, buckets, buckets, 0,
+                       followers.slots, 0, followers.key_buckets, 0});
     });
     riff.Chunk("GRFL", [&] {
-      for (const std::uint16_t value : lists.values()) riff.U16(value);
+      for (const std::uint16_t value : rules.lists.values()) riff.U16(value);
     });
-    riff.Chunk("GRER", [&] { WriteI32s(riff, empty_words); });
+    riff.Chunk("GRER", [&] { WriteI32s(riff, rules.empty_words); });
     riff.Chunk("GRRU", [&] {
-      riff.Chunk("GRHE", [&] { WriteI32s(riff, rule_words); });
-      riff.Chunk("GRHS", [&] { WriteI32s(riff, same_last.heads); });
-      riff.Chunk("GRHS", [&] { WriteI32s(riff, same_first.heads); });
+      riff.Chunk("GRHE", [&] { WriteI32s(riff, rules.rule_words); });
+      riff.Chunk("GRHS", [&] { WriteI32s(riff, rules.same_last.heads); });
+      riff.Chunk("GRHS", [&] { WriteI32s(riff, rules.same_first.heads); });
     });
     riff.Chunk("GRSE", [&] {
-      riff.Chunk("GRHE", [&] { WriteI32s(riff, row_ids); });
-      riff.Chunk("GRHS", [&] { WriteI32s(riff, row_bounds); });
+      riff.Chunk("GRHE", [&] { WriteI32s(riff, followers.row_ids); });
+      riff.Chunk("GRHS", [&] { WriteI32s(riff, followers.row_bounds); });
     });
     riff.Chunk("GRRE", [&] {
-      riff.Chunk("GRHE", [&] { WriteI32s(riff, pairs); });
-      riff.Chunk("GRHS", [&] { WriteI32s(riff, pair_bounds); });
+      riff.Chunk("GRHE", [&] { WriteI32s(riff, followers.pairs); });
+      riff.Chunk("GRHS", [&] { WriteI32s(riff, followers.pair_bounds); });
     });
   });
   return {"sgram", riff.Finish()};

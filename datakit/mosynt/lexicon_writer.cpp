@@ -5,24 +5,16 @@
 #include <stdexcept>
 
 #include "datakit/riff_writer.h"
+#include "fe/mosynt/kb/kb_format.h"
 
 namespace kx::datakit {
 namespace {
 
-struct FileNames {
-  const char* short_name;
-  const char* id;
-};
-
-// By LexiconKind.
-constexpr FileNames kFileNames[] = {{"flex", "FLEX"},        {"mlex", "MLEX"},
-                                    {"smlex", "SMLX"},       {"phontablex", "PTLX"},
-                                    {"constablex", "CTLX"},  {"atomtablex", "ATLX"},
-                                    {"graphtablex", "GTLX"}, {"proptablex", "PRLX"}};
-
-enum NodeFlag { kHasSibling = 4, kHasChild = 8, kHasEntries = 16, kHasCosts = 32 };
-constexpr std::size_t kMaxLabelLength = 3;
-constexpr int kEndMark = 1234567890;
+using mosynt::kHasChild;
+using mosynt::kHasCosts;
+using mosynt::kHasEntries;
+using mosynt::kHasSibling;
+constexpr std::size_t kMaxLabelLength = mosynt::kLabelLengthMask;
 
 void WriteVarint(ByteWriter& out, std::size_t value, int more = 0) {
   constexpr int kMore = 0x80;
@@ -150,15 +142,15 @@ AnalyserFile WriteTable(LexiconKind kind, const std::map<std::string, int>& tabl
 
 AnalyserFile WriteLexicon(LexiconKind kind, const std::vector<LexiconEntry>& entries,
                           bool back_offsets) {
-  const FileNames& names = kFileNames[int(kind)];
+  const mosynt::LexFileName& names = mosynt::kLexFileNames.at(std::size_t(kind));
   const Bytes trie = TrieWriter(entries, back_offsets).Write();
-  RiffWriter riff(names.id);
-  riff.Chunk(names.id, [&] {
+  RiffWriter riff(names.form);
+  riff.Chunk(names.form, [&] {
     riff.U16(int(kind)).U16(0).U32(1);
     riff.U32(0).U32(true).U32(back_offsets).U32(trie.size()).Append(trie);
-    riff.Zeros(4 - trie.size() % 4).U32(kEndMark);
+    riff.Zeros(4 - trie.size() % 4).U32(mosynt::kKbEndMark);
   });
-  return {names.short_name, riff.Finish()};
+  return {std::string(names.short_name), riff.Finish()};
 }
 
 SymbolTables::SymbolTables() {

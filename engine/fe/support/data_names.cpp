@@ -40,6 +40,15 @@ ErrorCode DataNames::Build(mrblstring& name, Pieces own_name, DataNameStyle styl
   return kOk;
 }
 
+ErrorCode DataNames::BuildModel(mrblstring& name, std::string_view kind, std::string_view model,
+                                bool of_voice) const {
+  return Build(name,
+               {kind, language(), "/", of_voice ? voice() : "", of_voice ? "/" : "",
+                configuration(), "/", model},
+               {.archive = of_voice ? DataArchive::kVoice : DataArchive::kLanguage,
+                .always_packaged = true});
+}
+
 ErrorCode DataNames::AppendArchive(mrblstring& name, DataArchive archive) const {
   const bool with_voice = archive == DataArchive::kAnyVoice ||
                           (archive != DataArchive::kLanguage && !has_universal_voice());

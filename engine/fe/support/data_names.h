@@ -52,6 +52,10 @@ class DataNames {
 
   // Replaces `name`; `own_name` is joined as it is.
   ErrorCode Build(mrblstring& name, Pieces own_name, DataNameStyle style = {}) const;
+  // A statistical model, always packaged: kind, language "/", the voice and "/" for a model of the
+  // voice, configuration "/" model; in the voice's archive, or for a model of the language in its.
+  ErrorCode BuildModel(mrblstring& name, std::string_view kind, std::string_view model,
+                       bool of_voice) const;
 
  private:
   ErrorCode AppendArchive(mrblstring& name, DataArchive archive) const;

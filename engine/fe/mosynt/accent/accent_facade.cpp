@@ -46,11 +46,11 @@ ErrorCode tts_kx_mosynt_DoAccentPhrasing(MosyntEnv& env, MosyntAccPhrState& stat
 }
 
 u16 tts_kx_mosynt_GetWordProminence(const MosyntAccPhrState* state, i32 position) {
-  if (state == nullptr || !state->data) return 0;
+  if (state == nullptr || !state->data) return kNoProminence;
   const SentTermWord* word = state->data->SentTermWordData(position);
-  if (word == nullptr) return 0;
-  if (word->accent == kPhraseAccent || word->accent == kPrimaryAccent) return 2;
-  return word->accent == kReducedAccent ? 1 : 0;
+  if (word == nullptr) return kNoProminence;
+  if (word->accent == kPhraseAccent || word->accent == kPrimaryAccent) return kStrongProminence;
+  return word->accent == kReducedAccent ? kWeakProminence : kNoProminence;
 }
 
 void tts_kx_mosynt_GetPhraseInfo(const MosyntAccPhrState* state, i32 position, u16& strength,

@@ -33,7 +33,9 @@ bool tts_kx_mosynt_IsPunctChar(const MosyntAccPhrState* state, char ch);
 ErrorCode tts_kx_mosynt_InsertAccPhrPunct(MosyntAccPhrState& state, i32 position, char ch);
 ErrorCode tts_kx_mosynt_DoAccentPhrasing(MosyntEnv& env, MosyntAccPhrState& state,
                                          std::string_view tree_text);
-// 2 for a strong accent, 1 for a weak one, 0 for none.
+// The prominence of a word, as the stages write it.
+enum WordProminence : u16 { kNoProminence = 0, kWeakProminence = 1, kStrongProminence = 2 };
+// A WordProminence.
 u16 tts_kx_mosynt_GetWordProminence(const MosyntAccPhrState* state, i32 position);
 // The boundary before the word at `position`: strength 0 and no type where there is none.
 void tts_kx_mosynt_GetPhraseInfo(const MosyntAccPhrState* state, i32 position, u16& strength,

@@ -44,11 +44,11 @@ u32 SelectDomain(MosyntEnv& env, const AccPhrSettings& settings, const KbAccPhr&
     if (command.kind != CommandKind::kProsDomain) continue;
     const std::string_view name = command.text();
     switch (command.value) {
-      case 0:
+      case kDefaultScope:
         paragraph = sentence = default_domain;
         trace("Resetting default domain\\n");
         break;
-      case 1:
+      case kParagraphScope:
         if (name.empty()) {
           paragraph = sentence = default_domain;
           trace("Resetting paragraph domain\\n");
@@ -60,7 +60,7 @@ u32 SelectDomain(MosyntEnv& env, const AccPhrSettings& settings, const KbAccPhr&
           trace("Didn't find paragraph domain '%s'\\n", name);
         }
         break;
-      case 2:
+      case kSentenceScope:
         if (name.empty()) {
           sentence = paragraph;
           trace("Resetting sentence domain\\n");

@@ -8,6 +8,16 @@
 
 namespace kx::mosynt {
 
+// Accent levels count from 1, the strongest; a word of this level or above carries no accent.
+inline constexpr i32 kUnaccentable = 99;
+
+// The accent that a word of the level gets: the phrase, primary and reduced accents for the three
+// strongest, a reduced one for the weaker levels that still carry an accent.
+constexpr i32 WordAccentOfLevel(i32 level) {
+  if (level <= kReducedAccent) return level;
+  return level < kUnaccentable ? kReducedAccent : kNoAccent;
+}
+
 struct AccPhrSettings {
   i32 trace_level = kTraceOff;
   i32 phrasing = 1;        // how much the rhythm melts phrases together

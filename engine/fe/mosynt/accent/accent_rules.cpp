@@ -2,14 +2,13 @@
 
 #include "fe/mosynt/data/constituents.h"
 #include "fe/mosynt/kb/kb_file.h"
+#include "fe/mosynt/kb/kb_format.h"
 
 namespace kx::mosynt {
 namespace {
 
-constexpr u32 kEndMark = 1234567890;
 constexpr size_t kTrailerWords = 7;
 constexpr size_t kHashSizeWord = 6;
-constexpr size_t kNameWords = 13;
 constexpr size_t kNameCompared = 50;
 
 // By KbAccPhr::Section.
@@ -46,7 +45,7 @@ ErrorCode KbAccPhr::LoadData(const ResourceBundle& rsrc) {
   }
   trailer_ = in.Array<u32>(kTrailerWords);
   hash_ = in.Array<u32>(trailer_.GetOr(kHashSizeWord, 0));
-  if (!in.ok() || in.U32() != kEndMark) {
+  if (!in.ok() || in.U32() != kKbEndMark) {
     *this = {};
     return kBadKbData;
   }
@@ -111,8 +110,9 @@ AccRuleSetEntry KbAccPhr::GetRuleSet(u32 index) const {
 AccScenario KbAccPhr::GetScenario(u32 index) const {
   const PackedArray<u32> w = Record(kScenarios, index);
   if (w.empty()) return {};
-  const std::string_view name = UpToNul(AsText(w.Slice(0, kNameWords).bytes()));
-  return {name.substr(0, kNameCompared), w[13], w[14], w[15]};
+  constexpr size_t kAfterName = kAccScenarioNameWords;
+  const std::string_view name = UpToNul(AsText(w.Slice(0, kAfterName).bytes()));
+  return {name.substr(0, kNameCompared), w[kAfterName], w[kAfterName + 1], w[kAfterName + 2]};
 }
 
 ErrorCode KbAccPhr::GetFeatList(u32 index, FeatList& list) const {
@@ -293,9 +293,9 @@ void tts_kx_mosyntkbaccphr_WriteInstruction(MosyntEnv& env, const KbSymTab& symt
                                                               "pitch", "volume", "stress"};
   const AccInstr instr = kb.GetInstr(index);
   if (instr.type >= kTypeNames.size()) return;
-  if (instr.range != 0) env.Write(instr.right ? "r_" : "l_");
-  if (instr.range == 2) env.Write("syll_");
-  if (instr.range == 3) {
+  if (instr.range != kRangeWhole) env.Write(instr.right ? "r_" : "l_");
+  if (instr.range == kRangeSyllable) env.Write("syll_");
+  if (instr.range == kRangeSelectedSyllable) {
     env.Write(instr.syllable == kAccNil ? "prsyll_" : instr.syllable == 0 ? "ssyll_" : "flsyll_");
   }
   const bool plain_boundary = instr.type == u32(AccInstrType::kBoundary) && instr.value == 0;

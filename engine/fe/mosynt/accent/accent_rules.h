@@ -5,21 +5,10 @@
 #pragma once
 
 #include "common/base/byte_reader.h"
+#include "fe/mosynt/accent/accent_rules_format.h"
 #include "fe/mosynt/data/unification.h"
 
 namespace kx::mosynt {
-
-// Ends every list of records.
-inline constexpr u32 kAccNil = 0xffffffff;
-
-// How a node is matched.
-enum AccMatch : u32 {
-  kMatchOwnNode = 1,  // the references of the edge itself
-  kMatchRelated = 2,  // neighbours, parents or children
-  kMatchRecursive = 4,
-};
-
-enum class AccNodeKind : u32 { kAny = 0, kRuleSet = 1, kConsFeat = 2, kProperty = 3 };
 
 enum class AccProperty : u32 {
   kOtherBoundary = 1,  // "'OBR'": commands stand at the boundary
@@ -27,6 +16,9 @@ enum class AccProperty : u32 {
   kSentenceEnd = 3,    // "'EOS'"
   kQuestionEnd = 4,    // "'QOS'"
 };
+
+// Which word of a phrase that no rule emphasised the default emphasis falls on.
+enum AccDefaultEmphasis : u32 { kEmphasiseFirst = 1, kEmphasiseLast = 2 };
 
 struct AccConsItem {
   u32 cons = 0;
@@ -61,11 +53,19 @@ enum class AccInstrType : u32 {
   kStress = 6,
 };
 
+// What of its target an instruction acts on.
+enum AccInstrRange : u32 {
+  kRangeWhole = 0,
+  kRangeWord = 1,  // the target's first or last word
+  kRangeSyllable = 2,
+  kRangeSelectedSyllable = 3,
+};
+
 struct AccInstr {
   u32 target = kAccNil;
   u32 type = 0;
   u32 value = 0;
-  u32 range = 0;  // 1 a word, 2 a syllable, 3 a selected syllable
+  u32 range = kRangeWhole;
   bool right = false;
   u32 syllable = kAccNil;
   u32 next = kAccNil;
@@ -117,7 +117,7 @@ class KbAccPhr {
 
   // 0: the rules are not to be used.
   u32 AccPhrType() const { return type_; }
-  // 1 the first word, 2 the last, another value the middle one.
+  // An AccDefaultEmphasis; another value, the middle word.
   u32 AccPhrDefaultEmph() const { return Trailer(1); }
   u32 AccPhrFunctionWords() const { return Trailer(2); }
   u32 AccPhrHierarchy() const { return Trailer(3); }

@@ -1,15 +1,17 @@
 // Accent phrasing by the accent patterns and properties of the symbol table. Accent levels count
-// from 1, the strongest; 99 and above cannot carry an accent.
+// from 1, the strongest; kUnaccentable and above cannot carry an accent.
 #include "fe/mosynt/accent/accent_phrasing.h"
 
 namespace kx::mosynt {
 namespace {
 
-constexpr i32 kUnaccentable = 99;
 constexpr i32 kFirstPhraseDepth = 3;
 constexpr i32 kIndexLevelLimit = 100;
 // Ways of matching that one node may try; patterns with many stars could try more.
 constexpr u32 kMatchBudget = 100000;
+// Words of at most this many syllables are short, of more than the other long.
+constexpr i16 kShortWordSyllables = 2;
+constexpr i16 kLongWordSyllables = 4;
 
 bool Accented(i32 level) { return level >= 1 && level < kUnaccentable; }
 
@@ -313,9 +315,10 @@ class PatternPhrasing {
     return std::nullopt;
   }
 
+  // Short words melt into their neighbours more readily, long ones less.
   i32 Limit(const BoundRecord& record) const {
-    if (record.syllables <= 2) return settings_.phrasing + 1;
-    if (record.syllables > 4) return settings_.phrasing - 1;
+    if (record.syllables <= kShortWordSyllables) return settings_.phrasing + 1;
+    if (record.syllables > kLongWordSyllables) return settings_.phrasing - 1;
     return settings_.phrasing;
   }
 
@@ -400,8 +403,9 @@ class PatternPhrasing {
         exclamation |= MosyntPunctType(command.value) == MosyntPunctType::kExclamationMark;
       }
       if (record.leaf == nullptr) continue;
-      question_word |= symtab_.HasIntPropValue(record.cons, Property::kQuestType, 2);
-      alternative |= !first_word && symtab_.HasIntPropValue(record.cons, Property::kQuestType, 3);
+      question_word |= symtab_.HasIntPropValue(record.cons, Property::kQuestType, kQuestionWord);
+      alternative |= !first_word && symtab_.HasIntPropValue(record.cons, Property::kQuestType,
+                                                            kAlternativeQuestion);
       first_word = false;
     }
     MosyntPhraseType type =
@@ -416,7 +420,8 @@ class PatternPhrasing {
       bool first = true;
       for (BoundRecord& record : records_) {
         if (record.leaf == nullptr) continue;
-        if (!first && symtab_.HasIntPropValue(record.cons, Property::kQuestType, 3)) {
+        if (!first &&
+            symtab_.HasIntPropValue(record.cons, Property::kQuestType, kAlternativeQuestion)) {
           record.index = kWeakBound;
         }
         first = false;
@@ -511,8 +516,7 @@ class PatternPhrasing {
       }
       if (record.leaf == nullptr) continue;
       if (SentTermWord* word = data_.SentTermWordData(record.start)) {
-        const i32 level = record.leaf->level;
-        word->accent = level < 4 ? level : level < kUnaccentable ? kReducedAccent : kNoAccent;
+        word->accent = WordAccentOfLevel(record.leaf->level);
       }
     }
     return kOk;

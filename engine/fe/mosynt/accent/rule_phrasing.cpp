@@ -14,6 +14,18 @@ constexpr u32 kNoEntryCost = 10000;
 // The scenarios of one sentence that the best-path search tells apart.
 constexpr size_t kMaxSentenceScenarios = 64;
 
+// The command that a rate, pitch or volume instruction puts at its words.
+constexpr CommandKind ProsodyCommand(AccInstrType type) {
+  switch (type) {
+    case AccInstrType::kRate:
+      return CommandKind::kSpeed;
+    case AccInstrType::kPitch:
+      return CommandKind::kPitch;
+    default:
+      return CommandKind::kVolume;
+  }
+}
+
 struct NodeRef {
   explicit NodeRef(Heap heap, const SyntNode& node) : node(&node), applications(heap) {}
 
@@ -249,7 +261,7 @@ class RulePhrasing {
       bool match = false;
       KX_TRY(MatchesConsList(TerminalOf(v), kb_.AccPhrFunctionWords(), match));
       if (match) {
-        vertices_[v].accent = 0;
+        vertices_[v].accent = kNoAccent;
         vertices_[v].function_word = true;
       }
     }
@@ -307,15 +319,8 @@ class RulePhrasing {
   ErrorCode TestRule(u32 index, Index edge, Index ref, bool& passed) {
     passed = false;
     const AccRule rule = kb_.GetRule(index);
-    const ChartEdge& e = edges_[edge];
     const bool tracing = Tracing(kTraceSteps);
-    if (tracing) {
-      Trace("[AccPhr] Node ", symtab_.ConsSymString(refs_[ref].node->symbol.cons), " covers:");
-      WriteCoverage(edge);
-      Trace("[AccPhr] Matching rule:");
-      tts_kx_mosyntkbaccphr_WriteRuleHeadline(env_, symtab_, kb_, index);
-      env_.WriteLn();
-    }
+    if (tracing) TraceRuleTried(index, edge, ref);
     const auto fail = [&](std::string_view reason) {
       if (tracing) {
         Trace("...\n");
@@ -323,19 +328,7 @@ class RulePhrasing {
       }
       return kOk;
     };
-    const auto within = [](u32 value, const std::array<u32, 2>& range) {
-      return value >= range[0] && value <= range[1];
-    };
-    const u32 words = u32(Number(e.to) - Number(e.from));
-    if (!within(words, rule.words) || !within(e.syllables, rule.syllables) ||
-        !within(e.accents, rule.accents)) {
-      if (tracing) {
-        Trace("<wordrange(", rule.words[0], ',', rule.words[1], ")>\n");
-        Trace("<syllrange(", rule.syllables[0], ',', rule.syllables[1], ")>\n");
-        Trace("<accrange(", rule.accents[0], ',', rule.accents[1], ")>\n");
-      }
-      return fail("constraints");
-    }
+    if (!WithinCounts(rule, edges_[edge], tracing)) return fail("constraints");
     for (const auto& [node, context, name] :
          {std::tuple(rule.parents, Context::kParents, "parents"),
           {rule.left, Context::kLeft, "left context"},
@@ -357,6 +350,33 @@ class RulePhrasing {
       Trace("[AccPhr] Rule matched successfully.\n");
     }
     return kOk;
+  }
+
+  void TraceRuleTried(u32 index, Index edge, Index ref) {
+    Trace("[AccPhr] Node ", symtab_.ConsSymString(refs_[ref].node->symbol.cons), " covers:");
+    WriteCoverage(edge);
+    Trace("[AccPhr] Matching rule:");
+    tts_kx_mosyntkbaccphr_WriteRuleHeadline(env_, symtab_, kb_, index);
+    env_.WriteLn();
+  }
+
+  // Whether the edge's words, syllables and accents lie in the rule's ranges; the ranges are traced
+  // where they do not.
+  bool WithinCounts(const AccRule& rule, const ChartEdge& e, bool tracing) {
+    const auto within = [](u32 value, const std::array<u32, 2>& range) {
+      return value >= range[0] && value <= range[1];
+    };
+    const u32 words = u32(Number(e.to) - Number(e.from));
+    if (within(words, rule.words) && within(e.syllables, rule.syllables) &&
+        within(e.accents, rule.accents)) {
+      return true;
+    }
+    if (tracing) {
+      Trace("<wordrange(", rule.words[0], ',', rule.words[1], ")>\n");
+      Trace("<syllrange(", rule.syllables[0], ',', rule.syllables[1], ")>\n");
+      Trace("<accrange(", rule.accents[0], ',', rule.accents[1], ")>\n");
+    }
+    return false;
   }
 
   enum class Context { kParents, kLeft, kRight };
@@ -541,6 +561,16 @@ class RulePhrasing {
     return kOk;
   }
 
+  // Whether every node of the list from `first` is to match a relative of the edge.
+  ErrorCode AllRelated(u32 first, bool& related) const {
+    related = true;
+    return Walk(first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool&) -> ErrorCode {
+      related &= (kb_.GetNode(index).match & kMatchRelated) != 0;
+      next = kb_.GetNode(index).next;
+      return kOk;
+    });
+  }
+
   // The nodes of the list against the child edges, in order, from the first child's start. Each
   // node is tried at the current vertex: on a match the next node goes on behind the matched edge;
   // otherwise a sequence skips ahead, to the next child or with recursion to the next vertex inside
@@ -556,16 +586,16 @@ class RulePhrasing {
     Index child = edges_[edge].first_child;
     if (child == kNone) return kOk;
     bool all_related = true;
-    KX_TRY(Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool&) -> ErrorCode {
-      all_related &= (kb_.GetNode(index).match & kMatchRelated) != 0;
-      next = kb_.GetNode(index).next;
-      return kOk;
-    }));
+    KX_TRY(AllRelated(children.first, all_related));
     if (!all_related) return kOk;
     const bool exact = children.op == AccChildrenOp::kExactSequence;
     Index vertex = edges_[child].from;
     Index last_end = kNone;
     bool failed = false;
+    const auto next_child = [&] {
+      child = edges_[child].next_sibling;
+      if (child != kNone) vertex = edges_[child].from;
+    };
     KX_TRY(
         Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
           const AccNode node = kb_.GetNode(index);
@@ -584,8 +614,7 @@ class RulePhrasing {
               if (recursive && edges_[matched].to < edges_[child].to) {
                 vertex = edges_[matched].to;
               } else {
-                child = edges_[child].next_sibling;
-                if (child != kNone) vertex = edges_[child].from;
+                next_child();
               }
               return kOk;
             }
@@ -597,8 +626,7 @@ class RulePhrasing {
             if (recursive && vertex + 1 < edges_[child].to) {
               ++vertex;
             } else {
-              child = edges_[child].next_sibling;
-              if (child != kNone) vertex = edges_[child].from;
+              next_child();
             }
           }
         }));
@@ -868,12 +896,12 @@ class RulePhrasing {
       case AccInstrType::kVolume: {
         Index first = t.from;
         Index end = t.to;
-        if (instr.range == 1) {
+        if (instr.range == kRangeWord) {
           first = instr.right ? t.to - 1 : t.from;
           end = first + 1;
         }
-        const CommandKind kind = CommandKind(instr.type - 2);
-        const i32 value = i32(std::min<u32>(instr.value, 999));
+        const CommandKind kind = ProsodyCommand(AccInstrType(instr.type));
+        const i32 value = i32(std::min<u32>(instr.value, kSymbolicRange - 1));
         for (Index v = first; v < end; ++v) {
           const ChartEdge& word = edges_[vertices_[v].word_out];
           const i32 starting = tts_kx_mosyntdata_EncodeSymbolicValue({value, false});
@@ -951,10 +979,11 @@ class RulePhrasing {
       if (v == Last() || vertices_[v].accent != kPhraseAccent) continue;
       if (!emphasised) {
         emphasised = v;
-      } else if (kb_.AccPhrDefaultEmph() == 1) {
+      } else if (kb_.AccPhrDefaultEmph() == kEmphasiseFirst) {
         vertices_[v].accent = kReducedAccent;
       } else {
-        vertices_[*emphasised].accent = vertices_[*emphasised].function_word ? 0 : kReducedAccent;
+        vertices_[*emphasised].accent =
+            vertices_[*emphasised].function_word ? kNoAccent : kReducedAccent;
         emphasised = v;
       }
     }
@@ -975,9 +1004,9 @@ class RulePhrasing {
     }
     if (!chosen) {
       const u32 emphasis = kb_.AccPhrDefaultEmph();
-      chosen = emphasis == 1   ? first
-               : emphasis == 2 ? end - 1
-                               : Index((Number(first) + Number(end)) / 2 - 1);
+      chosen = emphasis == kEmphasiseFirst  ? first
+               : emphasis == kEmphasiseLast ? end - 1
+                                            : Index((Number(first) + Number(end)) / 2 - 1);
     }
     vertices_[*chosen].accent = kPhraseAccent;
     return kOk;
@@ -1015,9 +1044,7 @@ class RulePhrasing {
         bound->phrase_type = vertex.type;
       }
       if (SentTermWord* word = data_.SentTermWordData(position)) {
-        word->accent = vertex.accent <= kReducedAccent ? vertex.accent
-                       : vertex.accent < 99            ? kReducedAccent
-                                                       : kNoAccent;
+        word->accent = WordAccentOfLevel(vertex.accent);
       }
     }
     return kOk;

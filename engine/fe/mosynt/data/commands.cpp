@@ -4,7 +4,6 @@ namespace kx::mosynt {
 namespace {
 
 constexpr i32 kFirstSymbolic = -2147481647;
-constexpr i32 kSymbolicRange = 1000;
 
 std::string_view NameOf(CommandKind kind) {
   static constexpr std::array<std::string_view, 6> kNames{"PUNCT",  "SPEED",       "PITCH",

@@ -16,6 +16,10 @@ enum class CommandKind : u32 {
   kProsDomain = 5,  // the value is the scope, the text the domain's name
 };
 
+// The scope of a prosodic domain command: back to the default domain, or the named domain for the
+// paragraph or for the sentence.
+enum DomainScope : i32 { kDefaultScope = 0, kParagraphScope = 1, kSentenceScope = 2 };
+
 struct CommandEle {
   std::string_view text() const { return UpToNul({text_field.data(), text_field.size()}); }
 
@@ -43,7 +47,9 @@ std::pair<CommandSpan, CommandSpan> tts_kx_mosyntdata_SplitCommandList(CommandSp
 // For traces: "<PUNCT;9;>".
 void tts_kx_mosyntdata_WriteCommandList(MosyntEnv& env, CommandSpan list);
 
-// A number from 0 to 999 and a flag, kept in the lowest values of an i32.
+// A number from 0 to kSymbolicRange - 1 and a flag, kept in the lowest values of an i32.
+inline constexpr i32 kSymbolicRange = 1000;
+
 struct SymbolicValue {
   i32 value = 0;
   bool flag = false;

@@ -3,32 +3,10 @@
 #include <limits>
 
 #include "fe/mosynt/kb/kb_file.h"
+#include "fe/mosynt/kb/kb_format.h"
 
 namespace kx::mosynt {
 namespace {
-
-struct LexFile {
-  std::string_view short_name;
-  u32 id;
-};
-
-// By LexKind.
-constexpr std::array<LexFile, 8> kLexFiles{{{"flex", FourCC("FLEX")},
-                                            {"mlex", FourCC("MLEX")},
-                                            {"smlex", FourCC("SMLX")},
-                                            {"phontablex", FourCC("PTLX")},
-                                            {"constablex", FourCC("CTLX")},
-                                            {"atomtablex", FourCC("ATLX")},
-                                            {"graphtablex", FourCC("GTLX")},
-                                            {"proptablex", FourCC("PRLX")}}};
-
-enum NodeFlag : u8 {
-  kLabelLengthMask = 3,
-  kHasSibling = 4,
-  kHasChild = 8,
-  kHasEntries = 16,
-  kHasCosts = 32,
-};
 
 // Seven bits a byte, the most significant first. A number that is no i32 fails the reader.
 u32 ReadVarint(ByteReader& in) {
@@ -73,14 +51,13 @@ Node ReadNode(const Trie& trie, u32 offset) {
 }
 
 Trie ReadPart(ByteReader& in) {
-  constexpr u32 kEndMark = 1234567890;
   constexpr size_t kAlignment = 4;
   const auto read_flag = [&in] { return (in.U32() & 0xff) != 0; };
   const bool compressed = read_flag();
   Trie trie{.bytes = {}, .has_back_offsets = read_flag()};
   trie.bytes = in.Bytes(in.U32());
   in.Skip(kAlignment - trie.bytes.size() % kAlignment);
-  in.Require(compressed && in.U32() == kEndMark);
+  in.Require(compressed && in.U32() == kKbEndMark);
   return trie;
 }
 
@@ -151,10 +128,10 @@ LexEntry LexCursor::GetFirstEntry() const {
 
 ErrorCode KbLex::loadLex(const ResourceBundle& rsrc, LexKind kind) {
   FinishLex();
-  if (size_t(kind) >= kLexFiles.size()) return kBadKbData;
-  const LexFile& file = kLexFiles[size_t(kind)];
+  if (size_t(kind) >= kLexFileNames.size()) return kBadKbData;
+  const LexFileName& file = kLexFileNames[size_t(kind)];
   DetachedData data;
-  const ErrorCode read = LoadSingleChunk(rsrc, file.short_name, file.id, data);
+  const ErrorCode read = LoadSingleChunk(rsrc, file.short_name, FourCC(file.form), data);
   if (read.failed()) return Optional(read);
 
   ByteReader in = data.reader();

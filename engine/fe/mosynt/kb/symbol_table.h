@@ -21,6 +21,9 @@ enum class Property : u8 {
   kUseCorrAccentuation = 9,
 };
 
+// Values of kQuestType.
+enum QuestionType : i32 { kQuestionWord = 2, kAlternativeQuestion = 3 };
+
 inline constexpr i32 kNoPropValue = -1;
 inline constexpr i32 kMaxAccentLevel = 4;
 

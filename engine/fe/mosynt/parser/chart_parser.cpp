@@ -212,11 +212,7 @@ ErrorCode ParseDesc::CompleteLastDaughter(i32 position, EdgeIndex edge) {
       continue;
     }
     if (trace_level_ >= kTraceDetails) {
-      env_.Write("    looking for left edge ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.first, lists.first});
-      env_.Write(" to complete ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.mother, lists.mother});
-      env_.WriteLn();
+      WriteLookingFor("left edge", {rule.first, lists.first}, {rule.mother, lists.mother});
     }
     const i32 vertices[2] = {found.start, 0};
     for (size_t v = found.start > 0 ? 0 : 1; v < 2; ++v) {
@@ -248,11 +244,7 @@ ErrorCode ParseDesc::CompleteEmptyRight(i32 position, EdgeIndex edge) {
     RuleFeatLists lists;
     KX_TRY(KbSGram::GetRuleFeatLists(iter, lists));
     if (trace_level_ >= kTraceDetails) {
-      env_.Write("    looking for empty right edge ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.second, lists.second});
-      env_.Write(" to complete ");
-      tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {rule.mother, lists.mother});
-      env_.WriteLn();
+      WriteLookingFor("empty right edge", {rule.second, lists.second}, {rule.mother, lists.mother});
     }
     for (EdgeIndex right = Bucket(0, rule.second); right != kNoEdge;
          right = edges_[size_t(right)].next_in_bucket) {
@@ -277,31 +269,47 @@ ErrorCode ParseDesc::InsertRuleEdge(i32 position, const Derivation& derivation) 
       AddCosts(KbSGram::GetRuleVisAndCost(derivation.rule).cost,
                derivation.left != kNoEdge ? edges_[size_t(derivation.left)].cost : 0,
                derivation.right != kNoEdge ? edges_[size_t(derivation.right)].cost : 0);
+  const EdgeIndex same = FindSameEdge(position, derivation);
+  if (same == kNoEdge) return AddRuleEdge(position, derivation, cost);
+  if (cost < edges_[size_t(same)].cost) Reparse(same, derivation, cost);
+  return kOk;
+}
+
+// The edge that ends at `position` with the derivation's constituent, start and features.
+ParseDesc::EdgeIndex ParseDesc::FindSameEdge(i32 position, const Derivation& derivation) {
   for (EdgeIndex other = Bucket(position, derivation.mother); other != kNoEdge;
        other = edges_[size_t(other)].next_in_bucket) {
-    ParseEdge& existing = edges_[size_t(other)];
-    if (existing.cons != derivation.mother || existing.start != derivation.start ||
-        !(existing.feats == derivation.feats)) {
-      continue;
+    const ParseEdge& existing = edges_[size_t(other)];
+    if (existing.cons == derivation.mother && existing.start == derivation.start &&
+        existing.feats == derivation.feats) {
+      return other;
     }
-    if (cost >= existing.cost) return kOk;
-    if (existing.terminal) {
-      if (trace_level_ >= kTraceResults) {
-        TextArray<51> text;
-        tts_kx_mosyntkbsymtab_AppConsFeatToString(symtab_, {existing.cons, existing.feats}, text);
-        env_.WriteLn("***** illegal attempt to replace terminal constituent '", text,
-                     "' by rule-generated identical constituent");
-      }
-      return kOk;
-    }
-    existing.rule = derivation.rule;
-    existing.cost = cost;
-    existing.left = derivation.left;
-    existing.right = derivation.right;
-    if (trace_level_ >= kTraceDetails) WriteEdge("noted reparsing of edge ", other);
-    if (!existing.in_agenda) AppendToAgenda(other);
-    return kOk;
   }
+  return kNoEdge;
+}
+
+// A cheaper derivation replaces that of an edge, unless the edge is a terminal.
+void ParseDesc::Reparse(EdgeIndex index, const Derivation& derivation, i32 cost) {
+  ParseEdge& existing = edges_[size_t(index)];
+  if (existing.terminal) {
+    if (trace_level_ >= kTraceResults) {
+      constexpr size_t kTracedLength = 50;
+      TextArray<kTracedLength + 1> text;
+      tts_kx_mosyntkbsymtab_AppConsFeatToString(symtab_, {existing.cons, existing.feats}, text);
+      env_.WriteLn("***** illegal attempt to replace terminal constituent '", text,
+                   "' by rule-generated identical constituent");
+    }
+    return;
+  }
+  existing.rule = derivation.rule;
+  existing.cost = cost;
+  existing.left = derivation.left;
+  existing.right = derivation.right;
+  if (trace_level_ >= kTraceDetails) WriteEdge("noted reparsing of edge ", index);
+  if (!existing.in_agenda) AppendToAgenda(index);
+}
+
+ErrorCode ParseDesc::AddRuleEdge(i32 position, const Derivation& derivation, i32 cost) {
   EdgeIndex index;
   KX_TRY(NewEdge(index));
   ParseEdge& edge = edges_[size_t(index)];
@@ -499,6 +507,15 @@ void ParseDesc::WriteEdge(std::string_view label, EdgeIndex index) {
   env_.Write(label, ' ');
   tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, {edge.cons, edge.feats});
   env_.WriteLn(" from pos ", edge.start, " to pos ", edge.end);
+}
+
+void ParseDesc::WriteLookingFor(std::string_view edge, const ConsFeat& daughter,
+                                const ConsFeat& mother) {
+  env_.Write("    looking for ", edge, ' ');
+  tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, daughter);
+  env_.Write(" to complete ");
+  tts_kx_mosyntkbsymtab_WriteConsAndFeat(env_, symtab_, mother);
+  env_.WriteLn();
 }
 
 }  // namespace kx::mosynt

@@ -91,6 +91,9 @@ class ParseDesc {
   ErrorCode CompleteLastDaughter(i32 position, EdgeIndex edge);
   ErrorCode CompleteEmptyRight(i32 position, EdgeIndex edge);
   ErrorCode InsertRuleEdge(i32 position, const Derivation& derivation);
+  EdgeIndex FindSameEdge(i32 position, const Derivation& derivation);
+  void Reparse(EdgeIndex index, const Derivation& derivation, i32 cost);
+  ErrorCode AddRuleEdge(i32 position, const Derivation& derivation, i32 cost);
   void AppendToAgenda(EdgeIndex edge);
   void ChooseBestEdge(i32 position);
   ErrorCode PruneEdges(i32 position);
@@ -101,6 +104,8 @@ class ParseDesc {
 
   UnifTrace Trace() { return {env_, symtab_, trace_level_}; }
   void WriteEdge(std::string_view label, EdgeIndex edge);
+  // "    looking for <edge> <daughter> to complete <mother>"
+  void WriteLookingFor(std::string_view edge, const ConsFeat& daughter, const ConsFeat& mother);
 
   MosyntEnv& env_;
   i32 trace_level_;

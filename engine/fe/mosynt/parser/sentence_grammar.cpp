@@ -35,38 +35,7 @@ ErrorCode KbSGram::ReadFromRiff(const ResourceBundle& rsrc) {
   Unload();
   KbFile file(rsrc);
   KX_TRY(file.OpenRiffForReading("sgram", FourCC("SGRM")));
-  const auto read = [&]() -> ErrorCode {
-    KX_TRY(file.openChunk(FourCC("GRAM")));
-    ByteReader descriptor;
-    KX_TRY(file.openChunk(FourCC("GRDS"), &descriptor));
-    if (descriptor.size() != kDescriptorWords * sizeof(u32)) {
-      KX_TRY(file.CloseChunk());
-      return kChunkOutOfPlace;
-    }
-    for (i32& word : descriptor_) word = descriptor.I32();
-    KX_TRY(file.CloseChunk());
-    KX_TRY(file.detachChunk(FourCC("GRFL"), chunks_[kFeatLists]));
-    KX_TRY(file.detachChunk(FourCC("GRER"), chunks_[kEmptyRules]));
-    const auto table = [&](u32 id, auto read_inner) -> ErrorCode {
-      KX_TRY(file.openChunk(id));
-      ErrorCode inner = read_inner();
-      inner.KeepFirstFailure(file.CloseChunk());
-      return inner;
-    };
-    KX_TRY(table(FourCC("GRRU"), [&]() -> ErrorCode {
-      KX_TRY(file.detachChunk(FourCC("GRHE"), chunks_[kRules]));
-      KX_TRY(file.detachChunk(FourCC("GRHS"), chunks_[kSameLast]));
-      return file.detachChunk(FourCC("GRHS"), chunks_[kSameFirst]);
-    }));
-    for (const ChunkSlot slot : {kFollowerRows, kFollowerPairs}) {
-      KX_TRY(table(slot == kFollowerRows ? FourCC("GRSE") : FourCC("GRRE"), [&]() -> ErrorCode {
-        KX_TRY(file.detachChunk(FourCC("GRHE"), chunks_[slot]));
-        return file.detachChunk(FourCC("GRHS"), chunks_[slot + 1]);
-      }));
-    }
-    return file.CloseChunk();
-  };
-  const ErrorCode result = file.CloseRiff(read());
+  const ErrorCode result = file.CloseRiff(ReadChunks(file));
   if (result.failed()) {
     Unload();
     return result;
@@ -82,6 +51,40 @@ ErrorCode KbSGram::ReadFromRiff(const ResourceBundle& rsrc) {
   pair_bounds_ = View<i32>(chunks_[kPairBounds]);
   loaded_ = true;
   return kOk;
+}
+
+// The descriptor, the feature lists and empty rules, then the three tables, each a chunk of
+// records and one of bucket heads or bounds.
+ErrorCode KbSGram::ReadChunks(KbFile& file) {
+  KX_TRY(file.openChunk(FourCC("GRAM")));
+  ByteReader descriptor;
+  KX_TRY(file.openChunk(FourCC("GRDS"), &descriptor));
+  if (descriptor.size() != kDescriptorWords * sizeof(u32)) {
+    KX_TRY(file.CloseChunk());
+    return kChunkOutOfPlace;
+  }
+  for (i32& word : descriptor_) word = descriptor.I32();
+  KX_TRY(file.CloseChunk());
+  KX_TRY(file.detachChunk(FourCC("GRFL"), chunks_[kFeatLists]));
+  KX_TRY(file.detachChunk(FourCC("GRER"), chunks_[kEmptyRules]));
+  const auto table = [&](u32 id, auto read_inner) -> ErrorCode {
+    KX_TRY(file.openChunk(id));
+    ErrorCode inner = read_inner();
+    inner.KeepFirstFailure(file.CloseChunk());
+    return inner;
+  };
+  KX_TRY(table(FourCC("GRRU"), [&]() -> ErrorCode {
+    KX_TRY(file.detachChunk(FourCC("GRHE"), chunks_[kRules]));
+    KX_TRY(file.detachChunk(FourCC("GRHS"), chunks_[kSameLast]));
+    return file.detachChunk(FourCC("GRHS"), chunks_[kSameFirst]);
+  }));
+  for (const ChunkSlot slot : {kFollowerRows, kFollowerPairs}) {
+    KX_TRY(table(slot == kFollowerRows ? FourCC("GRSE") : FourCC("GRRE"), [&]() -> ErrorCode {
+      KX_TRY(file.detachChunk(FourCC("GRHE"), chunks_[slot]));
+      return file.detachChunk(FourCC("GRHS"), chunks_[slot + 1]);
+    }));
+  }
+  return file.CloseChunk();
 }
 
 i32 KbSGram::RuleWordAt(const SGramRuleIter& iter, size_t word) const {

@@ -69,6 +69,8 @@ class KbSGram {
   bool IsFollowerCons(u32 follower, u32 cons) const;
 
  private:
+  ErrorCode ReadChunks(KbFile& file);
+
   enum DescriptorWord : size_t {
     kStartCons = 0,
     kEmptyRuleWords = 2,

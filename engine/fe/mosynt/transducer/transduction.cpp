@@ -203,7 +203,26 @@ ErrorCode TransState::TransduceSymbol(u16 symbol, bool accent_insertion, const P
 
 void TransState::Prune() {
   const size_t before = positions_.size() - 2;
-  for (u32 e = positions_[before].first; e != kNone; e = at(e).next) {
+  ReleaseDeadEnds(before);
+  for (size_t p = before;; --p) {
+    const Sweep sweep = SweepPosition(positions_[p]);
+    if (sweep.left == 0) {
+      desc_.env().Write("*** no state left\n");
+      emission_ = kNone;
+      return;
+    }
+    const bool at_boundary = positions_[p].has_input && positions_[p].input.is_bound;
+    if (sweep.left == 1 && (mode_ != TransductionMode::kAccentLevels || !at_boundary)) {
+      emission_ = sweep.survivor;
+      return;
+    }
+    if (!sweep.removed || p == 0) return;
+  }
+}
+
+// Elements of the position without successors let go of their predecessors, and so on back.
+void TransState::ReleaseDeadEnds(size_t position) {
+  for (u32 e = positions_[position].first; e != kNone; e = at(e).next) {
     if (at(e).successors > 0) continue;
     for (u32 dead = e; at(dead).predecessor != kNone;) {
       const u32 predecessor = std::exchange(at(dead).predecessor, kNone);
@@ -211,47 +230,35 @@ void TransState::Prune() {
       dead = predecessor;
     }
   }
-  for (size_t p = before;; --p) {
-    Position& position = positions_[p];
-    bool removed = false;
-    size_t left = 0;
-    u32 survivor = kNone;
-    u32 kept_last = kNone;
-    for (u32 e = position.first, next = kNone; e != kNone; e = next) {
-      next = at(e).next;
-      const bool alive = at(e).successors > 0;
-      // The start element stays, for the paths that later symbols may begin.
-      if (!alive && e != start_element_) {
-        desc_.FreeElement(e);
-        removed = true;
-        continue;
-      }
-      (kept_last == kNone ? position.first : at(kept_last).next) = e;
-      kept_last = e;
-      if (alive || e != start_element_) {
-        ++left;
-        survivor = e;
-      }
-    }
-    if (kept_last == kNone) {
-      position.first = kNone;
-    } else {
-      at(kept_last).next = kNone;
-    }
-    position.last = kept_last;
+}
 
-    if (left == 0) {
-      desc_.env().Write("*** no state left\n");
-      emission_ = kNone;
-      return;
+// Frees the elements of the position that have no successors.
+TransState::Sweep TransState::SweepPosition(Position& position) {
+  Sweep sweep;
+  u32 kept_last = kNone;
+  for (u32 e = position.first, next = kNone; e != kNone; e = next) {
+    next = at(e).next;
+    const bool alive = at(e).successors > 0;
+    // The start element stays, for the paths that later symbols may begin.
+    if (!alive && e != start_element_) {
+      desc_.FreeElement(e);
+      sweep.removed = true;
+      continue;
     }
-    const bool at_boundary = position.has_input && position.input.is_bound;
-    if (left == 1 && (mode_ != TransductionMode::kAccentLevels || !at_boundary)) {
-      emission_ = survivor;
-      return;
+    (kept_last == kNone ? position.first : at(kept_last).next) = e;
+    kept_last = e;
+    if (alive || e != start_element_) {
+      ++sweep.left;
+      sweep.survivor = e;
     }
-    if (!removed || p == 0) return;
   }
+  if (kept_last == kNone) {
+    position.first = kNone;
+  } else {
+    at(kept_last).next = kNone;
+  }
+  position.last = kept_last;
+  return sweep;
 }
 
 const PhonEle* TransState::InputOf(const PosState& element) const {
@@ -318,64 +325,80 @@ ErrorCode TransState::AppendOutput(const PosState& element, u16 output_after, Ph
 }
 
 ErrorCode TransState::GetTransduction() {
-  MosyntEnv& env = desc_.env();
-  const i32 trace = desc_.trace_level();
-  if (open_positions() > longest_) {
-    longest_ = open_positions();
-    if (trace >= kTraceSteps) {
-      env.TraceLn(tag_, "fst: ", number_, " max transduction path length:  ", longest_);
-      env.TraceLn(tag_);
-    }
-  }
-  if (trace >= kTraceDetails) env.TraceLn(tag_, "getting transduction path");
-  PhonList reversed(env.heap());
+  NoteLongestPath();
+  if (desc_.trace_level() >= kTraceDetails) desc_.env().TraceLn(tag_, "getting transduction path");
+  PhonList reversed(desc_.env().heap());
   u16 output_after = kNoSymbol;
   // Bounded by the positions, since every predecessor lies before its element or is an epsilon
   // step within the same position, and a position holds each state once.
   for (u32 e = emission_; e != start_element_ && e != kNone; e = at(e).predecessor) {
     const PosState element = at(e);
-    if (trace >= kTraceDetails) {
-      env.WriteTraceHeader(tag_);
-      env.Write("fst: ", number_, " treating output symbol '",
-                element.output == kNoSymbol ? "@" : desc_.symtab().PhonSymString(element.output),
-                "' with input element ");
-      const PhonEle* input = InputOf(element);
-      if (input != nullptr) {
-        tts_kx_mosyntdata_WritePhonList(env, desc_.symtab(), {input, 1});
-      } else {
-        env.Write("NIL");
-      }
-      env.WriteLn();
-    }
+    if (desc_.trace_level() >= kTraceDetails) TraceOutputSymbol(element);
     KX_TRY(AppendOutput(element, output_after, reversed));
     output_after = element.output;
-    if (element.paths >= 2) {
-      if (trace < kTraceSteps) {
-        env.Write("*** ambiguous transducer solution (use tracing to get more info)\n");
-      } else {
-        env.TraceLn(tag_, "fst: ", number_, " ***** ambiguous transducer solution");
-        env.TraceLn(tag_);
-      }
-    }
+    if (element.paths >= 2) ReportAmbiguity();
   }
   std::ranges::reverse(reversed);
-  if (trace >= kTraceSteps) {
-    PhonList emitted_input(env.heap());
-    for (const Position& position : positions_) {
-      if (position.has_input) KX_TRY(Own(emitted_input.Add(position.input)));
-      if (position.serial == at(emission_).position) break;
-    }
-    TraceList("input ", emitted_input.span());
-    TraceList("output", reversed.span());
-  }
+  if (desc_.trace_level() >= kTraceSteps) KX_TRY(TraceEmission(reversed.span()));
   KX_TRY(Own(pending_.Append(reversed.span())));
+  ContinueFromStart(EmittedPositions());
+  emission_ = kNone;
+  return kOk;
+}
+
+void TransState::NoteLongestPath() {
+  if (open_positions() <= longest_) return;
+  longest_ = open_positions();
+  if (desc_.trace_level() >= kTraceSteps) {
+    desc_.env().TraceLn(tag_, "fst: ", number_, " max transduction path length:  ", longest_);
+    desc_.env().TraceLn(tag_);
+  }
+}
+
+void TransState::TraceOutputSymbol(const PosState& element) {
+  MosyntEnv& env = desc_.env();
+  env.WriteTraceHeader(tag_);
+  env.Write("fst: ", number_, " treating output symbol '",
+            element.output == kNoSymbol ? "@" : desc_.symtab().PhonSymString(element.output),
+            "' with input element ");
+  const PhonEle* input = InputOf(element);
+  if (input != nullptr) {
+    tts_kx_mosyntdata_WritePhonList(env, desc_.symtab(), {input, 1});
+  } else {
+    env.Write("NIL");
+  }
+  env.WriteLn();
+}
+
+void TransState::ReportAmbiguity() {
+  MosyntEnv& env = desc_.env();
+  if (desc_.trace_level() < kTraceSteps) {
+    env.Write("*** ambiguous transducer solution (use tracing to get more info)\n");
+  } else {
+    env.TraceLn(tag_, "fst: ", number_, " ***** ambiguous transducer solution");
+    env.TraceLn(tag_);
+  }
+}
+
+// The input up to the emitted position, beside what it gave.
+ErrorCode TransState::TraceEmission(PhonSpan output) {
+  PhonList emitted_input(desc_.env().heap());
+  for (const Position& position : positions_) {
+    if (position.has_input) KX_TRY(Own(emitted_input.Add(position.input)));
+    if (position.serial == at(emission_).position) break;
+  }
+  TraceList("input ", emitted_input.span());
+  TraceList("output", output);
+  return kOk;
+}
+
+// The positions before the one whose path is emitted.
+size_t TransState::EmittedPositions() {
   size_t emitted = 0;
   while (emitted < positions_.size() && positions_[emitted].serial != at(emission_).position) {
     ++emitted;
   }
-  ContinueFromStart(emitted);
-  emission_ = kNone;
-  return kOk;
+  return emitted;
 }
 
 // The positions after the first up to the emitted one go; the paths that are left continue from the

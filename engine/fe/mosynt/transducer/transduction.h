@@ -118,16 +118,31 @@ class TransState {
   ErrorCode AddPosState(size_t position, FstState state, u32 predecessor, u16 input, u16 output,
                         bool accent_insertion, bool has_input);
   ErrorCode FollowPairs(u32 element, u16 symbol, bool accent_insertion);
+  // What a sweep left of a position: how many elements besides an idle start element, the last
+  // of them, and whether any was freed.
+  struct Sweep {
+    size_t left = 0;
+    u32 survivor = kNone;
+    bool removed = false;
+  };
+
   void Prune();
+  void ReleaseDeadEnds(size_t position);
+  Sweep SweepPosition(Position& position);
   ErrorCode GetTransduction();
+  void NoteLongestPath();
   const PhonEle* InputOf(const PosState& element) const;
   ErrorCode AppendOutput(const PosState& element, u16 output_after, PhonList& reversed);
+  size_t EmittedPositions();
   void ContinueFromStart(size_t emitted);
   ErrorCode CopyInput();
   ErrorCode Flush(TransState* next);
   void FreePosition(Position& position);
   void DisposePositions();
   void TraceList(std::string_view what, PhonSpan list);
+  void TraceOutputSymbol(const PosState& element);
+  void ReportAmbiguity();
+  ErrorCode TraceEmission(PhonSpan output);
 
   TransDesc& desc_;
   TraceTag tag_;

@@ -85,6 +85,9 @@ class WordParser {
                  size_t depth);
   ErrorCode Step(i32 from, i32 to, const PairCursor& pair, const LexCursor& cursor, FstState s0,
                  FstState s, WalkFlags flags, size_t depth, bool walk_on);
+  // Calls `visit(entry, item)` for each constituent of each entry at `cursor`, until one fails.
+  template <class Visit>
+  ErrorCode ForEachItem(const LexCursor& cursor, Visit visit) const;
   ErrorCode FoundMorpheme(const LexCursor& cursor, i32 from, FstState s0, i32 to, FstState s);
   ErrorCode FoundFullForm(const LexCursor& cursor, i32 from, i32 to, FstState s);
   u32 FindEntry(i32 position, i32 grammar_state, FstState fst_state) const;
@@ -209,8 +212,8 @@ ErrorCode WordParser::Step(i32 from, i32 to, const PairCursor& pair, const LexCu
   return walk_on ? Walk(from, to, advanced, s0, next, flags, depth + 1) : kOk;
 }
 
-ErrorCode WordParser::FoundMorpheme(const LexCursor& cursor, i32 from, FstState s0, i32 to,
-                                    FstState s) {
+template <class Visit>
+ErrorCode WordParser::ForEachItem(const LexCursor& cursor, Visit visit) const {
   for (LexEntry entry = cursor.GetFirstEntry(); entry.IsValidEntry();
        entry = entry.GetNextEntry()) {
     const auto cons_list = NumberText(i64(entry.cons()), 10);
@@ -218,43 +221,43 @@ ErrorCode WordParser::FoundMorpheme(const LexCursor& cursor, i32 from, FstState 
     for (LexItem item = tts_kx_mosyntdata_GetNextLexItem(symtab_, entry, cons_list.view(), at);
          item.IsValidLexItem();
          item = tts_kx_mosyntdata_GetNextLexItem(symtab_, entry, cons_list.view(), at)) {
-      if (trace_ >= kTraceSteps) {
-        TextArray<MosyntEnv::kMaxLineLength> spelling;
-        entry.GetEntryGraph(spelling);
-        env_.TraceLn(TraceTag::kWordAnalysis, "found lex item ", spelling, " [",
-                     entry.GetEntryPhon(), "] ", symtab_.ConsSymString(item.cons), " from pos ",
-                     from, " / FST state ", s0, " to pos ", to);
-      }
-      WGramIter iter;
-      for (WGramTrans trans = kb_.grammar.GetFirstTrans(i32(item.cons), iter); trans.from >= 0;
-           trans = kb_.grammar.GetNextTrans(i32(item.cons), iter)) {
-        const u32 origin = FindEntry(from, trans.from, s0);
-        if (origin == kNone) continue;
-        const i32 cost = AddCosts(entries_[origin].cost, i64(trans.cost) + entry.GetEntryCost());
-        KX_TRY(InsertEntry(to, from, trans.to, s, cost, origin, item, false));
-      }
+      KX_TRY(visit(entry, item));
     }
   }
   return kOk;
 }
 
+ErrorCode WordParser::FoundMorpheme(const LexCursor& cursor, i32 from, FstState s0, i32 to,
+                                    FstState s) {
+  return ForEachItem(cursor, [&](const LexEntry& entry, const LexItem& item) -> ErrorCode {
+    if (trace_ >= kTraceSteps) {
+      TextArray<MosyntEnv::kMaxLineLength> spelling;
+      entry.GetEntryGraph(spelling);
+      env_.TraceLn(TraceTag::kWordAnalysis, "found lex item ", spelling, " [", entry.GetEntryPhon(),
+                   "] ", symtab_.ConsSymString(item.cons), " from pos ", from, " / FST state ", s0,
+                   " to pos ", to);
+    }
+    WGramIter iter;
+    for (WGramTrans trans = kb_.grammar.GetFirstTrans(i32(item.cons), iter); trans.from >= 0;
+         trans = kb_.grammar.GetNextTrans(i32(item.cons), iter)) {
+      const u32 origin = FindEntry(from, trans.from, s0);
+      if (origin == kNone) continue;
+      const i32 cost = AddCosts(entries_[origin].cost, i64(trans.cost) + entry.GetEntryCost());
+      KX_TRY(InsertEntry(to, from, trans.to, s, cost, origin, item, false));
+    }
+    return kOk;
+  });
+}
+
 ErrorCode WordParser::FoundFullForm(const LexCursor& cursor, i32 from, i32 to, FstState s) {
   if (positions_[size_t(to)].kind == kInner || !Accepting(s)) return kOk;
-  for (LexEntry entry = cursor.GetFirstEntry(); entry.IsValidEntry();
-       entry = entry.GetNextEntry()) {
-    const auto cons_list = NumberText(i64(entry.cons()), 10);
-    size_t at = 0;
-    for (LexItem item = tts_kx_mosyntdata_GetNextLexItem(symtab_, entry, cons_list.view(), at);
-         item.IsValidLexItem();
-         item = tts_kx_mosyntdata_GetNextLexItem(symtab_, entry, cons_list.view(), at)) {
-      MosyntReading reading(env_.heap());
-      reading.cons = item.cons;
-      reading.cost = entry.GetEntryCost();
-      KX_TRY(Own(reading.elements.Add({item, u16(to - from)})));
-      KX_TRY(AddReading(to, std::move(reading)));
-    }
-  }
-  return kOk;
+  return ForEachItem(cursor, [&](const LexEntry& entry, const LexItem& item) -> ErrorCode {
+    MosyntReading reading(env_.heap());
+    reading.cons = item.cons;
+    reading.cost = entry.GetEntryCost();
+    KX_TRY(Own(reading.elements.Add({item, u16(to - from)})));
+    return AddReading(to, std::move(reading));
+  });
 }
 
 // A reading of no graphemes says that the grammar accepts the empty word; it is reported and left

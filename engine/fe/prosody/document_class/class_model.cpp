@@ -9,11 +9,7 @@ namespace kx::prosody {
 ErrorCode SpropModel::BuildName(mrblstring& name) const {
   const DataNames names(*rsrc_.paramc);
   KX_TRY(names.Require({kLangCodeParameter, kVoiceParameter, kFeCfgParameter}));
-  const bool own_data = !names.has_universal_voice();
-  return names.Build(name,
-                     {"crf/dcls/", names.language(), "/", own_data ? names.voice() : "",
-                      own_data ? "/" : "", names.configuration(), "/default"},
-                     {.archive = DataArchive::kVoice, .always_packaged = true});
+  return names.BuildModel(name, "crf/dcls/", "default", !names.has_universal_voice());
 }
 
 ErrorCode SpropModel::Load() {

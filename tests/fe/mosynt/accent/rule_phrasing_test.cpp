@@ -1,6 +1,7 @@
 #include <random>
 
 #include "tests/fe/mosynt/accent/accent_fixture.h"
+#include "tests/support/mosynt/noun_phrase_rules.h"
 
 namespace kx::mosynt {
 namespace {
@@ -17,23 +18,13 @@ struct RulePhrasing : testing::Test, AccentFixture {
     LoadSymbols();
   }
 
-  // A rule on NP puts a boundary behind it; the domain offers it through one scenario. Articles
-  // are function words; nouns come before verbs in the hierarchy.
+  // The shared rule on NP, whose head node is followed by two that accent its words.
   acc::AccentRules Rules() {
-    return {.cons_items = {{cons["DET"]}, {cons["N"], acc::kNil, 2}, {cons["V"]}},
-            .nodes = {{.kind = acc::kConsFeat, .value = cons["NP"]},
-                      {.accent = 1, .next = 2},
-                      {.accent = 1}},
-            .instructions = {{.type = 0, .value = 5, .right = true},
-                             {.type = 0, .value = 0, .right = true}},
-            .rules = {{.rule_set = int(atoms["RS1"]), .head = 0, .instructions = 0}},
-            .entries = {{true, atoms["NEUTRAL"], 5}, {false, atoms["RS1"]}},
-            .scenarios = {{"DEFAULT", atoms["DEFAULT"], 0}, {"NEUTRAL", atoms["NEUTRAL"], 1}},
-            .default_emphasis = 2,
-            .function_words = 0,
-            .hierarchy = 1,
-            .domains = 0,
-            .first_scenario = 1};
+    acc::AccentRules rules = test::NounPhraseRules(symbols);
+    rules.nodes.push_back({.accent = 1, .next = 2});
+    rules.nodes.push_back({.accent = 1});
+    rules.instructions.push_back({.type = 0, .value = 0, .right = true});
+    return rules;
   }
 
   Result Run(const acc::AccentRules& rules) {

@@ -66,6 +66,30 @@ struct Transducers : testing::Test, test::TestAnalyser {
     return list;
   }
 
+  // A table of `states` rows in which one move in `dead_one_in` leads nowhere.
+  static void RandomMoves(Transducer& fst, int states, int dead_one_in, std::mt19937& random) {
+    fst.next.assign(states, std::vector<int>(fst.pairs.size()));
+    for (auto& row : fst.next) {
+      for (int& next : row) next = random() % dead_one_in == 0 ? 0 : int(random() % states + 1);
+    }
+  }
+
+  // One to `most` elements, a word boundary one time in five, numbered by position.
+  template <typename Letter>
+  PhonList RandomInput(int most, Letter letter, std::mt19937& random) {
+    PhonList input(env.heap());
+    for (int i = random() % most + 1; i > 0; --i) {
+      EXPECT_OK(input.Add(random() % 5 == 0 ? PhonEle::Bound(BoundType::kWord)
+                                            : PhonEle::Phone(letter())));
+    }
+    return Numbered(std::move(input));
+  }
+
+  static bool NoTransductionFound(const Lines& lines) {
+    return std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") >
+           0;
+  }
+
   KbFst kb;
   FstSeq sequence;
 };
@@ -76,6 +100,16 @@ struct Reference {
     int id;
     const PhonEle* element;  // none for the start and the end
   };
+
+  // The symbols that the engine reads for `input`: start, phones and word boundaries, end.
+  std::vector<Symbol> Read(PhonSpan input) const {
+    std::vector<Symbol> symbols{{start, nullptr}};
+    for (const PhonEle& element : input) {
+      symbols.push_back({element.is_bound ? word : int(element.id), &element});
+    }
+    symbols.push_back({end, nullptr});
+    return symbols;
+  }
 
   // The output of the first accepting path, or nothing.
   std::optional<std::string> Run(const std::vector<Symbol>& input) {
@@ -188,26 +222,13 @@ TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
     }
     if (random() % 2 == 0) fst.pairs.push_back({P("{*}"), P("{*}")});
     std::ranges::shuffle(fst.pairs, random);
-    const int states = int(random() % 3 + 1);
-    fst.next.assign(states, std::vector<int>(fst.pairs.size()));
-    for (auto& row : fst.next) {
-      for (int& next : row) next = random() % 5 == 0 ? 0 : int(random() % states + 1);
-    }
+    RandomMoves(fst, int(random() % 3 + 1), 5, random);
     const Fst& installed = Install({fst, previous});
     reference.fst = fst;
     previous = fst;
 
-    PhonList input(env.heap());
-    for (int i = random() % 7 + 1; i > 0; --i) {
-      ASSERT_OK(input.Add(random() % 5 == 0 ? PhonEle::Bound(BoundType::kWord)
-                                            : PhonEle::Phone(letter())));
-    }
-    input = Numbered(std::move(input));
-    std::vector<Reference::Symbol> symbols_read{{P("&"), nullptr}};
-    for (const PhonEle& element : input) {
-      symbols_read.push_back({element.is_bound ? P("_") : int(element.id), &element});
-    }
-    symbols_read.push_back({P("#"), nullptr});
+    const PhonList input = RandomInput(7, letter, random);
+    const std::vector<Reference::Symbol> symbols_read = reference.Read(input.span());
 
     install.log.Clear();
     const PhonList single = Run(&installed, input.span());
@@ -221,8 +242,7 @@ TEST_F(Transducers, AgreeWithTheFirstAcceptingPathOfAllPaths) {
                                                       cascade, PhoneAlphabet::kAnalyser, sequence,
                                                       -1, false, "rules"));
     ASSERT_EQ(Describe(cascade.span()), Describe(Run(&sequence[1], single.span()).span()));
-    const bool copied =
-        std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") > 0;
+    const bool copied = NoTransductionFound(lines);
     ASSERT_EQ(copied, !expected.has_value()) << round;
     if (expected) {
       ASSERT_EQ(output, *expected) << round;
@@ -249,32 +269,18 @@ TEST_F(Transducers, GiveTheOutputOfAnAcceptingPathWherePairsTakeNoInput) {
     for (int i = random() % 3 + 1; i > 0; --i) fst.pairs.push_back({0, letter()});
     if (random() % 2 == 0) fst.pairs.push_back({P("{*}"), P("{*}")});
     std::ranges::shuffle(fst.pairs, random);
-    const int states = int(random() % 3 + 2);
-    fst.next.assign(states, std::vector<int>(fst.pairs.size()));
-    for (auto& row : fst.next) {
-      for (int& next : row) next = random() % 3 == 0 ? 0 : int(random() % states + 1);
-    }
+    RandomMoves(fst, int(random() % 3 + 2), 3, random);
     const Fst& installed = Install({fst});
     reference.fst = fst;
 
-    PhonList input(env.heap());
-    for (int i = random() % 6 + 1; i > 0; --i) {
-      ASSERT_OK(input.Add(random() % 5 == 0 ? PhonEle::Bound(BoundType::kWord)
-                                            : PhonEle::Phone(letter())));
-    }
-    input = Numbered(std::move(input));
-    std::vector<Reference::Symbol> symbols_read{{P("&"), nullptr}};
-    for (const PhonEle& element : input) {
-      symbols_read.push_back({element.is_bound ? P("_") : int(element.id), &element});
-    }
-    symbols_read.push_back({P("#"), nullptr});
+    const PhonList input = RandomInput(6, letter, random);
+    const std::vector<Reference::Symbol> symbols_read = reference.Read(input.span());
 
     install.log.Clear();
     const std::string output = Describe(Run(&installed, input.span()).span());
     const bool accepts = reference.Gives(symbols_read, nullptr);
     const Lines lines = TakeLines();
-    const bool copied =
-        std::ranges::count(lines, "*** no transduction found (use tracing to get more info)") > 0;
+    const bool copied = NoTransductionFound(lines);
     ASSERT_EQ(copied, !accepts) << round;
     if (accepts) {
       ASSERT_TRUE(reference.Gives(symbols_read, &output)) << round << " " << output;

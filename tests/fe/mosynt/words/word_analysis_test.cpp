@@ -60,6 +60,8 @@ struct WordAnalysis : testing::Test, test::TestAnalyser {
                                           items);
   }
 
+  int InstallPlural();
+
   Readings Found() const {
     Readings readings;
     if (items.size() > 1) {
@@ -189,6 +191,18 @@ WordGrammar OneMorpheme(int label) {
       .start = 0, .final = kFinal, .transitions = {{0, 1, label, 2}}, .epsilons = {{1, kFinal, 0}}};
 }
 
+// "box" and a plural "s" behind it, where the surface may show an "e" that the lexicon lacks.
+// Gives the noun's constituent.
+int WordAnalysis::InstallPlural() {
+  const int noun = symbols.Constituent("N");
+  const int plural = symbols.Constituent("PL");
+  WordGrammar g = OneMorpheme(noun);
+  g.transitions.push_back({1, 2, plural, 0});
+  g.epsilons.push_back({2, kFinal, 0});
+  Install({{"box", noun, "b"}, {"s", plural, "s"}}, g, TwoLevel({{"e", ""}}));
+  return noun;
+}
+
 TEST_F(WordAnalysis, TriesFullFormsThenMorphemesThenSubMorphemes) {
   const int noun = symbols.Constituent("N");
   const int verb = symbols.Constituent("V");
@@ -270,13 +284,7 @@ TEST_F(WordAnalysis, EndsCyclesOfCostInTheData) {
 }
 
 TEST_F(WordAnalysis, RelatesSpellingsByTheRules) {
-  const int noun = symbols.Constituent("N");
-  const int plural = symbols.Constituent("PL");
-  WordGrammar g = OneMorpheme(noun);
-  g.transitions.push_back({1, 2, plural, 0});
-  g.epsilons.push_back({2, kFinal, 0});
-  // "e" may stand on the surface for nothing in the lexicon.
-  Install({{"box", noun, "b"}, {"s", plural, "s"}}, g, TwoLevel({{"e", ""}}));
+  InstallPlural();
   ASSERT_OK(Parse("boxes"));
   ASSERT_EQ(Found(), (Readings{{2, 4}}));
   EXPECT_EQ(items[0].readings[0].elements.size(), 2u);
@@ -308,12 +316,7 @@ TEST_F(WordAnalysis, RelatesSpellingsByTheRules) {
 
 // A reading is traced with its morphemes, alone and as what a terminal of a tree stands for.
 TEST_F(WordAnalysis, TracesReadingsWithTheirMorphemes) {
-  const int noun = symbols.Constituent("N");
-  const int plural = symbols.Constituent("PL");
-  WordGrammar g = OneMorpheme(noun);
-  g.transitions.push_back({1, 2, plural, 0});
-  g.epsilons.push_back({2, kFinal, 0});
-  Install({{"box", noun, "b"}, {"s", plural, "s"}}, g, TwoLevel({{"e", ""}}));
+  const int noun = InstallPlural();
   ASSERT_OK(Parse("boxes"));
   ASSERT_EQ(Found().size(), 1u);
   const MosyntReading& reading = items[0].readings[0];

@@ -2,6 +2,7 @@
 #include "datakit/mosynt/accent_rules_writer.h"
 #include "datakit/mosynt/lexicon_writer.h"
 #include "tests/fe/prosody/phrasing/phrasing_fixture.h"
+#include "tests/support/mosynt/noun_phrase_rules.h"
 
 namespace kx::test {
 namespace {
@@ -9,29 +10,12 @@ namespace {
 namespace acc = datakit::accent;
 using testing::ElementsAre;
 
-// A rule on NP puts a boundary behind it. Articles are function words; nouns come before verbs in
-// the hierarchy.
+// The analyser's rule on NP, which puts a boundary behind it.
 struct AccentPhrasingTest : PhrasingTest {
   AccentPhrasingTest() {
-    for (const char* name : {"S", "NP", "DET", "N", "V"}) {
-      cons[name] = acc::uint32_t(symbols.Constituent(name));
-    }
-    for (const char* name : {"DEFAULT", "RS1", "NEUTRAL"}) {
-      atoms[name] = acc::uint32_t(symbols.Atom(name));
-    }
+    symbols.Constituent("S");
     for (char letter = 'a'; letter <= 'z'; ++letter) symbols.Phone({letter});
-    const acc::AccentRules rules{
-        .cons_items = {{cons["DET"]}, {cons["N"], acc::kNil, 2}, {cons["V"]}},
-        .nodes = {{.kind = acc::kConsFeat, .value = cons["NP"]}},
-        .instructions = {{.type = 0, .value = 5, .right = true}},
-        .rules = {{.rule_set = int(atoms["RS1"]), .head = 0, .instructions = 0}},
-        .entries = {{true, atoms["NEUTRAL"], 5}, {false, atoms["RS1"]}},
-        .scenarios = {{"DEFAULT", atoms["DEFAULT"], 0}, {"NEUTRAL", atoms["NEUTRAL"], 1}},
-        .default_emphasis = 2,
-        .function_words = 0,
-        .hierarchy = 1,
-        .domains = 0,
-        .first_scenario = 1};
+    const acc::AccentRules rules = NounPhraseRules(symbols);
     for (const datakit::AnalyserFile& file : symbols.Write()) Install(file);
     Install(acc::WriteAccentRules(rules));
     language.Setting("mosynt_usemosynt", "yes");
@@ -59,8 +43,6 @@ struct AccentPhrasingTest : PhrasingTest {
   }
 
   datakit::SymbolTables symbols;
-  std::map<std::string, acc::uint32_t> cons;
-  std::map<std::string, acc::uint32_t> atoms;
 };
 
 // As the analyser's own test works it out: a boundary behind "cat", the accents on "cat" and

@@ -29,12 +29,8 @@ ErrorCode BoundaryModel::BuildName(Owner owner, mrblstring& name) const {
            name_);
     return kPhrasingModule.Relabel(complete);
   }
-  const bool of_voice = owner == Owner::kVoice && !names.has_universal_voice();
-  return names.Build(name,
-                     {"igtree/bnd/", names.language(), "/", of_voice ? names.voice() : "",
-                      of_voice ? "/" : "", names.configuration(), "/", name_},
-                     {.archive = of_voice ? DataArchive::kVoice : DataArchive::kLanguage,
-                      .always_packaged = true});
+  return names.BuildModel(name, "igtree/bnd/", name_,
+                          owner == Owner::kVoice && !names.has_universal_voice());
 }
 
 ErrorCode BoundaryModel::TryLoading(Owner owner) {
