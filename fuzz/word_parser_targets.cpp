@@ -1,14 +1,21 @@
-// The dictionary entries that the word parsers read, each parser on entries of the fuzzer's making.
+// The word parsers: the Japanese parser on dictionary entries of the fuzzer's making, the Thai
+// parser on any text and with a user dictionary from the input, and the Thai syllable rules.
 #include "common/base/byte_reader.h"
 #include "datakit/japanese/japanese_words.h"
+#include "datakit/user_dictionary/user_dictionary_writer.h"
 #include "fe/wordparsers/japanese/parser.h"
+#include "fe/wordparsers/thai/syllable_parser.h"
+#include "fe/wordparsers/thai/thai_parser.h"
+#include "fe/wordparsers/thai/win874.h"
 #include "fuzz/target.h"
+#include "interfaces/fe_udwl.h"
+#include "tests/support/asian/asian_stage.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 
 namespace kx::fuzz {
 namespace {
 
-using datakit::Bytes;
+using datakit::ToBytes;
 
 // The input is a list of entries {u8 dictionary, u8 key length, u16 entry length, key, entry}: an
 // even dictionary byte is "word", an odd one "char". An entry with a NUL, or with an empty key,
@@ -65,7 +72,7 @@ Target JapaneseEntriesTarget() {
       }
       return shift_jis;
     }();
-    test::TestInstall install;
+    TestInstall install;
     {
       const test::TestDictionaries dictionaries(install, LanguageOf(input));
       const Log log(install.rsrc(), jparser::kModule);
@@ -94,8 +101,103 @@ Target JapaneseEntriesTarget() {
   return {"japanese_entries", seeds, run};
 }
 
+// Thai words in the parser's own code page.
+std::string Win874(std::u16string_view text) {
+  std::array<char, 64> out{};
+  u16 length = out.size();
+  if (tts_kx_xcode_Utf16leToWin874(text, out, length).failed()) throw std::invalid_argument("Thai");
+  return {out.data(), length};
+}
+
+// The Thai parser with a small dictionary, inside the real text, sentence and word parsers.
+struct ThaiStage : test::AsianStage {
+  ThaiStage() {
+    datakit::DictionaryWriter language;
+    language.Setting("transcoder", "win874").Setting("translitdef", "null");
+    for (const auto& [word, reading] : {std::pair{u"ฉัน", "chan4"},
+                                        {u"ชอบ", "ch@@p2"},
+                                        {u"ข้าว", "khaaw2"},
+                                        {u"มาก", "maak2"},
+                                        {u"ภาษา", "phaa0saa4"},
+                                        {u"ไทย", "thaj0"}})
+      language["word"].Add(Win874(word), reading);
+    language["char"].Add(Win874(u"ก"), "k@@0").Add(Win874(u"ข"), "kh@@4");
+    opened =
+        Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language).ok();
+  }
+
+  bool opened = false;
+};
+
+const std::string kThaiTexts[] = {"ฉันชอบกินข้าวมาก", "ภาษาไทย 12 ตัว ABC",
+                                  "\x1b\\tn=spell\\ข้าว\x1b\\tn=normal\\ มาก.",
+                                  "\x1b/+ch@@p2\x1b/+ไทย เดงมาก ๆ", "北大 New York btw 110"};
+
+Target ThaiParserTarget() {
+  const auto seeds = [] {
+    std::vector<Bytes> texts;
+    for (const std::string& text : kThaiTexts) texts.push_back(ToBytes(text));
+    return texts;
+  };
+  return {"thai_parser", seeds, [](ByteSpan input) {
+            ThaiStage stage;
+            if (stage.opened) stage.RunText(AsText(input)).Ignore();
+          }};
+}
+
+Target UserDictionaryTarget() {
+  const auto seeds = [] {
+    return std::vector<Bytes>{datakit::UserDictionaryWriter()
+                                  .Text("ฉัน", "ผม")
+                                  .Text("ข้าว", "rice", "enu")
+                                  .Text("New York", "นิวยอร์ก")
+                                  .Text("btw", "by the way")
+                                  .Pinyin("北", "bei3")
+                                  .Transcription("110", "j_O")
+                                  .Write()};
+  };
+  return {
+      "user_dictionary", seeds, [](ByteSpan input) {
+        ThaiStage stage;
+        SafeHandle resource;
+        if (!stage.opened ||
+            stage.stage(test::AsianStage::kWordParser)
+                .Call(&ComponentInterface::ResourceLoad,
+                      ResourceRequest{.content_type = kUserDictionaryType, .data = input}, resource)
+                .failed())
+          return;
+        for (const std::string& text : kThaiTexts) stage.RunText(text).Ignore();
+        stage.stage(test::AsianStage::kWordParser)
+            .Call(&ComponentInterface::ResourceUnload, resource)
+            .Ignore();
+      }};
+}
+
+// Thai text that no dictionary knows: its first two bytes give the lengths of the words beside it.
+Target ThaiRulesTarget() {
+  const auto seeds = [] {
+    const std::string text = "\x01\x02\xa1\xc1\xd2\xa1\xe0\xc3\xd5\xc2\xb9\xa2\xb9\xc1";
+    return std::vector<Bytes>{ToBytes(text)};
+  };
+  return {
+      "thai_rules", seeds, [](ByteSpan input) {
+        if (input.size() < 3) return;
+        const std::string_view all = AsText(input);
+        std::string_view rest = all.substr(2);
+        const std::string_view previous = TakeBytes(rest, u8(all[0]) % 64);
+        const std::string_view next = TakeBytes(rest, u8(all[1]) % 64);
+        test::TestHeap heap;
+        ThaiSyllableParser parser;
+        mrblstring output(heap);
+        u8 merge = 0;
+        parser.tts_kx_o2t_Transcribe(rest, {previous, "x"}, {next, "y"}, output, merge).Ignore();
+      }};
+}
+
+const Registration kRegistration([] {
+  return Targets{JapaneseEntriesTarget(), ThaiParserTarget(), ThaiRulesTarget(),
+                 UserDictionaryTarget()};
+});
+
 }  // namespace
-
-std::vector<Target> WordParserTargets() { return {JapaneseEntriesTarget()}; }
-
 }  // namespace kx::fuzz
