@@ -2,6 +2,7 @@
 
 #include "common/base/numbers.h"
 #include "common/base/strings.h"
+#include "common/sentence/text_edit.h"
 #include "common/text/utf8_convert.h"
 
 namespace kx::prompts {
@@ -15,6 +16,9 @@ constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
 constexpr size_t kPhraseTagRoom = 7;
 
+// The strengths of a phrase boundary behind a prompt word, as LD_W_PRIORITY holds them.
+enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2, kNoPhrase = 255 };
+
 bool IsPunctuation(const ActivePromptDb& db, char ch) {
   return ch != '\0' && Contains(db.allPunctuation, ch);
 }
@@ -23,12 +27,6 @@ bool IsPunctuation(const ActivePromptDb& db, char ch) {
 size_t EndOfWord(std::string_view text, size_t at) {
   while (at < text.size() && !Contains(kWordBoundaries, text[at])) ++at;
   return at;
-}
-
-// Shifts a position for `count` bytes removed at `at`: those inside go to `at`.
-u32 MapRemoved(u32 position, u32 at, u32 count) {
-  if (position <= at) return position;
-  return position <= at + count ? at : position - count;
 }
 
 // The last record of the list from `first` that starts before `position`.
@@ -166,19 +164,21 @@ class Insertion {
 
   ErrorCode CutText(size_t at, size_t count) {
     text_.Remove(at, count);
-    const u32 cut = set_.base() + u32(at);
+    // Positions inside the removed bytes go to their start.
+    const TextEdit edit{at, count, 0};
+    const TextEdit marker_edit{set_.base() + at, count, 0};
     // The first marker spans the text: the stage gives it the change of length once.
     for (MarkerT& marker : set_.markers.span().subspan(std::min<size_t>(1, set_.markers.size()))) {
       const u32 end = marker.cur_pos + marker.cur_len;
-      marker.cur_pos = MapRemoved(marker.cur_pos, cut, u32(count));
+      marker.cur_pos = u32(marker_edit.Map(marker.cur_pos));
       if (marker.cur_len != 0) {
-        const u32 mapped_end = MapRemoved(end, cut, u32(count));
+        const u32 mapped_end = u32(marker_edit.Map(end));
         marker.cur_len = mapped_end > marker.cur_pos ? mapped_end - marker.cur_pos : 0;
       }
     }
     for (Word word = sentence_.FirstWord(); word;) {
-      const u32 from = MapRemoved(word.From(), u32(at), u32(count));
-      const u32 to = MapRemoved(word.To(), u32(at), u32(count));
+      const u32 from = u32(edit.Map(word.From()));
+      const u32 to = u32(edit.Map(word.To()));
       if (from != word.From() || to != word.To()) KX_TRY(word.SetSpan(from, to));
       if (to <= from && (from != word.From() || to != word.To())) {
         KX_TRY(word.DeleteAndAdvance());
@@ -248,7 +248,7 @@ class Insertion {
     size_t prompt_words = 1;
     for (std::string_view rest = orth;;) {
       const u16 boundary = hlp_SearchWordBoundaryInOrth(rest);
-      if (boundary == 0xFFFF) break;
+      if (boundary == kNoWordBoundary) break;
       ++prompt_words;
       rest.remove_prefix(boundary + 1);
     }
@@ -354,95 +354,120 @@ class Insertion {
 
   ErrorCode AddPromptWords() {
     Word prev = hlp_GetNextTokenRecIdAtFrom(sentence_.FirstWord(), pos_);
-    if (leading_.priority != kNoBoundary) {
-      Word phrase;
-      KX_TRY(CreateWordBehind(sentence_, prev, phrase));
-      KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
-      KX_TRY(phrase.SetSpan(0, 0));
-      KX_TRY(phrase.Set(LD_W_PRIORITY, leading_.priority));
-      KX_TRY(phrase.Set(LD_W_SILDUR, leading_.pause));
-      KX_TRY(phrase.Set(LD_W_TNTAG, leading_.tag));
-      prev = phrase;
-    }
+    if (leading_.priority != kNoBoundary) KX_TRY(AddLeadingPhrase(prev));
     size_t cursor = pos_;
     size_t previous_end = pos_;
-    mrblstring converted(owner_.heap());
-    Vector<u32> units(owner_.heap());
     for (size_t k = 0; k < prompt_.wordCount; ++k) {
       const bool last = k + 1 == prompt_.wordCount;
       const u16 boundary = hlp_SearchWordBoundaryInOrth(Slice(text_, cursor, text_.size()));
-      size_t end = boundary == 0xFFFF ? text_.size() : cursor + boundary;
+      size_t end = boundary == kNoWordBoundary ? text_.size() : cursor + boundary;
       // Prompt words that the stretch has no text word for stand empty behind the last one, not
       // over the words that follow the stretch.
       if (k > 0 && cursor >= pos_ + stretch_) cursor = end = previous_end;
       previous_end = end;
-      const WordEntry entry = prompt_.Word(k);
       Word word;
       KX_TRY(CreateWordBehind(sentence_, prev, word));
       KX_TRY(word.Set(LD_W_TYPE, k == 0 ? WORD_BEG_PROMPT : WORD_PROMPT));
       KX_TRY(word.SetSpan(cursor, end));
-      converted.Clear();
-      KX_TRY(owner_.log.Report(AppendUtf8AsDepes(SpokenFrom(entry.text_offset), converted),
-                               Event::kOutOfMemory));
-      KX_TRY(word.Set(LD_W_PHON, converted));
-      KX_TRY(word.Set(LD_W_SPTCHK, converted));
-      KX_TRY(UnitsOf(entry, units));
-      KX_TRY(word.SetArray(LD_W_SGT, units.span()));
-      KX_TRY(word.Set(LD_W_POS, "*"));
-      KX_TRY(word.Set(LD_W_CGN, "*"));
-      KX_TRY(word.Set(LD_W_LNG, ""));
-      const size_t row = size_t(prompt_.wordIndex) + k;
-      if (db_.hasWordPrm) {
-        KX_TRY(word.Set(LD_W_PRM, tts_kx_QZ_utoa(db_.U8V(row, db_.wordPrmColumn).value_or(0))));
-      }
-
-      u32 pause = entry.boundary;
-      u32 strength = 255;
-      const bool given = pause != 0 && pause != kNoBoundary;
-      if (db_.hasPhrsBnd) {
-        strength = db_.U8V(row, db_.phrsBndColumn).value_or(0);
-        if (strength == 2) pause = 0;
-        if (strength < 2 && (pause == 0 || pause == kNoBoundary)) pause = 1;
-      } else if (given) {
-        strength = 1;
-      }
-      bool inherits = false;
-      if (last) {
-        if (pause == kNoBoundary || deleted_external_) {
-          pause = deleted_pause_;
-          inherits = true;
-        }
-        if (pause != 0) strength = 1;
-      } else if (pause == kNoBoundary) {
-        pause = 0;
-      } else if (pause != 0) {
-        strength = 1;
-      }
-      KX_TRY(word.Set(LD_W_SILDUR, u16(pause)));
+      KX_TRY(SetPromptWord(k, word));
+      const Pause pause = PauseBehind(k, last);
+      KX_TRY(word.Set(LD_W_SILDUR, u16(pause.length)));
       if (last && deleted_external_) KX_TRY(word.Set(LD_W_SILTYPE, kExternal));
 
       const size_t word_start = cursor;
       cursor = end;
       while (cursor < text_.size() && Contains(kWordBoundaries, text_[cursor])) ++cursor;
       prev = hlp_GetNextTokenRecIdAtFrom(word, cursor);
-      if (inherits) continue;
-      if (strength == 255) {
-        if (last && phrase_after_) KX_TRY(phrase_after_.Delete());
-        if (last) phrase_after_ = Word();
-        continue;
-      }
-      Word phrase = last ? phrase_after_ : Word();
-      if (!phrase) {
-        KX_TRY(CreateWordBehind(sentence_, prev, phrase));
-        KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
-        KX_TRY(phrase.SetSpan(word_start, word_start));
-        KX_TRY(phrase.Set(LD_W_TNTAG, ""));
-        prev = phrase;
-      }
-      KX_TRY(phrase.Set(LD_W_PRIORITY, u16(strength)));
-      KX_TRY(phrase.Set(LD_W_SILDUR, u16(pause)));
+      if (!pause.inherited) KX_TRY(SetPhraseBehind(pause, last, word_start, prev));
     }
     return sentence_.CheckConsistency(kCheckPhrases, kRepairAll);
+  }
+
+  // The phrase record that stood at the stretch's start stands in front of the prompt's words.
+  ErrorCode AddLeadingPhrase(Word& prev) {
+    Word phrase;
+    KX_TRY(CreateWordBehind(sentence_, prev, phrase));
+    KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
+    KX_TRY(phrase.SetSpan(0, 0));
+    KX_TRY(phrase.Set(LD_W_PRIORITY, leading_.priority));
+    KX_TRY(phrase.Set(LD_W_SILDUR, leading_.pause));
+    KX_TRY(phrase.Set(LD_W_TNTAG, leading_.tag));
+    prev = phrase;
+    return kOk;
+  }
+
+  // Prompt word k's phonemes, units and word values.
+  ErrorCode SetPromptWord(size_t k, Word word) {
+    const WordEntry entry = prompt_.Word(k);
+    converted_.Clear();
+    KX_TRY(owner_.log.Report(AppendUtf8AsDepes(SpokenFrom(entry.text_offset), converted_),
+                             Event::kOutOfMemory));
+    KX_TRY(word.Set(LD_W_PHON, converted_));
+    KX_TRY(word.Set(LD_W_SPTCHK, converted_));
+    KX_TRY(UnitsOf(entry, units_));
+    KX_TRY(word.SetArray(LD_W_SGT, units_.span()));
+    KX_TRY(word.Set(LD_W_POS, "*"));
+    KX_TRY(word.Set(LD_W_CGN, "*"));
+    KX_TRY(word.Set(LD_W_LNG, ""));
+    if (!db_.hasWordPrm) return kOk;
+    const size_t row = size_t(prompt_.wordIndex) + k;
+    return word.Set(LD_W_PRM, tts_kx_QZ_utoa(db_.U8V(row, db_.wordPrmColumn).value_or(0)));
+  }
+
+  // The pause behind a prompt word and the strength of the phrase boundary that it makes.
+  struct Pause {
+    u32 length = 0;  // in milliseconds
+    u32 strength = kNoPhrase;
+    bool inherited = false;  // the last word's, from the words that the prompt replaced
+  };
+
+  // The word's own boundary, or its boundary column where the database has one. The last word
+  // takes the replaced words' pause where it has none or where theirs was external.
+  Pause PauseBehind(size_t k, bool last) const {
+    Pause pause{.length = prompt_.Word(k).boundary};
+    const bool given = pause.length != 0 && pause.length != kNoBoundary;
+    if (db_.hasPhrsBnd) {
+      pause.strength = db_.U8V(size_t(prompt_.wordIndex) + k, db_.phrsBndColumn).value_or(0);
+      if (pause.strength == kPhraseWithoutPause) pause.length = 0;
+      if (pause.strength < kPhraseWithoutPause &&
+          (pause.length == 0 || pause.length == kNoBoundary)) {
+        pause.length = 1;
+      }
+    } else if (given) {
+      pause.strength = kPhraseAfterPause;
+    }
+    if (last) {
+      if (pause.length == kNoBoundary || deleted_external_) {
+        pause.length = deleted_pause_;
+        pause.inherited = true;
+      }
+      if (pause.length != 0) pause.strength = kPhraseAfterPause;
+    } else if (pause.length == kNoBoundary) {
+      pause.length = 0;
+    } else if (pause.length != 0) {
+      pause.strength = kPhraseAfterPause;
+    }
+    return pause;
+  }
+
+  // A phrase record behind the word: the one that followed the stretch for the last word, else a
+  // new one. Without a boundary the last word drops the one that followed.
+  ErrorCode SetPhraseBehind(const Pause& pause, bool last, size_t word_start, Word& prev) {
+    if (pause.strength == kNoPhrase) {
+      if (last && phrase_after_) KX_TRY(phrase_after_.Delete());
+      if (last) phrase_after_ = Word();
+      return kOk;
+    }
+    Word phrase = last ? phrase_after_ : Word();
+    if (!phrase) {
+      KX_TRY(CreateWordBehind(sentence_, prev, phrase));
+      KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
+      KX_TRY(phrase.SetSpan(word_start, word_start));
+      KX_TRY(phrase.Set(LD_W_TNTAG, ""));
+      prev = phrase;
+    }
+    KX_TRY(phrase.Set(LD_W_PRIORITY, u16(pause.strength)));
+    return phrase.Set(LD_W_SILDUR, u16(pause.length));
   }
 
   // A word's part of the spoken text, which holds the words one behind the other, each with its
@@ -485,6 +510,8 @@ class Insertion {
   size_t added_ = 0;
   LeadingPhrase leading_;
   Word phrase_after_;
+  mrblstring converted_{owner_.heap()};
+  Vector<u32> units_{owner_.heap()};
   u16 deleted_pause_ = 0;
   bool deleted_external_ = false;
 };
@@ -494,7 +521,7 @@ class Insertion {
 u16 hlp_SearchWordBoundaryInOrth(std::string_view text) {
   const std::string_view orth = text.substr(0, std::min(text.find(kPhonemePart), text.size()));
   const size_t at = orth.find_first_of(kWordBoundaries);
-  return at == orth.npos || at >= 0xFFFF ? 0xFFFF : u16(at);
+  return at == orth.npos || at >= kNoWordBoundary ? kNoWordBoundary : u16(at);
 }
 
 void hlp_RemoveSetPhonInRange(std::string_view text, Vector<MarkerT>& markers, u16 offset,
