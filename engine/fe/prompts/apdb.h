@@ -6,6 +6,7 @@
 #include <array>
 
 #include "common/base/byte_reader.h"
+#include "common/base/strings.h"
 #include "common/datafiles/detached_data.h"
 #include "fe/prompts/records.h"
 
@@ -155,6 +156,8 @@ class ActivePromptDb {
   PackedArray<u32> alv1;
   ByteSpan alv2;
 
+  // One of the punctuation characters of the database's texts; never the terminator.
+  bool IsPunctuation(char ch) const { return ch != '\0' && Contains(allPunctuation, ch); }
   // The value of column `column` of word-pool row `row`, if the matrix has it.
   std::optional<u8> U8V(size_t row, size_t column) const;
   std::string_view StringAt(size_t offset) const;

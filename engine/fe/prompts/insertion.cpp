@@ -19,10 +19,6 @@ constexpr size_t kPhraseTagRoom = 7;
 // The strengths of a phrase boundary behind a prompt word, as LD_W_PRIORITY holds them.
 enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2, kNoPhrase = 255 };
 
-bool IsPunctuation(const ActivePromptDb& db, char ch) {
-  return ch != '\0' && Contains(db.allPunctuation, ch);
-}
-
 // Where the text word that runs through `at` ends: at the next blank or underscore.
 size_t EndOfWord(std::string_view text, size_t at) {
   while (at < text.size() && !Contains(kWordBoundaries, text[at])) ++at;
@@ -129,7 +125,7 @@ class Insertion {
       } else {
         size_t at = pos_ + ext;
         while (at < text_.size() &&
-               (Contains(kWordBoundaries, text_[at]) || IsPunctuation(db_, text_[at])))
+               (Contains(kWordBoundaries, text_[at]) || db_.IsPunctuation(text_[at])))
           ++at;
         stretch_ = at - pos_;
       }
@@ -267,7 +263,7 @@ class Insertion {
       }
       if (v == 0) {
         size_t point = cursor;
-        while (point > pos_ && IsPunctuation(db_, text_[point - 1])) --point;
+        while (point > pos_ && db_.IsPunctuation(text_[point - 1])) --point;
         KX_TRY(InsertFiller(point));
       } else if (v == 1) {
         ++text_words;
@@ -276,7 +272,7 @@ class Insertion {
         text_words += v;
       }
       while (cursor < text_.size() &&
-             (Contains(kWordBoundaries, text_[cursor]) || IsPunctuation(db_, text_[cursor])))
+             (Contains(kWordBoundaries, text_[cursor]) || db_.IsPunctuation(text_[cursor])))
         ++cursor;
       cursor = EndOfWord(text_, cursor);
     }
@@ -576,12 +572,12 @@ class OrthographyInsertion {
  private:
   void Measure() {
     size_t p = pos_;
-    while (p < text_.size() && IsPunctuation(db_, text_[p])) ++p;
+    while (p < text_.size() && db_.IsPunctuation(text_[p])) ++p;
     space_after_ = p < text_.size() && text_[p] != ' ';
     after_pos_ = p < text_.size() && !space_after_ ? p + 1 : space_after_ ? pos_ : p;
     if (pos_ > 0) {
       size_t q = pos_ - 1;
-      while (q > 0 && IsPunctuation(db_, text_[q])) --q;
+      while (q > 0 && db_.IsPunctuation(text_[q])) --q;
       space_before_ = text_[q] != ' ';
       word_start_ = space_before_ ? pos_ + 1 : q + 1;
     }

@@ -206,11 +206,13 @@ class Matcher {
     size_t stretch_end = compared_end;
     if (last_range && compared_end > last_range->last_word_start && skip > 0) {
       const size_t filler = FindFiller(text_, compared_end);
-      if (filler == std::string_view::npos || filler == 0 || filler - 1 + 3 * skip > text_.size()) {
+      // The skipped fillers lie behind the first one, each with its blank.
+      const size_t skipped = kBlankFiller.size() * skip;
+      if (filler == std::string_view::npos || filler == 0 || filler - 1 + skipped > text_.size()) {
         stop_ = true;
         return kOk;
       }
-      stretch_end = filler - 1 + 3 * skip;
+      stretch_end = filler - 1 + skipped;
       if (stretch_end > kLastOffset) {
         stop_ = true;
         return kOk;
@@ -242,8 +244,8 @@ class Matcher {
     size_t marker_cursor = 0;
     size_t measured_at = std::string_view::npos;
     for (size_t j = 0;;) {
-      while (skip > 0 && Slice(text_, i, 3) == kBlankFiller) {
-        i += 3;
+      while (skip > 0 && Slice(text_, i, kBlankFiller.size()) == kBlankFiller) {
+        i += kBlankFiller.size();
         --skip;
       }
       const bool word_start = i == 0 || flavour_.boundary(CharAt(text_, i - 1));
@@ -321,7 +323,7 @@ class Matcher {
   }
 
   bool AtWordEnd(size_t at) const {
-    while (at < text_.size() && aux_special_strchr(db_.allPunctuation, text_[at])) ++at;
+    while (at < text_.size() && db_.IsPunctuation(text_[at])) ++at;
     return at >= text_.size() || flavour_.boundary(text_[at]);
   }
 
@@ -338,12 +340,10 @@ class Matcher {
     const auto skip = flavour_.original ? IsWhitespace : IsBoundary;
     size_t at = match_start;
     while (at > 0 && skip(text_[at - 1])) --at;
-    if (at > 0 && aux_special_strchr(db_.allPunctuation, text_[at - 1]))
-      begin.punctuation = text_[at - 1];
+    if (at > 0 && db_.IsPunctuation(text_[at - 1])) begin.punctuation = text_[at - 1];
     at = compared_end;
     while (at < text_.size() && skip(text_[at])) ++at;
-    if (at < text_.size() && aux_special_strchr(db_.allPunctuation, text_[at]))
-      end.punctuation = text_[at];
+    if (at < text_.size() && db_.IsPunctuation(text_[at])) end.punctuation = text_[at];
 
     FillContexts(begin, match_start == 0, db_.phrasePunctuation, !flavour_.original);
     FillContexts(end, AtSentenceEnd(), db_.phrasePunctuation, !flavour_.original);
@@ -372,8 +372,7 @@ class Matcher {
         return false;
     }
     for (size_t at = match_end; at < text_.size(); ++at) {
-      if (!IsWhitespace(text_[at]) && !aux_special_strchr(db_.allPunctuation, text_[at]))
-        return false;
+      if (!IsWhitespace(text_[at]) && !db_.IsPunctuation(text_[at])) return false;
     }
     return true;
   }

@@ -56,8 +56,8 @@ bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> mark
   while (at > range.start) {
     if (Contains(kWhitespace, CharAt(text, at))) {
       --at;
-    } else if (at >= 3 && Slice(text, at - 1, 2) == kFiller) {
-      at -= 2;
+    } else if (at >= 3 && Slice(text, at - 1, kFiller.size()) == kFiller) {
+      at -= kFiller.size();
     } else {
       break;
     }
@@ -65,7 +65,8 @@ bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> mark
   while (at > range.start && !Contains(kWhitespace, CharAt(text, at - 1))) --at;
   range.last_word_start = u32(at);
 
-  for (size_t i = range.start; i < end; ++i) range.fillers += Slice(text, i, 2) == kFiller;
+  for (size_t i = range.start; i < end; ++i)
+    range.fillers += Slice(text, i, kFiller.size()) == kFiller;
   if (range.fillers > range.phoneme_words) return false;
   range.extra_words = u16(range.phoneme_words - range.fillers);
   return true;
