@@ -11,7 +11,8 @@ namespace kx::prompts {
 namespace {
 
 constexpr std::string_view kInMemoryName = "in-memory APDB";
-constexpr std::string_view kSupportedFormat = "7.1.0";
+constexpr u32 kForm = FourCC("APDB");
+constexpr u32 kNewestVersion = RiffVersion(7, 2, 0);
 constexpr size_t kNameRoom = 64;
 constexpr size_t kValueRoom = 256;
 constexpr size_t kPhonemeGroupCount = 100;
@@ -107,11 +108,8 @@ class ActivePromptDb::Loader {
  private:
   ErrorCode Read(const RiffChunk& chunk) {
     // From the detached block: the reader's own views end with its next step.
-    const size_t offset = riff_.GetPosition() - form_start_;
     const ByteSpan data =
-        offset <= db_.chunkData.size() && chunk.size <= db_.chunkData.size() - offset
-            ? db_.chunkData.bytes().subspan(offset, chunk.size)
-            : ByteSpan();
+        db_.chunkData.reader().At(riff_.GetPosition() - form_start_).Bytes(chunk.size);
     if (data.size() != chunk.size) return kModule.Error(kBeyondChunk);
     switch (chunk.id) {
       case FourCC("ATTR"):
@@ -267,9 +265,9 @@ ErrorCode ActivePromptDb::Open(std::string_view content_type, std::string_view d
   KX_TRY(name.Assign(db_name.empty() ? kInMemoryName : db_name));
   mrblriff_reader riff(owner.rsrc);
   if (!data.empty()) {
-    KX_TRY(riff.ObjOpenEx(name, data, FourCC("APDB"), RiffVersion(7, 2, 0)));
+    KX_TRY(riff.ObjOpenEx(name, data, kForm, kNewestVersion));
   } else {
-    KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, FourCC("APDB"), RiffVersion(7, 2, 0)));
+    KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, kForm, kNewestVersion));
   }
   Loader loader(*this, riff);
   ErrorCode result = loader.Load();
@@ -435,8 +433,8 @@ void ActivePromptDb::hlp_FillActivePrompt(const PartsGroup& group, u32 position,
   prompt.name = StringAt(name_offset);
   prompt.begPunc = in.U8();
   prompt.endPunc = in.U8();
-  prompt.begCond = Condition(std::min<u8>(in.U8(), 7));
-  prompt.endCond = Condition(std::min<u8>(in.U8(), 7));
+  prompt.begCond = Condition(std::min(in.U8(), u8(kLastCondition)));
+  prompt.endCond = Condition(std::min(in.U8(), u8(kLastCondition)));
   const auto text_at = [&](u16 distance) -> std::optional<std::string_view> {
     if (distance == kNoText) return std::nullopt;
     return StringAt(size_t(name_offset) + distance);

@@ -8,21 +8,13 @@
 #include "common/base/byte_reader.h"
 #include "common/base/strings.h"
 #include "common/datafiles/detached_data.h"
+#include "fe/prompts/apdb_format.h"
 #include "fe/prompts/records.h"
 
 namespace kx::prompts {
 
-enum class Condition : u8 {
-  kAny = 0,
-  kSentence = 1,
-  kPhrase = 2,
-  kSentenceOrPhrase = 3,
-  kInside = 4,
-  kPunctuation = 5,
-  kPhraseOrInside = 6,
-  kPhonemeGroup = 7,
-};
-inline constexpr std::array<std::string_view, 8> AP_BOUNDARYCND_STR = {
+// The conditions as the trace writes them.
+inline constexpr std::array<std::string_view, size_t(kLastCondition) + 1> AP_BOUNDARYCND_STR = {
     "[*]", "[S]", "[P]", "[S|P]", "[...]", "[p]", "[P|...]", "[PG]"};
 
 enum class PromptKind : u32 { kText = 1, kRecorded = 2 };
@@ -32,7 +24,6 @@ enum class UriKind : u32 { kNone = 0, kSpeechBase = 1, kLocation = 2 };
 
 enum class Compatibility : u32 { kUnchecked = 0, kMismatch = 1, kFits = 2 };
 
-inline constexpr u16 kNoText = 0xFFFF;
 inline constexpr size_t kEntrySize = 24;
 inline constexpr size_t kWordEntrySize = 8;
 

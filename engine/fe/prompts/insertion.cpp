@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kPromptTag = "_PR_";
 constexpr std::string_view kPromptRegion = "prompt";
 constexpr std::string_view kExternal = "external";
-constexpr u16 kNoBoundary = 0xFFFF;
 constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
 constexpr size_t kPhraseTagRoom = 7;
