@@ -189,22 +189,31 @@ void ForEachConditionPair(Check check) {
   }
 }
 
+// The sentences of the two walks: words around one occurrence of the prompt "a b", some with
+// punctuation behind them. `space` draws what goes between two words.
+template <class Space>
+void AddWord(std::mt19937& random, std::string& text, const std::string& word, Space space) {
+  static constexpr std::string_view kPunctuation = ",.;!";
+  if (!text.empty()) text += space();
+  text += word;
+  if (random() % 3 == 0) text += kPunctuation[random() % kPunctuation.size()];
+}
+
+template <class Space>
+void AddWords(std::mt19937& random, std::string& text, int count, Space space) {
+  static const std::vector<std::string> kWords = {"a", "b", "a", "b", "ab", "x"};
+  for (; count > 0; --count) AddWord(random, text, kWords[random() % kWords.size()], space);
+}
+
 TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
   std::mt19937 random(7);
-  const std::vector<std::string> words = {"a", "b", "a", "b", "ab", "x"};
-  const std::string punctuation = ",.;!";
+  const auto space = [&] { return random() % 5 == 0 ? "  " : " "; };
   int matched = 0;
   for (int sentence = 0; sentence < 20; ++sentence) {
-    // Words around one occurrence of the prompt, some with punctuation behind them.
     std::string text;
-    const auto add = [&](const std::string& word) {
-      if (!text.empty()) text += random() % 5 == 0 ? "  " : " ";
-      text += word;
-      if (random() % 3 == 0) text += punctuation[random() % punctuation.size()];
-    };
-    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
-    add("a b");
-    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
+    AddWords(random, text, int(random() % 3), space);
+    AddWord(random, text, "a b", space);
+    AddWords(random, text, int(random() % 3), space);
     SCOPED_TRACE("'" + text + "'");
     ForEachConditionPair([&](const ApdbPrompt& prompt, char p) {
       const int expected =
@@ -218,22 +227,15 @@ TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
 
 TEST_F(Matching, TheTextAsWrittenAgreesWithAPlainReferenceOnEveryBoundaryCondition) {
   std::mt19937 random(11);
-  const std::vector<std::string> words = {"a", "b", "a", "b", "ab", "x"};
   const std::vector<std::string> spaces = {" ", " ", "\t", "\n", " \r\n", "  "};
-  const std::string punctuation = ",.;!";
+  const auto space = [&] { return spaces[random() % spaces.size()]; };
   int matched = 0;
   for (int sentence = 0; sentence < 16; ++sentence) {
     std::string text;
-    const auto add = [&](const std::string& word) {
-      if (!text.empty()) text += spaces[random() % spaces.size()];
-      text += word;
-      if (random() % 3 == 0) text += punctuation[random() % punctuation.size()];
-    };
-    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
-    add("a b");
+    AddWords(random, text, int(random() % 3), space);
+    AddWord(random, text, "a b", space);
     // Every other sentence ends with the prompt, half of them with blanks behind it.
-    for (int w = sentence % 2 == 0 ? 0 : int(random() % 3); w > 0; --w)
-      add(words[random() % words.size()]);
+    AddWords(random, text, sentence % 2 == 0 ? 0 : int(random() % 3), space);
     if (sentence % 4 < 2) text += spaces[random() % spaces.size()];
     SCOPED_TRACE("'" + text + "'");
     ForEachConditionPair([&](const ApdbPrompt& prompt, char p) {
