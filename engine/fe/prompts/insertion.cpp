@@ -9,7 +9,6 @@ namespace kx::prompts {
 namespace {
 
 constexpr std::string_view kPromptTag = "_PR_";
-constexpr std::string_view kPromptRegion = "prompt";
 constexpr std::string_view kExternal = "external";
 constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
@@ -20,7 +19,7 @@ enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2, kNoP
 
 // Where the text word that runs through `at` ends: at the next blank or underscore.
 size_t EndOfWord(std::string_view text, size_t at) {
-  while (at < text.size() && !Contains(kWordBoundaries, text[at])) ++at;
+  while (at < text.size() && !Contains(kWordSeparators, text[at])) ++at;
   return at;
 }
 
@@ -124,7 +123,7 @@ class Insertion {
       } else {
         size_t at = pos_ + ext;
         while (at < text_.size() &&
-               (Contains(kWordBoundaries, text_[at]) || db_.IsPunctuation(text_[at])))
+               (Contains(kWordSeparators, text_[at]) || db_.IsPunctuation(text_[at])))
           ++at;
         stretch_ = at - pos_;
       }
@@ -271,7 +270,7 @@ class Insertion {
         text_words += v;
       }
       while (cursor < text_.size() &&
-             (Contains(kWordBoundaries, text_[cursor]) || db_.IsPunctuation(text_[cursor])))
+             (Contains(kWordSeparators, text_[cursor]) || db_.IsPunctuation(text_[cursor])))
         ++cursor;
       cursor = EndOfWord(text_, cursor);
     }
@@ -289,7 +288,7 @@ class Insertion {
   // prompt's and are never joined.
   size_t JoinAt(size_t at) {
     if (at >= pos_ + stretch_ + added_) return at;
-    if (at < text_.size() && Contains(kWordBoundaries, text_[at])) text_[at] = '-';
+    if (at < text_.size() && Contains(kWordSeparators, text_[at])) text_[at] = '-';
     return EndOfWord(text_, std::min(at + 1, text_.size()));
   }
 
@@ -371,7 +370,7 @@ class Insertion {
 
       const size_t word_start = cursor;
       cursor = end;
-      while (cursor < text_.size() && Contains(kWordBoundaries, text_[cursor])) ++cursor;
+      while (cursor < text_.size() && Contains(kWordSeparators, text_[cursor])) ++cursor;
       prev = hlp_GetNextTokenRecIdAtFrom(word, cursor);
       if (!pause.inherited) KX_TRY(SetPhraseBehind(pause, last, word_start, prev));
     }
@@ -515,7 +514,7 @@ class Insertion {
 
 u16 hlp_SearchWordBoundaryInOrth(std::string_view text) {
   const std::string_view orth = text.substr(0, std::min(text.find(kPhonemePart), text.size()));
-  const size_t at = orth.find_first_of(kWordBoundaries);
+  const size_t at = orth.find_first_of(kWordSeparators);
   return at == orth.npos || at >= kNoWordBoundary ? kNoWordBoundary : u16(at);
 }
 
@@ -682,7 +681,7 @@ class OrthographyInsertion {
     const bool behind_prompt = word_start_ == pos_ + space_before_ || !at_word_start;
     KX_TRY((behind_prompt ? slot : at_word_start)
                .InsertAfter(TOKEN_USER_TN, word_start_, after_insertion, region_token));
-    KX_TRY(region_token.Set(LD_T_TNTAG, kPromptRegion));
+    KX_TRY(region_token.Set(LD_T_TNTAG, kPromptName));
     if (behind_prompt) made = region_token;
     if (space_after_) {
       Token space;

@@ -54,7 +54,7 @@ struct Contexts {
 // A byte of `set`; never the terminator.
 bool aux_special_strchr(std::string_view set, char ch) { return ch != '\0' && Contains(set, ch); }
 
-bool IsBoundary(char ch) { return Contains(kWordBoundaries, ch); }
+bool IsBoundary(char ch) { return Contains(kWordSeparators, ch); }
 bool IsWhitespace(char ch) { return Contains(kWhitespace, ch); }
 
 // The contexts of one side, from the punctuation found there.

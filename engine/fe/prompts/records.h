@@ -8,6 +8,7 @@
 #include "common/runtime/log.h"
 #include "common/runtime/param_container.h"
 #include "common/runtime/shared_object.h"
+#include "fe/support/normalised_text.h"
 #include "interfaces/audio_fetch.h"
 #include "interfaces/inet.h"
 #include "interfaces/lingdb.h"
@@ -40,14 +41,13 @@ enum class Event : u32 {
 
 inline constexpr std::string_view kDomainManagerObject = "DOMAINMNGR";
 inline constexpr std::string_view kPromptContentType = "application/x-kalimorix-activeprompt-db";
-inline constexpr std::string_view kNormal = "normal";
 inline constexpr std::string_view kIdentifierSeparator = "::";
 // Stands in the text for a word of phonetic input, or a prompt word that the text lacks.
-inline constexpr std::string_view kFiller = "\u00a7";
+inline constexpr std::string_view kFiller = kPhoneticPlaceholder;
 inline constexpr std::string_view kBlankFiller = " \u00a7";
+static_assert(kBlankFiller.substr(1) == kFiller);
 // In a prompt's system-normalised text: the start of its phonemes.
 inline constexpr std::string_view kPhonemePart = "%\u00c4";
-inline constexpr std::string_view kWordBoundaries = " _";
 inline constexpr std::string_view kWhitespace = " \t\r\n";
 
 // What the domain manager lends its databases and the code that inserts their prompts.
