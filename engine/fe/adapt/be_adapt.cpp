@@ -8,6 +8,7 @@
 #include "common/text/utf8_convert.h"
 #include "fe/core/depes_client/layer_set.h"
 #include "fe/core/depes_client/rule_engine.h"
+#include "fe/support/normalised_text.h"
 #include "fe/support/settings.h"
 
 namespace kx {
@@ -28,9 +29,8 @@ constexpr size_t kNoLayer = SIZE_MAX;
 constexpr std::string_view kUserRun = "\u25c4/+";
 constexpr std::string_view kPromptOpen = "\u25ba\u2195";
 constexpr std::string_view kPromptClose = "\u2195\u25ba";
-constexpr std::string_view kCaseOpen = "\u25b2";
-constexpr std::string_view kCaseClose = "\u25bc";
-// The same two in the code page of phoneme strings, which the second pass's output is in.
+// The case and gender annotation's brackets in the code page of phoneme strings, which the second
+// pass's output is in.
 constexpr char kDepesCaseOpen = '\x1e';
 constexpr char kDepesCaseClose = '\x1f';
 constexpr std::string_view kQuestionTag = "\\TQ\\";
@@ -511,7 +511,7 @@ ErrorCode BeAdapt::OpenRuns(WordType type) {
 // The word in each layer; a case and gender tag of its transcription goes behind the padding.
 ErrorCode BeAdapt::AddWordLayers(Word word, std::string_view transcription,
                                  std::string_view class_char) {
-  const size_t case_part = transcription.find(kCaseOpen);
+  const size_t case_part = transcription.find(kAnnotationOpen);
   const size_t star = transcription.substr(0, case_part).find('*');
   walk_.last_star = star == transcription.npos ? SIZE_MAX : layers_.text(table_.phon).size() + star;
   KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(0, case_part)));
@@ -548,7 +548,7 @@ ErrorCode BeAdapt::AddCaseGender(Word record) {
 
 ErrorCode BeAdapt::AddCaseGenderTag(Word record) {
   mrblstring tag(heap());
-  KX_TRY(tag.AssignAll({kCaseOpen, record.Text(LD_W_TNTAG), kCaseClose}));
+  KX_TRY(tag.AssignAll({kAnnotationOpen, record.Text(LD_W_TNTAG), kAnnotationClose}));
   const std::string_view phon = layers_.text(table_.phon);
   if (CountOf(walk_.last_transcription, "*") == 1 && walk_.last_star < phon.size() &&
       record.From() < walk_.last_word_end) {

@@ -14,8 +14,10 @@ constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
 constexpr size_t kPhraseTagRoom = 7;
 
-// The strengths of a phrase boundary behind a prompt word, as LD_W_PRIORITY holds them.
-enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2, kNoPhrase = 255 };
+// The LD_W_PRIORITY of a phrase record behind a prompt word.
+enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2 };
+// The strength of a prompt word that makes no phrase boundary.
+constexpr u32 kNoPhraseBoundary = 255;
 
 // Where the text word that runs through `at` ends: at the next blank or underscore.
 size_t EndOfWord(std::string_view text, size_t at) {
@@ -411,7 +413,7 @@ class Insertion {
   // The pause behind a prompt word and the strength of the phrase boundary that it makes.
   struct Pause {
     u32 length = 0;  // in milliseconds
-    u32 strength = kNoPhrase;
+    u32 strength = kNoPhraseBoundary;
     bool inherited = false;  // the last word's, from the words that the prompt replaced
   };
 
@@ -447,7 +449,7 @@ class Insertion {
   // A phrase record behind the word: the one that followed the stretch for the last word, else a
   // new one. Without a boundary the last word drops the one that followed.
   ErrorCode SetPhraseBehind(const Pause& pause, bool last, size_t word_start, Word& prev) {
-    if (pause.strength == kNoPhrase) {
+    if (pause.strength == kNoPhraseBoundary) {
       if (last && phrase_after_) KX_TRY(phrase_after_.Delete());
       if (last) phrase_after_ = Word();
       return kOk;
