@@ -520,6 +520,26 @@ void ActivePromptDb::TraceOpen(std::string_view content_type) {
                                         "TNTYPE",
                                         types});
   // The first text and recorded groups in their merged order, the others one by one.
+  const size_t first = HasMergedPair() ? 2 : 0;
+  if (first == 2) {
+    ForEachMerged([] { return true; },
+                  [&](const ActivePrompt& prompt, const PartsGroup&) {
+                    TracePrompt(prompt);
+                    return kOk;
+                  })
+        .Ignore();
+  }
+  for (size_t g = first; g < groups.size(); ++g) {
+    for (u32 i = 0; i < groups[g].count; ++i) {
+      ActivePrompt prompt;
+      hlp_FillActivePrompt(groups[g], i, prompt);
+      TracePrompt(prompt);
+    }
+  }
+  log.OutTraceTuningData(Trace::kOpen, {"END", ""});
+}
+
+void ActivePromptDb::TracePrompt(const ActivePrompt& prompt) const {
   // "[p]" is written with the punctuation character.
   const auto condition = [](Condition code, u8 punctuation) {
     std::array<char, 8> text{};
@@ -527,34 +547,22 @@ void ActivePromptDb::TraceOpen(std::string_view content_type) {
     if (code == Condition::kPunctuation) text[1] = char(punctuation);
     return text;
   };
-  const auto trace = [&](const ActivePrompt& prompt, const PartsGroup&) {
-    const std::array<char, 8> begin = condition(prompt.begCond, prompt.begPunc);
-    const std::array<char, 8> end = condition(prompt.endCond, prompt.endPunc);
-    log.OutTraceTuningData(
-        Trace::kPrompt,
-        {"NAME", prompt.name, "TYPE", prompt.type == PromptKind::kText ? "tAP" : "rAP", "BBC",
-         begin.data(), "EBC", end.data(), "USERNORM", prompt.userNorm.value_or(""), "SYSTEMNORM",
-         prompt.systemNorm.value_or(""), "SPT", prompt.spokenText.value_or("")});
-    // The first unit id of each word.
-    Vector<u32> units(owner.heap());
-    for (size_t k = 0; k < prompt.wordCount; ++k) {
-      if (units.Add(prompt.unitIds.GetOr(prompt.Word(k).first_unit, 0)).failed()) break;
-    }
-    log.OutTraceTuningDataBinary(
-        Trace::kPrompt, "USIDS", "application/x-brevatone-usids;version=4.0",
-        ByteSpan(reinterpret_cast<const u8*>(units.data()), units.size() * sizeof(u32)));
-    return kOk;
-  };
-  const size_t first = HasMergedPair() ? 2 : 0;
-  if (first == 2) ForEachMerged([] { return true; }, trace).Ignore();
-  for (size_t g = first; g < groups.size(); ++g) {
-    for (u32 i = 0; i < groups[g].count; ++i) {
-      ActivePrompt prompt;
-      hlp_FillActivePrompt(groups[g], i, prompt);
-      trace(prompt, groups[g]).Ignore();
-    }
+  const std::array<char, 8> begin = condition(prompt.begCond, prompt.begPunc);
+  const std::array<char, 8> end = condition(prompt.endCond, prompt.endPunc);
+  const Log& log = owner.log;
+  log.OutTraceTuningData(
+      Trace::kPrompt,
+      {"NAME", prompt.name, "TYPE", prompt.type == PromptKind::kText ? "tAP" : "rAP", "BBC",
+       begin.data(), "EBC", end.data(), "USERNORM", prompt.userNorm.value_or(""), "SYSTEMNORM",
+       prompt.systemNorm.value_or(""), "SPT", prompt.spokenText.value_or("")});
+  // The first unit id of each word.
+  Vector<u32> units(owner.heap());
+  for (size_t k = 0; k < prompt.wordCount; ++k) {
+    if (units.Add(prompt.unitIds.GetOr(prompt.Word(k).first_unit, 0)).failed()) break;
   }
-  log.OutTraceTuningData(Trace::kOpen, {"END", ""});
+  log.OutTraceTuningDataBinary(
+      Trace::kPrompt, "USIDS", "application/x-brevatone-usids;version=4.0",
+      ByteSpan(reinterpret_cast<const u8*>(units.data()), units.size() * sizeof(u32)));
 }
 
 }  // namespace kx::prompts

@@ -163,6 +163,7 @@ class ActivePromptDb {
   bool hlp_CheckAttribute(bool in_public, std::string_view parameter, std::string_view expected,
                           std::string_view alternative = {}) const;
   void TraceOpen(std::string_view content_type);
+  void TracePrompt(const ActivePrompt& prompt) const;
 
   DetachedData chunkData;
   FetchedData loaderHandle;
