@@ -628,44 +628,65 @@ class OrthographyInsertion {
   }
 
   ErrorCode AddTokens() {
+    KX_TRY(ShiftTokens());
+    Landmarks at;
+    KX_TRY(FindLandmarks(at));
+    KX_TRY(InsertPromptTokens(at));
+    return at.region ? ContinueRegion(at) : kOk;
+  }
+
+  // Tokens behind the insertion point move behind the inserted text.
+  ErrorCode ShiftTokens() const {
     for (const Token token : sentence_.Tokens()) {
       const size_t from = token.From() >= pos_ ? token.From() + ins_ : token.From();
       const size_t to = token.To() > pos_ ? token.To() + ins_ : token.To();
       if (from != token.From() || to != token.To()) KX_TRY(token.SetSpan(from, to));
     }
-    Token at_pos, at_word_start, after;
-    struct Remembered {
+    return kOk;
+  }
+
+  // The tokens around the inserted text, and the region that it interrupts.
+  struct Landmarks {
+    Token at_pos, at_word_start, after, last;
+    struct Region {
       std::string_view tag;
       size_t from = 0;
       size_t to = 0;
       Token token;
     };
-    std::optional<Remembered> region;
+    std::optional<Region> region;
+  };
+
+  // A blank token across the insertion point is split around the inserted text.
+  ErrorCode FindLandmarks(Landmarks& at) const {
     const size_t after_insertion = after_pos_ + ins_;
-    Token last;
     for (Token token = sentence_.FirstToken(); token; token = token.Next()) {
-      last = token;
+      at.last = token;
       size_t from = token.From();
       if (token.Is(TOKEN_WSPACE) && from < pos_ && pos_ < token.To()) {
         Token rest;
         KX_TRY(token.InsertAfter(TOKEN_WSPACE, pos_ + ins_, token.To(), rest));
         KX_TRY(token.SetSpan(from, pos_));
-        token = last = rest;
+        token = at.last = rest;
         from = pos_;
       }
       if (token.Is(TOKEN_USER_TN))
-        region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};
-      if (!at_pos && from >= pos_) at_pos = token;
-      if (!at_word_start && from >= word_start_) at_word_start = token;
-      if (!after && from >= after_insertion) after = token;
-      if (at_pos && at_word_start && after) break;
+        at.region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};
+      if (!at.at_pos && from >= pos_) at.at_pos = token;
+      if (!at.at_word_start && from >= word_start_) at.at_word_start = token;
+      if (!at.after && from >= after_insertion) at.after = token;
+      if (at.at_pos && at.at_word_start && at.after) break;
     }
+    return kOk;
+  }
 
+  // The prompt's own token between its blanks, and a prompt region from the word's start.
+  ErrorCode InsertPromptTokens(const Landmarks& at) const {
     Token slot;
-    if (at_pos) {
-      KX_TRY(at_pos.InsertBefore(slot));
-    } else if (last) {
-      KX_TRY(last.InsertAfter(slot));
+    if (at.at_pos) {
+      KX_TRY(at.at_pos.InsertBefore(slot));
+    } else if (at.last) {
+      KX_TRY(at.last.InsertAfter(slot));
     } else {
       KX_TRY(sentence_.Append(slot));
     }
@@ -680,34 +701,33 @@ class OrthographyInsertion {
     KX_TRY(slot.Set(LD_T_NORM, orth_));
     Token made = slot;
     Token region_token;
-    const bool behind_prompt = word_start_ == pos_ + space_before_ || !at_word_start;
-    KX_TRY((behind_prompt ? slot : at_word_start)
-               .InsertAfter(TOKEN_USER_TN, word_start_, after_insertion, region_token));
+    const bool behind_prompt = word_start_ == pos_ + space_before_ || !at.at_word_start;
+    KX_TRY((behind_prompt ? slot : at.at_word_start)
+               .InsertAfter(TOKEN_USER_TN, word_start_, after_pos_ + ins_, region_token));
     KX_TRY(region_token.Set(LD_T_TNTAG, kPromptName));
     if (behind_prompt) made = region_token;
-    if (space_after_) {
-      Token space;
-      KX_TRY(made.InsertAfter(TOKEN_WSPACE, pos_ + ins_ - 1, pos_ + ins_, space));
-    }
+    if (!space_after_) return kOk;
+    Token space;
+    return made.InsertAfter(TOKEN_WSPACE, pos_ + ins_ - 1, pos_ + ins_, space);
+  }
 
-    if (!region) return kOk;
-    // The region that the prompt interrupts goes on behind it.
+  // The region that the prompt interrupts goes on behind it.
+  ErrorCode ContinueRegion(const Landmarks& at) const {
+    const Landmarks::Region& region = *at.region;
     mrblstring tag(db_.owner.heap());
-    KX_TRY(tag.Assign(region->tag));
-    if (region->from < word_start_) {
-      KX_TRY(region->token.SetSpan(region->from, word_start_));
+    KX_TRY(tag.Assign(region.tag));
+    if (region.from < word_start_) {
+      KX_TRY(region.token.SetSpan(region.from, word_start_));
     } else {
-      KX_TRY(region->token.Delete());
+      KX_TRY(region.token.Delete());
     }
-    const Token behind = after ? after.Next() : Token();
-    if (after && !(behind && behind.Is(TOKEN_USER_TN))) {
-      size_t from = pos_ + ins_;
-      while (from < text_.size() && text_[from] == ' ') ++from;
-      Token rest;
-      KX_TRY(after.InsertAfter(TOKEN_USER_TN, from, std::max(from, region->to), rest));
-      KX_TRY(rest.Set(LD_T_TNTAG, tag));
-    }
-    return kOk;
+    const Token behind = at.after ? at.after.Next() : Token();
+    if (!at.after || (behind && behind.Is(TOKEN_USER_TN))) return kOk;
+    size_t from = pos_ + ins_;
+    while (from < text_.size() && text_[from] == ' ') ++from;
+    Token rest;
+    KX_TRY(at.after.InsertAfter(TOKEN_USER_TN, from, std::max(from, region.to), rest));
+    return rest.Set(LD_T_TNTAG, tag);
   }
 
   const ActivePromptDb& db_;

@@ -337,5 +337,28 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 
+// A region that the named prompt interrupts ends at the prompt and goes on behind it.
+TEST_F(Domains, TheOrthographyOfANamedPromptSplitsTheRegionAroundIt) {
+  SafeHandle resource;
+  ASSERT_OK(Load(FinchDatabase({{.prompts = {TextPrompt("hi", "hello there")}}}), "", resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptorth_GetInterface));
+  ASSERT_OK(harness.Start());
+  WriteSentence(harness.sentence(),
+                {.text = "Say now",
+                 .tokens = {{TOKEN_USER_TN, 0, 7, {{LD_T_TNTAG, "date"}}},
+                            {"Say"},
+                            {TOKEN_WSPACE, " "},
+                            {"now"}},
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 7},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_EQ(harness.sentence().Text(), "Say hello there now");
+  EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
+              ElementsAre("USER_TN[Say ] TNTAG=date", "ALPHA[Say]", "WSPACE[ ]",
+                          "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
+                          "WSPACE[ ]", "ALPHA[now]", "USER_TN[now] TNTAG=date"));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
 }  // namespace
 }  // namespace kx::test
