@@ -526,16 +526,7 @@ void hlp_RemoveSetPhonInRange(std::string_view text, Vector<MarkerT>& markers, u
     PhonRange range;
     if (markers[k].type == MARKER_SET_PHON &&
         hlp_GetRangeForSETPHON(text, markers.span(), k, range)) {
-      // Where the governed text ends: the next marker that starts another region, or the text end.
-      size_t end = text.size();
-      const u32 base = markers[0].cur_pos;
-      for (size_t later = k + 1; later < markers.size(); ++later) {
-        if ((markers[later].type == MARKER_SET_TN || markers[later].type == MARKER_SET_PHON) &&
-            markers[later].cur_pos != markers[k].cur_pos) {
-          end = markers[later].cur_pos > base ? markers[later].cur_pos - base : 0;
-          break;
-        }
-      }
+      const size_t end = GovernedEnd(text, markers.span(), k);
       if (range.start >= offset && end < size_t(offset) + length) {
         markers.Remove(k);
         continue;
