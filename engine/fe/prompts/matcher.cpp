@@ -1,6 +1,7 @@
 #include "fe/prompts/matcher.h"
 
 #include "common/base/strings.h"
+#include "common/sentence/text_edit.h"
 #include "fe/prompts/insertion.h"
 
 namespace kx::prompts {
@@ -686,11 +687,7 @@ ErrorCode ConsultOriginal(const ActivePrompt& prompt, WorkingSet& set, ConsultIt
 
   // The markers behind the new one move back; those that stood on the cut bytes go to its place.
   const u32 position = set.base() + at;
-  for (size_t k = index + 1; k < set.markers.size(); ++k) {
-    MarkerT& marker = set.markers[k];
-    marker.cur_pos =
-        i16(marker.cur_pos - position) < i16(length) ? position : marker.cur_pos - length;
-  }
+  MoveMarkerPositions(set.markers.span().subspan(index + 1), 0, TextEdit{position, length, 0});
   for (size_t k = item + 1; k < items.size(); ++k)
     items[k].from -= std::min(items[k].from, u32(length));
 

@@ -408,6 +408,24 @@ TEST_F(Matching, APromptBeyondSixtyFourKilobytesIsNotMatched) {
   EXPECT_EQ(ConsultAsWritten(spec, "a b " + long_text + "a b y").text, " " + long_text + "a b y");
 }
 
+// The markers behind a match move back by its length however far behind it they stand (those
+// more than 32767 bytes behind used to land on the match).
+TEST_F(Matching, MarkersFarBehindAMatchMoveBackByItsLength) {
+  ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("ab", "a b")}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  const std::string text = "a b " + std::string(40000, 'x') + " y";
+  WorkingText working(
+      install.rsrc().heap, text,
+      {{.type = MARKER_WORD, .cur_pos = 4}, {.type = MARKER_WORD, .cur_pos = 40005}});
+  ASSERT_OK(working.ConsultAsWritten(db));
+  EXPECT_EQ(std::string(working.text), text.substr(3));
+  EXPECT_THAT(DescribeMarkers(working.markers.span()),
+              testing::ElementsAre("SYNC@40+40006", "INSERT_PROMPT(shop::ab)@40+3", "WORD@41",
+                                   "WORD@40042"));
+}
+
 TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
   ApdbPrompt empty{.name = "e", .user_norm = "", .system_norm = "%\xc3\x84ph"};
   ApdbSpec spec = FinchDatabase({{.prompts = {empty}}});
