@@ -11,6 +11,9 @@ namespace kx::prompts {
 namespace {
 
 constexpr std::string_view kInMemoryName = "in-memory APDB";
+// A database under this folder has its speech base under the other.
+constexpr std::string_view kRecordedPromptsFolder = "/rp/";
+constexpr std::string_view kSpeechBaseFolder = "/cs/";
 constexpr u32 kForm = FourCC("APDB");
 constexpr u32 kNewestVersion = RiffVersion(7, 2, 0);
 constexpr size_t kNameRoom = 64;
@@ -294,11 +297,12 @@ ErrorCode ActivePromptDb::LocateAudio(std::string_view content_type) {
     KX_TRY(frequency.AssignAll(
         {"/f", tts_kx_QZ_utoa(owner.params().UIntOr(kSampleRateParameter, 0) / kHzPerKhz)}));
     mrblstring candidate(owner.heap());
-    const size_t rp = name.view().find("/rp/");
+    const size_t rp = name.view().find(kRecordedPromptsFolder);
     bool found = false;
     if (rp != std::string_view::npos) {
-      KX_TRY(candidate.AssignAll(
-          {name.view().substr(0, rp), "/cs/", name.view().substr(rp + 4), frequency}));
+      KX_TRY(
+          candidate.AssignAll({name.view().substr(0, rp), kSpeechBaseFolder,
+                               name.view().substr(rp + kRecordedPromptsFolder.size()), frequency}));
       found = broker.DataExists(candidate);
     }
     if (!found) {
@@ -520,8 +524,7 @@ void ActivePromptDb::TraceOpen(std::string_view content_type) {
                                         "TNTYPE",
                                         types});
   // The first text and recorded groups in their merged order, the others one by one.
-  const size_t first = HasMergedPair() ? 2 : 0;
-  if (first == 2) {
+  if (HasMergedPair()) {
     ForEachMerged([] { return true; },
                   [&](const ActivePrompt& prompt, const PartsGroup&) {
                     TracePrompt(prompt);
@@ -529,7 +532,7 @@ void ActivePromptDb::TraceOpen(std::string_view content_type) {
                   })
         .Ignore();
   }
-  for (size_t g = first; g < groups.size(); ++g) {
+  for (size_t g = FirstSingleGroup(); g < groups.size(); ++g) {
     for (u32 i = 0; i < groups[g].count; ++i) {
       ActivePrompt prompt;
       hlp_FillActivePrompt(groups[g], i, prompt);

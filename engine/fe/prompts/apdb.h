@@ -95,6 +95,8 @@ class ActivePromptDb {
     return groups.size() >= 2 && groups[0].kind == PromptKind::kText &&
            groups[1].kind == PromptKind::kRecorded;
   }
+  // The first group that is taken on its own: the one behind that pair, if there is one.
+  size_t FirstSingleGroup() const { return HasMergedPair() ? 2 : 0; }
   // Calls `visit(prompt, group)` for the prompts of that pair in merged order, while `go_on()`.
   template <class GoOn, class Visit>
   ErrorCode ForEachMerged(GoOn go_on, Visit visit) const;

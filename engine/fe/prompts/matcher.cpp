@@ -513,9 +513,7 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
   const char* const kTypesDiffer =
       original ? "TNTyped APDB: matching on user normalized text not supported."
                : "TNTypes do not match: matching on system normalized text not performed";
-  size_t first = 0;
   if (db.HasMergedPair()) {
-    first = 2;
     const PartsGroup& texts = db.groups[0];
     const PartsGroup& recorded = db.groups[1];
     if (GroupApplies(texts, set.markers.span(), original) &&
@@ -527,7 +525,7 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
       not_matched(kTypesDiffer);
     }
   }
-  for (size_t g = first; g < db.groups.size() && open(); ++g) {
+  for (size_t g = db.FirstSingleGroup(); g < db.groups.size() && open(); ++g) {
     const PartsGroup& group = db.groups[g];
     if (!GroupApplies(group, set.markers.span(), original)) {
       if (!original) not_matched(kTypesDiffer);
