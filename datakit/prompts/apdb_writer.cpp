@@ -80,7 +80,7 @@ void WriteEntry(Pools& pools, const ApdbPrompt& prompt, std::size_t position, By
 
   if (!prompt.alignment) return;
   if (pools.alignment_offsets.size() <= position)
-    pools.alignment_offsets.resize(position + 1, 0xFFFFFFFF);
+    pools.alignment_offsets.resize(position + 1, prompts::kNoAlignment);
   // The byte of word n (from 1) lies n bytes behind the offset.
   pools.alignment_offsets[position] = static_cast<std::uint32_t>(pools.alignments.size());
   pools.alignments.U8(0).Array<std::uint8_t>(*prompt.alignment);

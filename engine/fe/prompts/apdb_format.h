@@ -27,5 +27,7 @@ inline constexpr Condition kLastCondition = Condition::kPhonemeGroup;
 inline constexpr std::uint16_t kNoText = 0xFFFF;
 // A word's boundary value, for a word that gives none.
 inline constexpr std::uint16_t kNoBoundary = 0xFFFF;
+// The alignment offset of a prompt that has no alignment.
+inline constexpr std::uint32_t kNoAlignment = 0xFFFFFFFF;
 
 }  // namespace kx::prompts

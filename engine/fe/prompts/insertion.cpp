@@ -13,6 +13,8 @@ constexpr std::string_view kExternal = "external";
 constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
 constexpr size_t kPhraseTagRoom = 7;
+// Word markers that a prompt's orthography gets at most; the words beyond go without.
+constexpr size_t kMaxWordMarkers = 64;
 
 // The LD_W_PRIORITY of a phrase record behind a prompt word.
 enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2 };
@@ -251,11 +253,12 @@ class Insertion {
     const size_t count = prompt_.wordCount;
     size_t cursor = EndOfWord(text_, pos_);
     size_t text_words = 1;
-    const u32 alignment = db_.alv1.empty() ? kNoUnit : db_.alv1.GetOr(prompt_.entryIndex, kNoUnit);
+    const u32 alignment =
+        db_.alv1.empty() ? kNoAlignment : db_.alv1.GetOr(prompt_.entryIndex, kNoAlignment);
     for (size_t j = 1; j < count; ++j) {
       size_t v = 1;
       if (!db_.alv1.empty()) {
-        v = alignment == kNoUnit ? 1 : GetOr(db_.alv2, size_t(alignment) + j, u8(1));
+        v = alignment == kNoAlignment ? 1 : GetOr(db_.alv2, size_t(alignment) + j, u8(1));
       } else if (count >= prompt_words) {
         v = j <= count - prompt_words ? 0 : 1;
       } else {
@@ -599,7 +602,7 @@ class OrthographyInsertion {
     if (space_before_ && prompt_marker.cur_pos == base + pos_) ++prompt_marker.cur_pos;
     for (size_t k = marker_ + 1; k < set_.markers.size(); ++k) set_.markers[k].cur_pos += u32(ins_);
 
-    std::array<u32, 64> positions{};
+    std::array<u32, kMaxWordMarkers> positions{};
     size_t count = 0;
     const auto add = [&](u32 position) {
       if (count < positions.size()) positions[count++] = position;
