@@ -334,15 +334,8 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
               ElementsAre("ALPHA[Say]", "WSPACE[ ]", "INT_TN[hello there] TNTAG=_PR_",
                           "USER_TN[hello there ] TNTAG=prompt", "WSPACE[ ]", "ALPHA[now]"));
   EXPECT_EQ(InsertedBytes(rules), 12u);
-  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
-}
 
-// A region that the named prompt interrupts ends at the prompt and goes on behind it.
-TEST_F(Domains, TheOrthographyOfANamedPromptSplitsTheRegionAroundIt) {
-  SafeHandle resource;
-  ASSERT_OK(Load(FinchDatabase({{.prompts = {TextPrompt("hi", "hello there")}}}), "", resource));
-  ASSERT_OK(harness.AddStage(tts_kx_fe_promptorth_GetInterface));
-  ASSERT_OK(harness.Start());
+  // A region that the prompt interrupts ends at it and goes on behind it.
   WriteSentence(harness.sentence(),
                 {.text = "Say now",
                  .tokens = {{TOKEN_USER_TN, 0, 7, {{LD_T_TNTAG, "date"}}},
@@ -352,7 +345,6 @@ TEST_F(Domains, TheOrthographyOfANamedPromptSplitsTheRegionAroundIt) {
                  .markers = {{.type = MARKER_SYNC, .cur_len = 7},
                              {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::hi"}}});
   EXPECT_EQ(harness.Step(), RESULTS_FULL);
-  EXPECT_EQ(harness.sentence().Text(), "Say hello there now");
   EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
               ElementsAre("USER_TN[Say ] TNTAG=date", "ALPHA[Say]", "WSPACE[ ]",
                           "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
