@@ -157,12 +157,17 @@ TEST_P(Robustness, TextspeakOnADamagedInstallSpeaksOrPrintsAnError) {
 TEST_P(Robustness, AThousandRequestsLeaveTheHeapWhereItWas) {
   Speaker speaker(install);
   ASSERT_OK(speaker.Select(GetParam()));
-  const std::string_view text = "\x1b\\rate=400\\\x1b\\wait=0\\8";
+  // Two sentences with a bookmark between them, through every stage.
+  const std::string_view text = "\x1b\\rate=400\\Dr. Li paid $12.\x1b\\mrk=7\\ Didn't she?";
   const Speech first = speaker.Speak(text);
   ASSERT_OK(first.result);
+  ASSERT_EQ(first.MarkersOf(KX_MRK_BOOKMARK).size(), 1u);
+  ASSERT_EQ(first.MarkersOf(KX_MRK_TEXTUNIT).size(), 2u);
   const auto after_first = std::pair(install.heap.live_blocks(), install.heap.live_bytes());
-  for (int request = 1; request < 1000; ++request)
-    ASSERT_TRUE(speaker.Speak(text).pcm == first.pcm) << request;
+  for (int request = 1; request < 1000; ++request) {
+    const Speech speech = speaker.Speak(text);
+    ASSERT_TRUE(speech.pcm == first.pcm && speech.markers == first.markers) << request;
+  }
   EXPECT_EQ(std::pair(install.heap.live_blocks(), install.heap.live_bytes()), after_first);
 }
 
