@@ -11,7 +11,6 @@
 namespace kx::fuzz {
 namespace {
 
-using datakit::Bytes;
 namespace acc = datakit::accent;
 
 // The constituents S, NP, N and V, and the atoms of the rules.
@@ -156,10 +155,9 @@ Target AccentRulesTarget() {
           }};
 }
 
+const Registration kRegistration([] {
+  return Targets{AccentRulesTarget(), SentenceGrammarTarget()};
+});
+
 }  // namespace
-
-std::vector<Target> AnalyserSentenceTargets() {
-  return {SentenceGrammarTarget(), AccentRulesTarget()};
-}
-
 }  // namespace kx::fuzz

@@ -11,8 +11,6 @@
 namespace kx::fuzz {
 namespace {
 
-using datakit::Bytes;
-
 constexpr u32 kBase = 100;
 
 struct ForeignPhonemes {
@@ -62,8 +60,7 @@ Target CrossLanguageRulesTarget() {
           }};
 }
 
+const Registration kRegistration([] { return Targets{CrossLanguageRulesTarget()}; });
+
 }  // namespace
-
-std::vector<Target> CrossLanguageTargets() { return {CrossLanguageRulesTarget()}; }
-
 }  // namespace kx::fuzz

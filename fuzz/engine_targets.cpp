@@ -16,7 +16,6 @@
 namespace kx::fuzz {
 namespace {
 
-using datakit::Bytes;
 using datakit::ToBytes;
 using test::Speaker;
 
@@ -150,8 +149,10 @@ std::vector<Target> AudioTargets() {
 }
 
 // Each change is {u32 offset, u8 closeness to the file's start, u8 new value}.
+constexpr size_t kChangeSize = 6;
+
 Bytes Changed(Bytes file, ByteSpan changes) {
-  for (ByteReader in(changes); in.remaining() >= 6;) {
+  for (ByteReader in(changes); in.remaining() >= kChangeSize;) {
     const size_t offset = in.U32() % file.size();
     const size_t place = offset >> in.U8() % 16;
     file[place] = in.U8();
@@ -173,17 +174,15 @@ Target FileTarget(const std::string& broker_id) {
   std::replace(name.begin(), name.end(), '/', '_');
   const Bytes file = ToBytes(Install().FileText(broker_id));
   const bool whole = file.size() <= kLargestWholeFile;
-  return {name, [=] { return std::vector<Bytes>{whole ? file : Bytes(6, 0xa5)}; },
+  return {name, [=] { return std::vector<Bytes>{whole ? file : Bytes(kChangeSize, 0xa5)}; },
           [=](ByteSpan input) {
             Install().AddFile(broker_id, whole ? input : Changed(file, input));
             WithVoice(VoiceThatReads(broker_id), SpeakEverything);
           }};
 }
 
-}  // namespace
-
-std::vector<Target> EngineTargets() {
-  std::vector<Target> targets = {
+Targets EngineTargets() {
+  Targets targets = {
       TextTarget("text_utf8", kMuteVoice, KX_CHAR_UTF8),
       TextTarget("text_utf16", kMuteVoice, KX_CHAR_UTF16),
       HeaderTarget(),
@@ -229,4 +228,7 @@ std::vector<Target> EngineTargets() {
   return targets;
 }
 
+const Registration kRegistration(EngineTargets);
+
+}  // namespace
 }  // namespace kx::fuzz

@@ -35,15 +35,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The test doubles report leaks and misuse through GoogleTest.
   GTEST_FLAG_SET(break_on_failure, true);
   const std::span arguments(*argv, *argc);
-  for (const auto& group :
-       {kx::fuzz::EngineTargets(), kx::fuzz::FormatTargets(), kx::fuzz::WordParserTargets(),
-        kx::fuzz::AnalyserTargets(), kx::fuzz::AnalyserSentenceTargets(),
-        kx::fuzz::MoreFormatTargets(), kx::fuzz::WordParserDataTargets(),
-        kx::fuzz::ProsodyRuleTargets(), kx::fuzz::CrossLanguageTargets()}) {
-    for (const Target& target : group) {
-      if (Option(arguments, "--list")) std::cout << target.name << '\n';
-      if (target.name == Option(arguments, "--target=")) chosen = target;
-    }
+  for (const Target& target : kx::fuzz::AllTargets()) {
+    if (Option(arguments, "--list")) std::cout << target.name << '\n';
+    if (target.name == Option(arguments, "--target=")) chosen = target;
   }
   if (Option(arguments, "--list")) std::exit(EXIT_SUCCESS);
   if (!chosen.run) {

@@ -13,7 +13,6 @@
 namespace kx::fuzz {
 namespace {
 
-using datakit::Bytes;
 using prosody::BoundaryType;
 using prosody::WeakWord;
 
@@ -26,36 +25,34 @@ Target PhrasingRulesTarget() {
                                "2_first-pos(a|vn)-->", "broken"}),
         datakit::WriteSpRules({"0_has-pos(v)-->"}, {.scrambled = true})};
   };
-  return {"phrasing_rules", seeds, [](ByteSpan input) {
-            test::TestInstall install;
-            for (const auto& [name, value] :
-                 {std::pair{"langcode", "MNC"}, {"voice", "li"}, {"fecfg", "cfg4"}}) {
-              if (install.params().ParamSetStr(name, value).failed()) return;
-            }
-            datakit::Crf model{.labels = {"B", "E"}, .patterns = {"u:%x[0,2]"}};
-            model.AddUnigram("u:n", "E", 1);
-            model.AddUnigram("u:v", "B", 1);
-            install.AddData(
-                "clc/mnc/cfg4",
-                datakit::WriteArchive({{"crfphrase_mnc_cfg4", datakit::WriteCrf(model)},
-                                       {"sprules_mnc_cfg4", Bytes(input.begin(), input.end())}}));
-            datakit::DictionaryWriter language;
-            language.Setting("statbnd_include", "CRF").Setting("statbnd_NEU_KEYS", "two");
-            language.Setting("statbnd_two", "2");
-            const test::TestDictionaries dictionaries(install, language);
-            prosody::WeakPhrasing phrasing(install.rsrc());
-            if (phrasing.Load(dictionaries.view()).failed()) return;
-            for (const bool customised : {true, false}) {
-              WeakWord words[] = {{"很-好看", "v", BoundaryType::kUnset, "h@n214{SEP1}hau35"},
-                                  {"的", "u"},
-                                  {"研究", "vn-adv", BoundaryType::kWeak},
-                                  {"书,", "n"},
-                                  {"了", "u", BoundaryType::kUndecided, "", "neutralstyle"},
-                                  {"学生们", "n"},
-                                  {"啊", "{T:comma}"}};
-              phrasing.Process(words, customised);
-            }
-          }};
+  return {
+      "phrasing_rules", seeds, [](ByteSpan input) {
+        TestInstall install;
+        SetParameters(install.params(), {{"langcode", "MNC"}, {"voice", "li"}, {"fecfg", "cfg4"}});
+        datakit::Crf model{.labels = {"B", "E"}, .patterns = {"u:%x[0,2]"}};
+        model.AddUnigram("u:n", "E", 1);
+        model.AddUnigram("u:v", "B", 1);
+        install.AddData(
+            "clc/mnc/cfg4",
+            datakit::WriteArchive({{"crfphrase_mnc_cfg4", datakit::WriteCrf(model)},
+                                   {"sprules_mnc_cfg4", Bytes(input.begin(), input.end())}}));
+        datakit::DictionaryWriter language;
+        language.Setting("statbnd_include", "CRF").Setting("statbnd_NEU_KEYS", "two");
+        language.Setting("statbnd_two", "2");
+        const test::TestDictionaries dictionaries(install, language);
+        prosody::WeakPhrasing phrasing(install.rsrc());
+        if (phrasing.Load(dictionaries.view()).failed()) return;
+        for (const bool customised : {true, false}) {
+          WeakWord words[] = {{"很-好看", "v", BoundaryType::kUnset, "h@n214{SEP1}hau35"},
+                              {"的", "u"},
+                              {"研究", "vn-adv", BoundaryType::kWeak},
+                              {"书,", "n"},
+                              {"了", "u", BoundaryType::kUndecided, "", "neutralstyle"},
+                              {"学生们", "n"},
+                              {"啊", "{T:comma}"}};
+          phrasing.Process(words, customised);
+        }
+      }};
 }
 
 test::WordSpec Chinese(const std::string& text, const std::string& pos,
@@ -75,9 +72,7 @@ Target ProsodicWordRulesTarget() {
   };
   return {"prosodic_word_rules", seeds, [](ByteSpan input) {
             test::StageHarness harness;
-            if (harness.params().ParamSetStr("langcode", "mnc").failed() ||
-                harness.params().ParamSetStr("fecfg", "std").failed())
-              return;
+            SetParameters(harness.params(), {{"langcode", "mnc"}, {"fecfg", "std"}});
             harness.AddData(
                 "clc/mnc/std",
                 datakit::WriteArchive({{"prosodyword", Bytes(input.begin(), input.end())}}));
@@ -107,10 +102,9 @@ Target ProsodicWordRulesTarget() {
           }};
 }
 
+const Registration kRegistration([] {
+  return Targets{PhrasingRulesTarget(), ProsodicWordRulesTarget()};
+});
+
 }  // namespace
-
-std::vector<Target> ProsodyRuleTargets() {
-  return {PhrasingRulesTarget(), ProsodicWordRulesTarget()};
-}
-
 }  // namespace kx::fuzz

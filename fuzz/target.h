@@ -1,5 +1,20 @@
-// What can be fuzzed. A target loads its input as one kind of untrusted data and then uses it; a
-// crash, a hang, a leak or a failed assertion is a finding. scripts/fuzz.sh runs them.
+// What can be fuzzed. A target loads its input as one kind of untrusted data and then uses it the
+// way the engine does; a crash, a hang, a leak or a failed assertion is a finding.
+//
+// Each file holds the targets of one part of the engine and registers them as it ends:
+//
+//   Target CrfTarget() {
+//     const auto seeds = [] { return std::vector<Bytes>{datakit::WriteCrf(...)}; };
+//     return {"crf", seeds, InDataFile(kDataFile, [](TestInstall& install) {
+//               ...open kDataFile and use what it holds...
+//             })};
+//   }
+//
+//   const Registration kRegistration([] { return Targets{CrfTarget(), IgTreeTarget()}; });
+//
+// The seeds are sound inputs, made by the data kit's writers; `fuzzer --seed-folder` writes them.
+// scripts/fuzz.sh starts each target from its seeds and from fuzz/regressions/NAME/, the inputs
+// that once made it fail, which `scripts/fuzz.sh 0` replays.
 #pragma once
 
 #include <functional>
@@ -7,34 +22,42 @@
 #include <vector>
 
 #include "common/base/types.h"
+#include "common/runtime/voice_parameters.h"
 #include "datakit/byte_writer.h"
+#include "tests/support/test_install.h"
 
 namespace kx::fuzz {
 
+using datakit::Bytes;
+using test::TestInstall;
+
 struct Target {
   std::string name;
-  // Sound inputs, made by the data kit's writers.
-  std::function<std::vector<datakit::Bytes>()> seeds;
+  std::function<std::vector<Bytes>()> seeds;
   std::function<void(ByteSpan input)> run;
 };
 
-// Through the public API, on the sample install.
-std::vector<Target> EngineTargets();
-// Formats that the sample install does not use.
-std::vector<Target> FormatTargets();
-// The dictionary entries of the word parsers.
-std::vector<Target> WordParserTargets();
-// The morpho-syntactic analyser's knowledge bases for words.
-std::vector<Target> AnalyserTargets();
-// The analyser's sentence grammar and accent-phrasing rules.
-std::vector<Target> AnalyserSentenceTargets();
-// Further formats that the sample install does not use.
-std::vector<Target> MoreFormatTargets();
-// The data of the Chinese, Thai and Arabic word parsers and the region rules of Asian languages.
-std::vector<Target> WordParserDataTargets();
-// The rule files of Mandarin prosody.
-std::vector<Target> ProsodyRuleTargets();
-// The cross-language phoneme rules.
-std::vector<Target> CrossLanguageTargets();
+using Targets = std::vector<Target>;
+
+// Adds a file's targets to the program. They are made when it starts, not at registration.
+class Registration {
+ public:
+  explicit Registration(Targets (*make)());
+};
+
+// Every registered target, in the order of their names.
+Targets AllTargets();
+
+// The name under which a reader that is given any name finds its input.
+inline constexpr std::string_view kDataFile = "data";
+
+// A run that adds the input to an install of its own as the data file `broker_id`, then calls
+// `use(install)`.
+std::function<void(ByteSpan)> InDataFile(std::string_view broker_id,
+                                         std::function<void(TestInstall&)> use);
+
+// Sets voice parameters, which the fuzzer's own inputs never make fail.
+void SetParameters(ParamContainer& params,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 }  // namespace kx::fuzz

@@ -32,5 +32,15 @@ run_target() {
 export -f run_target
 export seconds fuzzer
 
-{ (($# > 1)) && printf '%s\n' "${@:2}" || $fuzzer --list; } |
+# An input kept for a target that no longer exists would be replayed by nobody.
+targets=$($fuzzer --list)
+for folder in fuzz/regressions/*/; do
+  [[ -d $folder ]] || continue
+  grep -qx "$(basename "$folder")" <<<"$targets" || {
+    echo "$folder: no target of that name"
+    exit 1
+  }
+done
+
+{ (($# > 1)) && printf '%s\n' "${@:2}" || echo "$targets"; } |
   xargs -P "${JOBS:-$(nproc)}" -n 1 bash -c 'run_target "$0"'

@@ -5,8 +5,6 @@
 namespace kx::datakit {
 namespace {
 
-constexpr std::uint16_t kNone = 0xFFFF;
-
 class StringPool {
  public:
   std::size_t Add(std::string_view text) {
@@ -48,9 +46,9 @@ struct Pools {
 };
 
 std::uint16_t Distance(Pools& pools, std::size_t name, const std::optional<std::string>& text) {
-  if (!text) return kNone;
+  if (!text) return prompts::kNoText;
   const std::size_t distance = pools.strings.Add(*text) - name;
-  if (distance >= kNone) throw std::out_of_range("prompt text too far from its name");
+  if (distance >= prompts::kNoText) throw std::out_of_range("prompt text too far from its name");
   return static_cast<std::uint16_t>(distance);
 }
 
@@ -82,7 +80,7 @@ void WriteEntry(Pools& pools, const ApdbPrompt& prompt, std::size_t position, By
 
   if (!prompt.alignment) return;
   if (pools.alignment_offsets.size() <= position)
-    pools.alignment_offsets.resize(position + 1, 0xFFFFFFFF);
+    pools.alignment_offsets.resize(position + 1, prompts::kNoAlignment);
   // The byte of word n (from 1) lies n bytes behind the offset.
   pools.alignment_offsets[position] = static_cast<std::uint32_t>(pools.alignments.size());
   pools.alignments.U8(0).Array<std::uint8_t>(*prompt.alignment);

@@ -13,26 +13,17 @@
 #include <vector>
 
 #include "datakit/riff_writer.h"
+#include "fe/prompts/apdb_format.h"
 
 namespace kx::datakit {
 
-// The boundary conditions of a prompt, by their number in the file.
-enum class ApdbCondition : std::uint8_t {
-  kAny = 0,               // "[*]"
-  kSentence = 1,          // "[S]"
-  kPhrase = 2,            // "[P]"
-  kSentenceOrPhrase = 3,  // "[S|P]"
-  kInside = 4,            // "[...]"
-  kPunctuation = 5,       // "[p]": the prompt's own punctuation character
-  kPhraseOrInside = 6,    // "[P|...]"
-  kPhonemeGroup = 7,      // "[PG]": the prompt's punctuation byte names a phoneme group
-};
+using ApdbCondition = prompts::Condition;
 
 struct ApdbWord {
   std::string text;  // its part of the spoken text: its phonemes
   std::vector<std::uint32_t> unit_ids;
-  std::uint16_t boundary = 0xFFFF;   // the phrase-boundary value; 0xFFFF: none given
-  std::vector<std::uint8_t> values;  // its row of the word-value matrix
+  std::uint16_t boundary = prompts::kNoBoundary;  // the phrase-boundary value
+  std::vector<std::uint8_t> values;               // its row of the word-value matrix
 };
 
 struct ApdbPrompt {
@@ -57,7 +48,7 @@ struct ApdbGroup {
 };
 
 struct ApdbSpec {
-  std::string format = "7.1.0";  // empty: no "Format" attribute
+  std::string format{prompts::kSupportedFormat};  // empty: no "Format" attribute
   std::string version = "7.1.0";
   // In this order, behind "Format". The word-value columns ("IdxU8V:...") go here too.
   std::vector<std::pair<std::string, std::string>> attributes;

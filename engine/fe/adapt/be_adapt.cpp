@@ -8,6 +8,7 @@
 #include "common/text/utf8_convert.h"
 #include "fe/core/depes_client/layer_set.h"
 #include "fe/core/depes_client/rule_engine.h"
+#include "fe/support/normalised_text.h"
 #include "fe/support/settings.h"
 
 namespace kx {
@@ -28,11 +29,15 @@ constexpr size_t kNoLayer = SIZE_MAX;
 constexpr std::string_view kUserRun = "\u25c4/+";
 constexpr std::string_view kPromptOpen = "\u25ba\u2195";
 constexpr std::string_view kPromptClose = "\u2195\u25ba";
-constexpr std::string_view kCaseOpen = "\u25b2";
-constexpr std::string_view kCaseClose = "\u25bc";
+// The case and gender annotation's brackets in the code page of phoneme strings, which the second
+// pass's output is in.
+constexpr char kDepesCaseOpen = '\x1e';
+constexpr char kDepesCaseClose = '\x1f';
 constexpr std::string_view kQuestionTag = "\\TQ\\";
 
 enum class FeatureType : u32 { kNlu = 0, kPrm = 1, kBnd = 2, kLng = 3 };
+// By their number.
+constexpr std::array<std::string_view, 4> kFeatureTypeNames = {"NLU", "PRM", "BND", "LNG"};
 enum class Pass { kFirst, kSecond };
 
 std::string_view FirstChar(std::string_view text) {
@@ -87,9 +92,16 @@ class BeAdapt : public Component {
  private:
   ErrorCode hlp_VoiceSetup();
   ErrorCode ReadFeatures();
+  ErrorCode ReadFeatureValues(Feature& feature);
   ErrorCode RunPass(const Sentence& sentence, Pass pass);
   ErrorCode SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass);
-  ErrorCode LayOutWord(const Sentence& sentence, Word word, Pass pass, bool& laid_out);
+  ErrorCode LayOutWord(const Sentence& sentence, Word word, Pass pass);
+  ErrorCode ClassCharacter(Word word, mrblstring& out) const;
+  ErrorCode PrepareTranscription(Word word);
+  ErrorCode CloseRuns(WordType type);
+  ErrorCode AddSeparator(const Sentence& sentence, Word word);
+  ErrorCode OpenRuns(WordType type);
+  ErrorCode AddWordLayers(Word word, std::string_view transcription, std::string_view class_char);
   ErrorCode AddCaseGender(Word record);
   ErrorCode AddCaseGenderTag(Word record);
   ErrorCode PadWords();
@@ -158,7 +170,7 @@ ErrorCode BeAdapt::hlp_VoiceSetup() {
   training_ = params().TextOr("voicelexicontraining") == "yes";
   prm_layer_ = params().UIntOr("prmigexists", 0) == 1;
   FeSettings settings(dictionaries_);
-  use_tn_tag_ = settings["usetntag"].Text().starts_with('1');
+  use_tn_tag_ = settings["usetntag"].StartsWithOne();
   doc_class_map_ = settings["docclassmap"].Text().starts_with("yes");
   KX_TRY(settings.status());
   table_ = LayerTable::For(prm_layer_, use_tn_tag_);
@@ -171,8 +183,7 @@ ErrorCode BeAdapt::hlp_VoiceSetup() {
 
 ErrorCode BeAdapt::ReadFeatures() {
   FeSettings config(dictionaries_, kConfiguration, DctSource::kVoice);
-  const Setting parts = config["nrdctpart"];
-  if (parts.present()) lexicon_parts_ = u8(std::clamp(tts_kx_cstdlib_atoi(parts.Text()), 1, 255));
+  lexicon_parts_ = u8(std::clamp(config["nrdctpart"].NumberOr(1), 1, 255));
   const Setting names_setting = config["fn"];
   if (!names_setting.present()) return kOk;
   mrblstring names(heap());
@@ -191,10 +202,9 @@ ErrorCode BeAdapt::ReadFeatures() {
   if (types_setting.present()) {
     count = 0;
     for (const std::string_view type : Tokens(types, ";")) {
-      const std::array<std::string_view, 4> known = {"NLU", "PRM", "BND", "LNG"};
-      const auto found = std::find(known.begin(), known.end(), type);
-      if (found != known.end() && count < kMaxFeatures)
-        type_list[count++] = FeatureType(found - known.begin());
+      const auto found = std::ranges::find(kFeatureTypeNames, type);
+      if (found != kFeatureTypeNames.end() && count < kMaxFeatures)
+        type_list[count++] = FeatureType(found - kFeatureTypeNames.begin());
     }
   }
   for (size_t i = 0; i < count; ++i) {
@@ -202,25 +212,30 @@ ErrorCode BeAdapt::ReadFeatures() {
     Feature& feature = features_.back();
     KX_TRY(feature.name.Assign(name_list[i]));
     feature.type = type_list[i];
-    for (u32 n = 1;; ++n) {
-      mrblstring key(heap());
-      KX_TRY(key.AssignAll({tts_kx_QZ_utoa(n), feature.name}));
-      DctEntries entries;
-      if (dictionaries_.Lookup(kConfiguration, key, entries, DctSource::kVoice).failed() ||
-          entries.empty()) {
-        break;
-      }
-      const std::string_view entry = entries[0].text;
-      const size_t cut = entry.find(';');
-      if (cut == entry.npos) continue;
-      mrblstring value_key(heap()), value(heap());
-      KX_TRY(value_key.Assign(entry.substr(0, cut)));
-      KX_TRY(value.Assign(entry.substr(cut + 1)));
-      const ErrorCode added = feature.values.Insert(std::move(value_key), std::move(value));
-      if (added.failed() && !added.Is(Reason::kAlreadyPresent)) return added;
-    }
+    KX_TRY(ReadFeatureValues(feature));
   }
   return kOk;
+}
+
+// The keys "1name", "2name" and so on, up to the first that is missing, each "value;mapped".
+ErrorCode BeAdapt::ReadFeatureValues(Feature& feature) {
+  for (u32 n = 1;; ++n) {
+    mrblstring key(heap());
+    KX_TRY(key.AssignAll({tts_kx_QZ_utoa(n), feature.name}));
+    DctEntries entries;
+    if (dictionaries_.Lookup(kConfiguration, key, entries, DctSource::kVoice).failed() ||
+        entries.empty()) {
+      return kOk;
+    }
+    const std::string_view entry = entries[0].text;
+    const size_t cut = entry.find(';');
+    if (cut == entry.npos) continue;
+    mrblstring value_key(heap()), value(heap());
+    KX_TRY(value_key.Assign(entry.substr(0, cut)));
+    KX_TRY(value.Assign(entry.substr(cut + 1)));
+    const ErrorCode added = feature.values.Insert(std::move(value_key), std::move(value));
+    if (added.failed() && !added.Is(Reason::kAlreadyPresent)) return added;
+  }
 }
 
 ErrorCode BeAdapt::Process(SafeHandle lingdb, ProcessResult& result) {
@@ -345,8 +360,7 @@ ErrorCode BeAdapt::SetupDepesInput(const Sentence& sentence, std::string_view mo
       walk_.tn_end = word.To();
       walk_.tn_length = walk_.last_word_length;
     } else if (IsSpokenWordType(type)) {
-      bool laid_out = false;
-      KX_TRY(LayOutWord(sentence, word, pass, laid_out));
+      KX_TRY(LayOutWord(sentence, word, pass));
     }
   }
   if (walk_.in_user_run || walk_.in_prompt_run) {
@@ -369,8 +383,45 @@ ErrorCode BeAdapt::SetupDepesInput(const Sentence& sentence, std::string_view mo
   return kOk;
 }
 
-ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bool& laid_out) {
+ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass) {
+  mrblstring class_char(heap());
+  KX_TRY(ClassCharacter(word, class_char));
+  if (pass == Pass::kFirst) KX_TRY(PrepareTranscription(word));
+  const std::string_view transcription = word.Text(LD_W_PHON);
+  if (transcription.empty()) return kOk;
+
   const WordType type = word.Type();
+  KX_TRY(CloseRuns(type));
+  // The TN layer follows one word late.
+  if (walk_.tn_pending && word.From() > walk_.tn_start && word.From() != walk_.tn_end) {
+    KX_TRY(AddTnTag());
+  }
+  KX_TRY(FlushTnLayer());
+  const size_t before = layers_.characters(table_.phon);
+  if (!walk_.first_word) KX_TRY(AddSeparator(sentence, word));
+  walk_.first_word = false;
+  KX_TRY(OpenRuns(type));
+
+  const size_t start = layers_.characters(table_.phon);
+  KX_TRY(AddWordLayers(word, transcription, class_char));
+  const size_t length = layers_.characters(table_.phon) - start;
+  if (walk_.tn_pending) {
+    if (word.From() != walk_.tn_end) {
+      walk_.tn_length += start - before + length;
+    } else {
+      // The span starts again at this word.
+      KX_TRY(CoverTnLayer(start));
+      walk_.tn_length = length;
+    }
+  }
+  walk_.last_word_length = length;
+  walk_.last_transcription = transcription;
+  walk_.last_word_end = word.To();
+  return kOk;
+}
+
+// The first character of the word's document class, or of what "docclass_" maps it to.
+ErrorCode BeAdapt::ClassCharacter(Word word, mrblstring& out) const {
   const std::string_view nlu = word.Text(LD_W_NLU);
   std::string_view cls;
   for (const std::string_view key : {"S_CLASS", "I_CLASS", "E_CLASS"}) {
@@ -379,38 +430,37 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
       break;
     }
   }
-  mrblstring class_char(heap());
-  if (!cls.empty() && doc_class_map_) {
-    mrblstring key(heap());
-    KX_TRY(key.AssignAll({"docclass_", cls}));
-    FeSettings settings(dictionaries_);
-    KX_TRY(class_char.Assign(FirstChar(settings[key].TextOr(""))));
-  } else {
-    KX_TRY(class_char.Assign(FirstChar(cls)));
-  }
+  if (cls.empty() || !doc_class_map_) return out.Assign(FirstChar(cls));
+  mrblstring key(heap());
+  KX_TRY(key.AssignAll({"docclass_", cls}));
+  FeSettings settings(dictionaries_);
+  return out.Assign(FirstChar(settings[key].TextOr("")));
+}
 
-  std::string_view transcription = word.Text(LD_W_PHON);
-  if (pass == Pass::kFirst) {
-    if (Contains(transcription, kQuestionTag)) question_ = true;
-    mrblstring cleaned(heap());
-    for (size_t at = 0; at < transcription.size();) {
-      const bool escape = transcription[at] == '\\' && at + 1 < transcription.size() &&
-                          (transcription[at + 1] == '/' || transcription[at + 1] == 'T');
-      const size_t close = escape ? transcription.find('\\', at + 1) : transcription.npos;
-      if (escape && close != transcription.npos) {
-        at = close + 1;
-        continue;
-      }
-      KX_TRY(cleaned.AppendChar(transcription[at++]));
+// Before the first pass: notes a question tag, drops the tone and pause tags ("\T...\",
+// "\/...\") and writes the rest as UTF-8.
+ErrorCode BeAdapt::PrepareTranscription(Word word) {
+  const std::string_view transcription = word.Text(LD_W_PHON);
+  if (Contains(transcription, kQuestionTag)) question_ = true;
+  mrblstring cleaned(heap());
+  for (size_t at = 0; at < transcription.size();) {
+    const bool escape = transcription[at] == '\\' && at + 1 < transcription.size() &&
+                        (transcription[at + 1] == '/' || transcription[at + 1] == 'T');
+    const size_t close = escape ? transcription.find('\\', at + 1) : transcription.npos;
+    if (escape && close != transcription.npos) {
+      at = close + 1;
+      continue;
     }
-    phonemes_.Clear();
-    KX_TRY(AppendDepesAsUtf8(cleaned, phonemes_));
-    KX_TRY(word.Set(LD_W_PHON, phonemes_));
-    transcription = word.Text(LD_W_PHON);
+    KX_TRY(cleaned.AppendChar(transcription[at++]));
   }
-  if (transcription.empty()) return kOk;
-  laid_out = true;
+  phonemes_.Clear();
+  KX_TRY(AppendDepesAsUtf8(cleaned, phonemes_));
+  return word.Set(LD_W_PHON, phonemes_);
+}
 
+// Ends the runs of user words and of prompt words that this word does not continue, and sets the
+// phrase boundary that came before it.
+ErrorCode BeAdapt::CloseRuns(WordType type) {
   const bool user = type == WORD_USER;
   const bool prompt = type == WORD_PROMPT || type == WORD_REC_PROMPT;
   if (walk_.in_user_run && !user) {
@@ -425,32 +475,27 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
     KX_TRY(layers_.AddToLayer(table_.phon, *walk_.pending_boundary < 2 ? " #" : " /"));
     walk_.pending_boundary.reset();
   }
-  KX_TRY(PadBlanks());
+  return PadBlanks();
+}
 
-  // The TN layer follows one word late.
-  if (walk_.tn_pending) {
-    if (word.From() > walk_.tn_start && word.From() != walk_.tn_end) {
-      KX_TRY(AddTnTag());
-    }
+// The character of the text in front of the word goes into the orthography layer.
+ErrorCode BeAdapt::AddSeparator(const Sentence& sentence, Word word) {
+  const std::string_view text = sentence.Text();
+  if (word.From() > 0 && word.From() <= text.size()) {
+    const size_t previous = tts_kx_utf8_GetPreviousValidUtf8Offset(text, word.From() - 1);
+    KX_TRY(layers_.AddToLayer(table_.ortho, text.substr(previous, word.From() - previous)));
+  } else {
+    KX_LOG(log(), kLogDetail,
+           "unexpected empty orthography when filling depes layer (frompos: %d, topos: %d",
+           word.From(), word.To());
+    KX_TRY(layers_.AddToLayer(table_.phon, " "));
   }
-  KX_TRY(FlushTnLayer());
-  const size_t before = layers_.characters(table_.phon);
+  return PadBlanks();
+}
 
-  if (!walk_.first_word) {
-    const std::string_view text = sentence.Text();
-    if (word.From() > 0 && word.From() <= text.size()) {
-      const size_t previous = tts_kx_utf8_GetPreviousValidUtf8Offset(text, word.From() - 1);
-      KX_TRY(layers_.AddToLayer(table_.ortho, text.substr(previous, word.From() - previous)));
-    } else {
-      KX_LOG(log(), kLogDetail,
-             "unexpected empty orthography when filling depes layer (frompos: %d, topos: %d",
-             word.From(), word.To());
-      KX_TRY(layers_.AddToLayer(table_.phon, " "));
-    }
-    KX_TRY(PadBlanks());
-  }
-  walk_.first_word = false;
-  if (user && !walk_.in_user_run) {
+// Opens a run of user words or of prompt words at its first word.
+ErrorCode BeAdapt::OpenRuns(WordType type) {
+  if (type == WORD_USER && !walk_.in_user_run) {
     KX_TRY(layers_.AddToLayer(table_.phon, kUserRun));
     walk_.in_user_run = true;
     KX_TRY(PadBlanks());
@@ -460,9 +505,13 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
     walk_.in_prompt_run = true;
     KX_TRY(PadBlanks());
   }
+  return kOk;
+}
 
-  const size_t start = layers_.characters(table_.phon);
-  const size_t case_part = transcription.find(kCaseOpen);
+// The word in each layer; a case and gender tag of its transcription goes behind the padding.
+ErrorCode BeAdapt::AddWordLayers(Word word, std::string_view transcription,
+                                 std::string_view class_char) {
+  const size_t case_part = transcription.find(kAnnotationOpen);
   const size_t star = transcription.substr(0, case_part).find('*');
   walk_.last_star = star == transcription.npos ? SIZE_MAX : layers_.text(table_.phon).size() + star;
   KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(0, case_part)));
@@ -482,24 +531,9 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass, bo
   KX_TRY(class_char.empty() ? layers_.AddToLayerGen(table_.cls, filler, 1, false)
                             : layers_.AddToLayer(table_.cls, class_char));
   KX_TRY(PadWords());
-  if (case_part != transcription.npos) {
-    KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(case_part)));
-    KX_TRY(PadBlanks());
-  }
-  const size_t length = layers_.characters(table_.phon) - start;
-  if (walk_.tn_pending) {
-    if (word.From() != walk_.tn_end) {
-      walk_.tn_length += start - before + length;
-    } else {
-      // The span starts again at this word.
-      KX_TRY(CoverTnLayer(start));
-      walk_.tn_length = length;
-    }
-  }
-  walk_.last_word_length = length;
-  walk_.last_transcription = transcription;
-  walk_.last_word_end = word.To();
-  return kOk;
+  if (case_part == transcription.npos) return kOk;
+  KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(case_part)));
+  return PadBlanks();
 }
 
 // The tag belongs to the word laid out last, also to the TN span that covers it.
@@ -514,7 +548,7 @@ ErrorCode BeAdapt::AddCaseGender(Word record) {
 
 ErrorCode BeAdapt::AddCaseGenderTag(Word record) {
   mrblstring tag(heap());
-  KX_TRY(tag.AssignAll({kCaseOpen, record.Text(LD_W_TNTAG), kCaseClose}));
+  KX_TRY(tag.AssignAll({kAnnotationOpen, record.Text(LD_W_TNTAG), kAnnotationClose}));
   const std::string_view phon = layers_.text(table_.phon);
   if (CountOf(walk_.last_transcription, "*") == 1 && walk_.last_star < phon.size() &&
       record.From() < walk_.last_word_end) {
@@ -542,8 +576,8 @@ ErrorCode BeAdapt::DoPostprocessing(const Sentence& sentence, std::string_view i
   mrblstring cleaned(heap());
   for (size_t at = 0; at < output_.size(); ++at) {
     if (output_[at] == kLayerFiller) continue;
-    if (output_[at] == '\x1e') {
-      const size_t close = output_.view().find('\x1f', at);
+    if (output_[at] == kDepesCaseOpen) {
+      const size_t close = output_.view().find(kDepesCaseClose, at);
       if (close != std::string_view::npos) {
         at = close;
         continue;

@@ -11,7 +11,11 @@ namespace kx::prompts {
 namespace {
 
 constexpr std::string_view kInMemoryName = "in-memory APDB";
-constexpr std::string_view kSupportedFormat = "7.1.0";
+// A database under this folder has its speech base under the other.
+constexpr std::string_view kRecordedPromptsFolder = "/rp/";
+constexpr std::string_view kSpeechBaseFolder = "/cs/";
+constexpr u32 kForm = FourCC("APDB");
+constexpr u32 kNewestVersion = RiffVersion(7, 2, 0);
 constexpr size_t kNameRoom = 64;
 constexpr size_t kValueRoom = 256;
 constexpr size_t kPhonemeGroupCount = 100;
@@ -107,11 +111,8 @@ class ActivePromptDb::Loader {
  private:
   ErrorCode Read(const RiffChunk& chunk) {
     // From the detached block: the reader's own views end with its next step.
-    const size_t offset = riff_.GetPosition() - form_start_;
     const ByteSpan data =
-        offset <= db_.chunkData.size() && chunk.size <= db_.chunkData.size() - offset
-            ? db_.chunkData.bytes().subspan(offset, chunk.size)
-            : ByteSpan();
+        db_.chunkData.reader().At(riff_.GetPosition() - form_start_).Bytes(chunk.size);
     if (data.size() != chunk.size) return kModule.Error(kBeyondChunk);
     switch (chunk.id) {
       case FourCC("ATTR"):
@@ -267,9 +268,9 @@ ErrorCode ActivePromptDb::Open(std::string_view content_type, std::string_view d
   KX_TRY(name.Assign(db_name.empty() ? kInMemoryName : db_name));
   mrblriff_reader riff(owner.rsrc);
   if (!data.empty()) {
-    KX_TRY(riff.ObjOpenEx(name, data, FourCC("APDB"), RiffVersion(7, 2, 0)));
+    KX_TRY(riff.ObjOpenEx(name, data, kForm, kNewestVersion));
   } else {
-    KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, FourCC("APDB"), RiffVersion(7, 2, 0)));
+    KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, kForm, kNewestVersion));
   }
   Loader loader(*this, riff);
   ErrorCode result = loader.Load();
@@ -296,11 +297,12 @@ ErrorCode ActivePromptDb::LocateAudio(std::string_view content_type) {
     KX_TRY(frequency.AssignAll(
         {"/f", tts_kx_QZ_utoa(owner.params().UIntOr(kSampleRateParameter, 0) / kHzPerKhz)}));
     mrblstring candidate(owner.heap());
-    const size_t rp = name.view().find("/rp/");
+    const size_t rp = name.view().find(kRecordedPromptsFolder);
     bool found = false;
     if (rp != std::string_view::npos) {
-      KX_TRY(candidate.AssignAll(
-          {name.view().substr(0, rp), "/cs/", name.view().substr(rp + 4), frequency}));
+      KX_TRY(
+          candidate.AssignAll({name.view().substr(0, rp), kSpeechBaseFolder,
+                               name.view().substr(rp + kRecordedPromptsFolder.size()), frequency}));
       found = broker.DataExists(candidate);
     }
     if (!found) {
@@ -435,8 +437,8 @@ void ActivePromptDb::hlp_FillActivePrompt(const PartsGroup& group, u32 position,
   prompt.name = StringAt(name_offset);
   prompt.begPunc = in.U8();
   prompt.endPunc = in.U8();
-  prompt.begCond = Condition(std::min<u8>(in.U8(), 7));
-  prompt.endCond = Condition(std::min<u8>(in.U8(), 7));
+  prompt.begCond = Condition(std::min(in.U8(), u8(kLastCondition)));
+  prompt.endCond = Condition(std::min(in.U8(), u8(kLastCondition)));
   const auto text_at = [&](u16 distance) -> std::optional<std::string_view> {
     if (distance == kNoText) return std::nullopt;
     return StringAt(size_t(name_offset) + distance);
@@ -522,6 +524,25 @@ void ActivePromptDb::TraceOpen(std::string_view content_type) {
                                         "TNTYPE",
                                         types});
   // The first text and recorded groups in their merged order, the others one by one.
+  if (HasMergedPair()) {
+    ForEachMerged([] { return true; },
+                  [&](const ActivePrompt& prompt, const PartsGroup&) {
+                    TracePrompt(prompt);
+                    return kOk;
+                  })
+        .Ignore();
+  }
+  for (size_t g = FirstSingleGroup(); g < groups.size(); ++g) {
+    for (u32 i = 0; i < groups[g].count; ++i) {
+      ActivePrompt prompt;
+      hlp_FillActivePrompt(groups[g], i, prompt);
+      TracePrompt(prompt);
+    }
+  }
+  log.OutTraceTuningData(Trace::kOpen, {"END", ""});
+}
+
+void ActivePromptDb::TracePrompt(const ActivePrompt& prompt) const {
   // "[p]" is written with the punctuation character.
   const auto condition = [](Condition code, u8 punctuation) {
     std::array<char, 8> text{};
@@ -529,34 +550,22 @@ void ActivePromptDb::TraceOpen(std::string_view content_type) {
     if (code == Condition::kPunctuation) text[1] = char(punctuation);
     return text;
   };
-  const auto trace = [&](const ActivePrompt& prompt, const PartsGroup&) {
-    const std::array<char, 8> begin = condition(prompt.begCond, prompt.begPunc);
-    const std::array<char, 8> end = condition(prompt.endCond, prompt.endPunc);
-    log.OutTraceTuningData(
-        Trace::kPrompt,
-        {"NAME", prompt.name, "TYPE", prompt.type == PromptKind::kText ? "tAP" : "rAP", "BBC",
-         begin.data(), "EBC", end.data(), "USERNORM", prompt.userNorm.value_or(""), "SYSTEMNORM",
-         prompt.systemNorm.value_or(""), "SPT", prompt.spokenText.value_or("")});
-    // The first unit id of each word.
-    Vector<u32> units(owner.heap());
-    for (size_t k = 0; k < prompt.wordCount; ++k) {
-      if (units.Add(prompt.unitIds.GetOr(prompt.Word(k).first_unit, 0)).failed()) break;
-    }
-    log.OutTraceTuningDataBinary(
-        Trace::kPrompt, "USIDS", "application/x-brevatone-usids;version=4.0",
-        ByteSpan(reinterpret_cast<const u8*>(units.data()), units.size() * sizeof(u32)));
-    return kOk;
-  };
-  const size_t first = HasMergedPair() ? 2 : 0;
-  if (first == 2) ForEachMerged([] { return true; }, trace).Ignore();
-  for (size_t g = first; g < groups.size(); ++g) {
-    for (u32 i = 0; i < groups[g].count; ++i) {
-      ActivePrompt prompt;
-      hlp_FillActivePrompt(groups[g], i, prompt);
-      trace(prompt, groups[g]).Ignore();
-    }
+  const std::array<char, 8> begin = condition(prompt.begCond, prompt.begPunc);
+  const std::array<char, 8> end = condition(prompt.endCond, prompt.endPunc);
+  const Log& log = owner.log;
+  log.OutTraceTuningData(
+      Trace::kPrompt,
+      {"NAME", prompt.name, "TYPE", prompt.type == PromptKind::kText ? "tAP" : "rAP", "BBC",
+       begin.data(), "EBC", end.data(), "USERNORM", prompt.userNorm.value_or(""), "SYSTEMNORM",
+       prompt.systemNorm.value_or(""), "SPT", prompt.spokenText.value_or("")});
+  // The first unit id of each word.
+  Vector<u32> units(owner.heap());
+  for (size_t k = 0; k < prompt.wordCount; ++k) {
+    if (units.Add(prompt.unitIds.GetOr(prompt.Word(k).first_unit, 0)).failed()) break;
   }
-  log.OutTraceTuningData(Trace::kOpen, {"END", ""});
+  log.OutTraceTuningDataBinary(
+      Trace::kPrompt, "USIDS", "application/x-brevatone-usids;version=4.0",
+      ByteSpan(reinterpret_cast<const u8*>(units.data()), units.size() * sizeof(u32)));
 }
 
 }  // namespace kx::prompts

@@ -6,22 +6,15 @@
 #include <array>
 
 #include "common/base/byte_reader.h"
+#include "common/base/strings.h"
 #include "common/datafiles/detached_data.h"
+#include "fe/prompts/apdb_format.h"
 #include "fe/prompts/records.h"
 
 namespace kx::prompts {
 
-enum class Condition : u8 {
-  kAny = 0,
-  kSentence = 1,
-  kPhrase = 2,
-  kSentenceOrPhrase = 3,
-  kInside = 4,
-  kPunctuation = 5,
-  kPhraseOrInside = 6,
-  kPhonemeGroup = 7,
-};
-inline constexpr std::array<std::string_view, 8> AP_BOUNDARYCND_STR = {
+// The conditions as the trace writes them.
+inline constexpr std::array<std::string_view, size_t(kLastCondition) + 1> AP_BOUNDARYCND_STR = {
     "[*]", "[S]", "[P]", "[S|P]", "[...]", "[p]", "[P|...]", "[PG]"};
 
 enum class PromptKind : u32 { kText = 1, kRecorded = 2 };
@@ -31,7 +24,6 @@ enum class UriKind : u32 { kNone = 0, kSpeechBase = 1, kLocation = 2 };
 
 enum class Compatibility : u32 { kUnchecked = 0, kMismatch = 1, kFits = 2 };
 
-inline constexpr u16 kNoText = 0xFFFF;
 inline constexpr size_t kEntrySize = 24;
 inline constexpr size_t kWordEntrySize = 8;
 
@@ -103,6 +95,8 @@ class ActivePromptDb {
     return groups.size() >= 2 && groups[0].kind == PromptKind::kText &&
            groups[1].kind == PromptKind::kRecorded;
   }
+  // The first group that is taken on its own: the one behind that pair, if there is one.
+  size_t FirstSingleGroup() const { return HasMergedPair() ? 2 : 0; }
   // Calls `visit(prompt, group)` for the prompts of that pair in merged order, while `go_on()`.
   template <class GoOn, class Visit>
   ErrorCode ForEachMerged(GoOn go_on, Visit visit) const;
@@ -155,6 +149,8 @@ class ActivePromptDb {
   PackedArray<u32> alv1;
   ByteSpan alv2;
 
+  // One of the punctuation characters of the database's texts; never the terminator.
+  bool IsPunctuation(char ch) const { return ch != '\0' && Contains(allPunctuation, ch); }
   // The value of column `column` of word-pool row `row`, if the matrix has it.
   std::optional<u8> U8V(size_t row, size_t column) const;
   std::string_view StringAt(size_t offset) const;
@@ -169,6 +165,7 @@ class ActivePromptDb {
   bool hlp_CheckAttribute(bool in_public, std::string_view parameter, std::string_view expected,
                           std::string_view alternative = {}) const;
   void TraceOpen(std::string_view content_type);
+  void TracePrompt(const ActivePrompt& prompt) const;
 
   DetachedData chunkData;
   FetchedData loaderHandle;

@@ -76,9 +76,10 @@ class DomainManager : public Component {
       return code;
     }
     if (enabled_.Add(domain).failed()) {
+      const ErrorCode code = kModule.Error(Reason::kOutOfMemory);
       log().OutPublic(Event::kOutOfMemory);
-      log().OutPublic(Event::kDomainNotEnabled, {"domain", name, "qzError", Hex{0x88e0200a}});
-      return kModule.Error(Reason::kOutOfMemory);
+      log().OutPublic(Event::kDomainNotEnabled, {"domain", name, "qzError", Hex{code.value()}});
+      return code;
     }
     KX_LOG(log(), kLogCalls, "    Enable domain [%.*s]", KX_SV(name));
     return kOk;
@@ -139,6 +140,11 @@ class DomainManager : public Component {
   void FollowDomainMarker(const MarkerT& marker);
   ErrorCode SetEnabled(SafeHandle resource, bool enable);
   ErrorCode EnableAutomatically(ActivePromptDb& db);
+  ErrorCode ItemsAsWritten(const Vector<MarkerT>& markers, ConsultItems& items);
+  ErrorCode ItemsOfWords(const mrblstring& text, const Vector<MarkerT>& markers, i16 delta,
+                         ConsultItems& items);
+  ErrorCode InsertNamedPrompts(WorkingSet& set, ConsultItems& items, const Sentence& sentence);
+  ErrorCode ConsultDatabases(WorkingSet& set, ConsultItems& items, const Sentence& sentence);
   // Each database of each enabled domain, once, from the top of the stack down.
   template <class Consult>
   ErrorCode ConsultEnabled(Consult consult);
@@ -202,7 +208,7 @@ void DomainManager::hlp_DisableLastDomain() {
 
 void DomainManager::FollowDomainMarker(const MarkerT& marker) {
   const std::string_view value = marker.text();
-  if (value.empty() || value == kNormal) {
+  if (value.empty() || value == kNormalName) {
     hlp_DisableLastDomain();
   } else {
     EnableDomain(value).Ignore();
@@ -232,14 +238,41 @@ ErrorCode SplitItem(ConsultItems& items, size_t& current, u32 position, bool con
   return kOk;
 }
 
+// Whether a phonetic-input marker stands at `position`, among the markers up to there.
+bool PhoneticAt(std::span<const MarkerT> markers, u32 position) {
+  bool phonetic = false;
+  for (size_t j = 0; j < markers.size() && markers[j].cur_pos <= position; ++j)
+    phonetic = phonetic || (markers[j].cur_pos == position && markers[j].type == MARKER_SET_PHON);
+  return phonetic;
+}
+
 ErrorCode DomainManager::ConsultOriOrth(mrblstring& text, Vector<MarkerT>& markers) {
   ori_orth_done_ = true;
   if (markers.empty()) return kModule.Error(Reason::kBadArgument);
   ConsultItems items(heap());
+  KX_TRY(ItemsAsWritten(markers, items));
+  if (text.empty()) return kOk;
+  log().OutTraceTuningData(Trace::kOriOrth, {"BEG", ""});
+  TraceText(Trace::kOriOrthBefore, kUtf8ContentType, text, markers);
+  i16 delta = 0;
+  WorkingSet set{text, markers, delta};
+  services_.orthography_pass = true;
+  const ErrorCode result = ConsultEnabled(
+      [&](ActivePromptDb& db) { return tts_kx_activeprompt_db_ConsultOriOrth(db, set, items); });
+  services_.orthography_pass = false;
+  if (result.ok()) TraceText(Trace::kOriOrthAfter, kUtf8ContentType, text, markers);
+  log().OutTraceTuningData(Trace::kOriOrth, {"END", "", "RETC", Hex{result.value()}});
+  return result;
+}
+
+// Follows the domain markers and divides the text as written into items at inserted audio and
+// prompts and where its type or language changes; only text of normal type and language is
+// consulted.
+ErrorCode DomainManager::ItemsAsWritten(const Vector<MarkerT>& markers, ConsultItems& items) {
   KX_TRY(items.Add({true, markers[0].cur_pos, markers[0].cur_len}));
   size_t current = 0;
-  std::string_view language = kNormal;
-  std::string_view type = kNormal;
+  std::string_view language = kNormalName;
+  std::string_view type = kNormalName;
   for (size_t k = 0; k < markers.size(); ++k) {
     const MarkerT& marker = markers[k];
     const u32 position = marker.cur_pos;
@@ -259,15 +292,9 @@ ErrorCode DomainManager::ConsultOriOrth(mrblstring& text, Vector<MarkerT>& marke
         const bool is_type = marker.type == MARKER_SET_TN;
         std::string_view& changed = is_type ? type : language;
         if (marker.text() == changed) break;
-        if (!is_type) {
-          bool phonetic = false;
-          for (size_t j = 0; j < markers.size() && markers[j].cur_pos <= position; ++j)
-            phonetic =
-                phonetic || (markers[j].cur_pos == position && markers[j].type == MARKER_SET_PHON);
-          if (phonetic) break;
-        }
+        if (!is_type && PhoneticAt(markers.span(), position)) break;
         changed = marker.text();
-        const bool consult = changed == kNormal && (is_type ? language : type) == kNormal;
+        const bool consult = changed == kNormalName && (is_type ? language : type) == kNormalName;
         if (splits) {
           KX_TRY(SplitItem(items, current, position, consult));
         } else if (position == item.from) {
@@ -279,18 +306,7 @@ ErrorCode DomainManager::ConsultOriOrth(mrblstring& text, Vector<MarkerT>& marke
         break;
     }
   }
-  if (text.empty()) return kOk;
-  log().OutTraceTuningData(Trace::kOriOrth, {"BEG", ""});
-  TraceText(Trace::kOriOrthBefore, kUtf8ContentType, text, markers);
-  i16 delta = 0;
-  WorkingSet set{text, markers, delta};
-  services_.orthography_pass = true;
-  const ErrorCode result = ConsultEnabled(
-      [&](ActivePromptDb& db) { return tts_kx_activeprompt_db_ConsultOriOrth(db, set, items); });
-  services_.orthography_pass = false;
-  if (result.ok()) TraceText(Trace::kOriOrthAfter, kUtf8ContentType, text, markers);
-  log().OutTraceTuningData(Trace::kOriOrth, {"END", "", "RETC", Hex{result.value()}});
-  return result;
+  return kOk;
 }
 
 ErrorCode DomainManager::ConsultActivePromptDbs(mrblstring& text, Vector<MarkerT>& markers,
@@ -304,6 +320,19 @@ ErrorCode DomainManager::ConsultActivePromptDbs(mrblstring& text, Vector<MarkerT
   }
   KX_LOG(log(), kLogDetail, "    [%s]", text.CStr());
   ConsultItems items(heap());
+  KX_TRY(ItemsOfWords(text, markers, delta, items));
+  if (text.empty()) return kOk;
+
+  const Sentence sentence(*services_.lingdb.table(), lingdb);
+  WorkingSet set{text, markers, delta};
+  KX_TRY(InsertNamedPrompts(set, items, sentence));
+  return ConsultDatabases(set, items, sentence);
+}
+
+// Follows the domain markers, unless the text as written did, and divides the text into items at
+// inserted audio.
+ErrorCode DomainManager::ItemsOfWords(const mrblstring& text, const Vector<MarkerT>& markers,
+                                      i16 delta, ConsultItems& items) {
   KX_TRY(items.Add({true, u32(markers[0].cur_pos + delta), u32(text.size())}));
   size_t current = 0;
   for (size_t k = 0; k < markers.size(); ++k) {
@@ -315,10 +344,14 @@ ErrorCode DomainManager::ConsultActivePromptDbs(mrblstring& text, Vector<MarkerT
     if (marker.cur_pos > item.from && i16(item.len - d) > 0)
       KX_TRY(SplitItem(items, current, marker.cur_pos, item.consult));
   }
-  if (text.empty()) return kOk;
+  return kOk;
+}
 
-  const Sentence sentence(*services_.lingdb.table(), lingdb);
-  WorkingSet set{text, markers, delta};
+// The prompts that the text names with a prompt-insertion marker, each into the item at its marker.
+ErrorCode DomainManager::InsertNamedPrompts(WorkingSet& set, ConsultItems& items,
+                                            const Sentence& sentence) {
+  const mrblstring& text = set.text;
+  Vector<MarkerT>& markers = set.markers;
   log().OutTraceTuningData(Trace::kUserPrompts, {"BEG", ""});
   TraceText(Trace::kUserPromptsBefore, kDepesContentType, text, markers);
   const u32 base = set.base();
@@ -349,16 +382,20 @@ ErrorCode DomainManager::ConsultActivePromptDbs(mrblstring& text, Vector<MarkerT
   }
   TraceText(Trace::kUserPromptsAfter, kDepesContentType, text, markers);
   log().OutTraceTuningData(Trace::kUserPrompts, {"END", "", "RETC", Hex{result.value()}});
-  KX_TRY(result);
+  return result;
+}
 
+// The enabled domains' databases, over the items that are still to be consulted.
+ErrorCode DomainManager::ConsultDatabases(WorkingSet& set, ConsultItems& items,
+                                          const Sentence& sentence) {
   log().OutTraceTuningData(Trace::kDatabases, {"BEG", ""});
-  TraceText(Trace::kDatabasesBefore, kDepesContentType, text, markers);
-  result = ConsultEnabled(
+  TraceText(Trace::kDatabasesBefore, kDepesContentType, set.text, set.markers);
+  const ErrorCode result = ConsultEnabled(
       [&](ActivePromptDb& db) { return tts_kx_activeprompt_db_Consult(db, set, items, sentence); });
-  TraceText(Trace::kDatabasesAfter, kDepesContentType, text, markers);
+  TraceText(Trace::kDatabasesAfter, kDepesContentType, set.text, set.markers);
   if (log().HasTraceTuningDataSubscriber()) {
     for (const Word word : sentence.Words()) {
-      if (!word.Is(WORD_USER_TN) || word.Text(LD_W_TNTAG) != "phon") continue;
+      if (!word.Is(WORD_USER_TN) || word.Text(LD_W_TNTAG) != kPhoneticName) continue;
       log().OutTraceTuningData(Trace::kDatabasesAfter,
                                {"PHON", word.Text(LD_W_PHON), "FROM", i32(word.From()), "LEN",
                                 i32(word.To() - word.From())});

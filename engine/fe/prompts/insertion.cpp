@@ -2,33 +2,29 @@
 
 #include "common/base/numbers.h"
 #include "common/base/strings.h"
+#include "common/sentence/text_edit.h"
 #include "common/text/utf8_convert.h"
 
 namespace kx::prompts {
 namespace {
 
 constexpr std::string_view kPromptTag = "_PR_";
-constexpr std::string_view kPromptRegion = "prompt";
 constexpr std::string_view kExternal = "external";
-constexpr u16 kNoBoundary = 0xFFFF;
 constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
 constexpr size_t kPhraseTagRoom = 7;
+// Word markers that a prompt's orthography gets at most; the words beyond go without.
+constexpr size_t kMaxWordMarkers = 64;
 
-bool IsPunctuation(const ActivePromptDb& db, char ch) {
-  return ch != '\0' && Contains(db.allPunctuation, ch);
-}
+// The LD_W_PRIORITY of a phrase record behind a prompt word.
+enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2 };
+// The strength of a prompt word that makes no phrase boundary.
+constexpr u32 kNoPhraseBoundary = 255;
 
 // Where the text word that runs through `at` ends: at the next blank or underscore.
 size_t EndOfWord(std::string_view text, size_t at) {
-  while (at < text.size() && !Contains(kWordBoundaries, text[at])) ++at;
+  while (at < text.size() && !Contains(kWordSeparators, text[at])) ++at;
   return at;
-}
-
-// Shifts a position for `count` bytes removed at `at`: those inside go to `at`.
-u32 MapRemoved(u32 position, u32 at, u32 count) {
-  if (position <= at) return position;
-  return position <= at + count ? at : position - count;
 }
 
 // The last record of the list from `first` that starts before `position`.
@@ -131,7 +127,7 @@ class Insertion {
       } else {
         size_t at = pos_ + ext;
         while (at < text_.size() &&
-               (Contains(kWordBoundaries, text_[at]) || IsPunctuation(db_, text_[at])))
+               (Contains(kWordSeparators, text_[at]) || db_.IsPunctuation(text_[at])))
           ++at;
         stretch_ = at - pos_;
       }
@@ -166,19 +162,21 @@ class Insertion {
 
   ErrorCode CutText(size_t at, size_t count) {
     text_.Remove(at, count);
-    const u32 cut = set_.base() + u32(at);
+    // Positions inside the removed bytes go to their start.
+    const TextEdit edit{at, count, 0};
+    const TextEdit marker_edit{set_.base() + at, count, 0};
     // The first marker spans the text: the stage gives it the change of length once.
     for (MarkerT& marker : set_.markers.span().subspan(std::min<size_t>(1, set_.markers.size()))) {
       const u32 end = marker.cur_pos + marker.cur_len;
-      marker.cur_pos = MapRemoved(marker.cur_pos, cut, u32(count));
+      marker.cur_pos = u32(marker_edit.Map(marker.cur_pos));
       if (marker.cur_len != 0) {
-        const u32 mapped_end = MapRemoved(end, cut, u32(count));
+        const u32 mapped_end = u32(marker_edit.Map(end));
         marker.cur_len = mapped_end > marker.cur_pos ? mapped_end - marker.cur_pos : 0;
       }
     }
     for (Word word = sentence_.FirstWord(); word;) {
-      const u32 from = MapRemoved(word.From(), u32(at), u32(count));
-      const u32 to = MapRemoved(word.To(), u32(at), u32(count));
+      const u32 from = u32(edit.Map(word.From()));
+      const u32 to = u32(edit.Map(word.To()));
       if (from != word.From() || to != word.To()) KX_TRY(word.SetSpan(from, to));
       if (to <= from && (from != word.From() || to != word.To())) {
         KX_TRY(word.DeleteAndAdvance());
@@ -248,18 +246,19 @@ class Insertion {
     size_t prompt_words = 1;
     for (std::string_view rest = orth;;) {
       const u16 boundary = hlp_SearchWordBoundaryInOrth(rest);
-      if (boundary == 0xFFFF) break;
+      if (boundary == kNoWordBoundary) break;
       ++prompt_words;
       rest.remove_prefix(boundary + 1);
     }
     const size_t count = prompt_.wordCount;
     size_t cursor = EndOfWord(text_, pos_);
     size_t text_words = 1;
-    const u32 alignment = db_.alv1.empty() ? kNoUnit : db_.alv1.GetOr(prompt_.entryIndex, kNoUnit);
+    const u32 alignment =
+        db_.alv1.empty() ? kNoAlignment : db_.alv1.GetOr(prompt_.entryIndex, kNoAlignment);
     for (size_t j = 1; j < count; ++j) {
       size_t v = 1;
       if (!db_.alv1.empty()) {
-        v = alignment == kNoUnit ? 1 : GetOr(db_.alv2, size_t(alignment) + j, u8(1));
+        v = alignment == kNoAlignment ? 1 : GetOr(db_.alv2, size_t(alignment) + j, u8(1));
       } else if (count >= prompt_words) {
         v = j <= count - prompt_words ? 0 : 1;
       } else {
@@ -267,7 +266,7 @@ class Insertion {
       }
       if (v == 0) {
         size_t point = cursor;
-        while (point > pos_ && IsPunctuation(db_, text_[point - 1])) --point;
+        while (point > pos_ && db_.IsPunctuation(text_[point - 1])) --point;
         KX_TRY(InsertFiller(point));
       } else if (v == 1) {
         ++text_words;
@@ -276,7 +275,7 @@ class Insertion {
         text_words += v;
       }
       while (cursor < text_.size() &&
-             (Contains(kWordBoundaries, text_[cursor]) || IsPunctuation(db_, text_[cursor])))
+             (Contains(kWordSeparators, text_[cursor]) || db_.IsPunctuation(text_[cursor])))
         ++cursor;
       cursor = EndOfWord(text_, cursor);
     }
@@ -294,7 +293,7 @@ class Insertion {
   // prompt's and are never joined.
   size_t JoinAt(size_t at) {
     if (at >= pos_ + stretch_ + added_) return at;
-    if (at < text_.size() && Contains(kWordBoundaries, text_[at])) text_[at] = '-';
+    if (at < text_.size() && Contains(kWordSeparators, text_[at])) text_[at] = '-';
     return EndOfWord(text_, std::min(at + 1, text_.size()));
   }
 
@@ -354,95 +353,120 @@ class Insertion {
 
   ErrorCode AddPromptWords() {
     Word prev = hlp_GetNextTokenRecIdAtFrom(sentence_.FirstWord(), pos_);
-    if (leading_.priority != kNoBoundary) {
-      Word phrase;
-      KX_TRY(CreateWordBehind(sentence_, prev, phrase));
-      KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
-      KX_TRY(phrase.SetSpan(0, 0));
-      KX_TRY(phrase.Set(LD_W_PRIORITY, leading_.priority));
-      KX_TRY(phrase.Set(LD_W_SILDUR, leading_.pause));
-      KX_TRY(phrase.Set(LD_W_TNTAG, leading_.tag));
-      prev = phrase;
-    }
+    if (leading_.priority != kNoBoundary) KX_TRY(AddLeadingPhrase(prev));
     size_t cursor = pos_;
     size_t previous_end = pos_;
-    mrblstring converted(owner_.heap());
-    Vector<u32> units(owner_.heap());
     for (size_t k = 0; k < prompt_.wordCount; ++k) {
       const bool last = k + 1 == prompt_.wordCount;
       const u16 boundary = hlp_SearchWordBoundaryInOrth(Slice(text_, cursor, text_.size()));
-      size_t end = boundary == 0xFFFF ? text_.size() : cursor + boundary;
+      size_t end = boundary == kNoWordBoundary ? text_.size() : cursor + boundary;
       // Prompt words that the stretch has no text word for stand empty behind the last one, not
       // over the words that follow the stretch.
       if (k > 0 && cursor >= pos_ + stretch_) cursor = end = previous_end;
       previous_end = end;
-      const WordEntry entry = prompt_.Word(k);
       Word word;
       KX_TRY(CreateWordBehind(sentence_, prev, word));
       KX_TRY(word.Set(LD_W_TYPE, k == 0 ? WORD_BEG_PROMPT : WORD_PROMPT));
       KX_TRY(word.SetSpan(cursor, end));
-      converted.Clear();
-      KX_TRY(owner_.log.Report(AppendUtf8AsDepes(SpokenFrom(entry.text_offset), converted),
-                               Event::kOutOfMemory));
-      KX_TRY(word.Set(LD_W_PHON, converted));
-      KX_TRY(word.Set(LD_W_SPTCHK, converted));
-      KX_TRY(UnitsOf(entry, units));
-      KX_TRY(word.SetArray(LD_W_SGT, units.span()));
-      KX_TRY(word.Set(LD_W_POS, "*"));
-      KX_TRY(word.Set(LD_W_CGN, "*"));
-      KX_TRY(word.Set(LD_W_LNG, ""));
-      const size_t row = size_t(prompt_.wordIndex) + k;
-      if (db_.hasWordPrm) {
-        KX_TRY(word.Set(LD_W_PRM, tts_kx_QZ_utoa(db_.U8V(row, db_.wordPrmColumn).value_or(0))));
-      }
-
-      u32 pause = entry.boundary;
-      u32 strength = 255;
-      const bool given = pause != 0 && pause != kNoBoundary;
-      if (db_.hasPhrsBnd) {
-        strength = db_.U8V(row, db_.phrsBndColumn).value_or(0);
-        if (strength == 2) pause = 0;
-        if (strength < 2 && (pause == 0 || pause == kNoBoundary)) pause = 1;
-      } else if (given) {
-        strength = 1;
-      }
-      bool inherits = false;
-      if (last) {
-        if (pause == kNoBoundary || deleted_external_) {
-          pause = deleted_pause_;
-          inherits = true;
-        }
-        if (pause != 0) strength = 1;
-      } else if (pause == kNoBoundary) {
-        pause = 0;
-      } else if (pause != 0) {
-        strength = 1;
-      }
-      KX_TRY(word.Set(LD_W_SILDUR, u16(pause)));
+      KX_TRY(SetPromptWord(k, word));
+      const Pause pause = PauseBehind(k, last);
+      KX_TRY(word.Set(LD_W_SILDUR, u16(pause.length)));
       if (last && deleted_external_) KX_TRY(word.Set(LD_W_SILTYPE, kExternal));
 
       const size_t word_start = cursor;
       cursor = end;
-      while (cursor < text_.size() && Contains(kWordBoundaries, text_[cursor])) ++cursor;
+      while (cursor < text_.size() && Contains(kWordSeparators, text_[cursor])) ++cursor;
       prev = hlp_GetNextTokenRecIdAtFrom(word, cursor);
-      if (inherits) continue;
-      if (strength == 255) {
-        if (last && phrase_after_) KX_TRY(phrase_after_.Delete());
-        if (last) phrase_after_ = Word();
-        continue;
-      }
-      Word phrase = last ? phrase_after_ : Word();
-      if (!phrase) {
-        KX_TRY(CreateWordBehind(sentence_, prev, phrase));
-        KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
-        KX_TRY(phrase.SetSpan(word_start, word_start));
-        KX_TRY(phrase.Set(LD_W_TNTAG, ""));
-        prev = phrase;
-      }
-      KX_TRY(phrase.Set(LD_W_PRIORITY, u16(strength)));
-      KX_TRY(phrase.Set(LD_W_SILDUR, u16(pause)));
+      if (!pause.inherited) KX_TRY(SetPhraseBehind(pause, last, word_start, prev));
     }
     return sentence_.CheckConsistency(kCheckPhrases, kRepairAll);
+  }
+
+  // The phrase record that stood at the stretch's start stands in front of the prompt's words.
+  ErrorCode AddLeadingPhrase(Word& prev) {
+    Word phrase;
+    KX_TRY(CreateWordBehind(sentence_, prev, phrase));
+    KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
+    KX_TRY(phrase.SetSpan(0, 0));
+    KX_TRY(phrase.Set(LD_W_PRIORITY, leading_.priority));
+    KX_TRY(phrase.Set(LD_W_SILDUR, leading_.pause));
+    KX_TRY(phrase.Set(LD_W_TNTAG, leading_.tag));
+    prev = phrase;
+    return kOk;
+  }
+
+  // Prompt word k's phonemes, units and word values.
+  ErrorCode SetPromptWord(size_t k, Word word) {
+    const WordEntry entry = prompt_.Word(k);
+    converted_.Clear();
+    KX_TRY(owner_.log.Report(AppendUtf8AsDepes(SpokenFrom(entry.text_offset), converted_),
+                             Event::kOutOfMemory));
+    KX_TRY(word.Set(LD_W_PHON, converted_));
+    KX_TRY(word.Set(LD_W_SPTCHK, converted_));
+    KX_TRY(UnitsOf(entry, units_));
+    KX_TRY(word.SetArray(LD_W_SGT, units_.span()));
+    KX_TRY(word.Set(LD_W_POS, "*"));
+    KX_TRY(word.Set(LD_W_CGN, "*"));
+    KX_TRY(word.Set(LD_W_LNG, ""));
+    if (!db_.hasWordPrm) return kOk;
+    const size_t row = size_t(prompt_.wordIndex) + k;
+    return word.Set(LD_W_PRM, tts_kx_QZ_utoa(db_.U8V(row, db_.wordPrmColumn).value_or(0)));
+  }
+
+  // The pause behind a prompt word and the strength of the phrase boundary that it makes.
+  struct Pause {
+    u32 length = 0;  // in milliseconds
+    u32 strength = kNoPhraseBoundary;
+    bool inherited = false;  // the last word's, from the words that the prompt replaced
+  };
+
+  // The word's own boundary, or its boundary column where the database has one. The last word
+  // takes the replaced words' pause where it has none or where theirs was external.
+  Pause PauseBehind(size_t k, bool last) const {
+    Pause pause{.length = prompt_.Word(k).boundary};
+    const bool given = pause.length != 0 && pause.length != kNoBoundary;
+    if (db_.hasPhrsBnd) {
+      pause.strength = db_.U8V(size_t(prompt_.wordIndex) + k, db_.phrsBndColumn).value_or(0);
+      if (pause.strength == kPhraseWithoutPause) pause.length = 0;
+      if (pause.strength < kPhraseWithoutPause &&
+          (pause.length == 0 || pause.length == kNoBoundary)) {
+        pause.length = 1;
+      }
+    } else if (given) {
+      pause.strength = kPhraseAfterPause;
+    }
+    if (last) {
+      if (pause.length == kNoBoundary || deleted_external_) {
+        pause.length = deleted_pause_;
+        pause.inherited = true;
+      }
+      if (pause.length != 0) pause.strength = kPhraseAfterPause;
+    } else if (pause.length == kNoBoundary) {
+      pause.length = 0;
+    } else if (pause.length != 0) {
+      pause.strength = kPhraseAfterPause;
+    }
+    return pause;
+  }
+
+  // A phrase record behind the word: the one that followed the stretch for the last word, else a
+  // new one. Without a boundary the last word drops the one that followed.
+  ErrorCode SetPhraseBehind(const Pause& pause, bool last, size_t word_start, Word& prev) {
+    if (pause.strength == kNoPhraseBoundary) {
+      if (last && phrase_after_) KX_TRY(phrase_after_.Delete());
+      if (last) phrase_after_ = Word();
+      return kOk;
+    }
+    Word phrase = last ? phrase_after_ : Word();
+    if (!phrase) {
+      KX_TRY(CreateWordBehind(sentence_, prev, phrase));
+      KX_TRY(phrase.Set(LD_W_TYPE, WORD_PHRASE));
+      KX_TRY(phrase.SetSpan(word_start, word_start));
+      KX_TRY(phrase.Set(LD_W_TNTAG, ""));
+      prev = phrase;
+    }
+    KX_TRY(phrase.Set(LD_W_PRIORITY, u16(pause.strength)));
+    return phrase.Set(LD_W_SILDUR, u16(pause.length));
   }
 
   // A word's part of the spoken text, which holds the words one behind the other, each with its
@@ -485,6 +509,8 @@ class Insertion {
   size_t added_ = 0;
   LeadingPhrase leading_;
   Word phrase_after_;
+  mrblstring converted_{owner_.heap()};
+  Vector<u32> units_{owner_.heap()};
   u16 deleted_pause_ = 0;
   bool deleted_external_ = false;
 };
@@ -493,8 +519,8 @@ class Insertion {
 
 u16 hlp_SearchWordBoundaryInOrth(std::string_view text) {
   const std::string_view orth = text.substr(0, std::min(text.find(kPhonemePart), text.size()));
-  const size_t at = orth.find_first_of(kWordBoundaries);
-  return at == orth.npos || at >= 0xFFFF ? 0xFFFF : u16(at);
+  const size_t at = orth.find_first_of(kWordSeparators);
+  return at == orth.npos || at >= kNoWordBoundary ? kNoWordBoundary : u16(at);
 }
 
 void hlp_RemoveSetPhonInRange(std::string_view text, Vector<MarkerT>& markers, u16 offset,
@@ -503,16 +529,7 @@ void hlp_RemoveSetPhonInRange(std::string_view text, Vector<MarkerT>& markers, u
     PhonRange range;
     if (markers[k].type == MARKER_SET_PHON &&
         hlp_GetRangeForSETPHON(text, markers.span(), k, range)) {
-      // Where the governed text ends: the next marker that starts another region, or the text end.
-      size_t end = text.size();
-      const u32 base = markers[0].cur_pos;
-      for (size_t later = k + 1; later < markers.size(); ++later) {
-        if ((markers[later].type == MARKER_SET_TN || markers[later].type == MARKER_SET_PHON) &&
-            markers[later].cur_pos != markers[k].cur_pos) {
-          end = markers[later].cur_pos > base ? markers[later].cur_pos - base : 0;
-          break;
-        }
-      }
+      const size_t end = GovernedEnd(text, markers.span(), k);
       if (range.start >= offset && end < size_t(offset) + length) {
         markers.Remove(k);
         continue;
@@ -549,12 +566,12 @@ class OrthographyInsertion {
  private:
   void Measure() {
     size_t p = pos_;
-    while (p < text_.size() && IsPunctuation(db_, text_[p])) ++p;
+    while (p < text_.size() && db_.IsPunctuation(text_[p])) ++p;
     space_after_ = p < text_.size() && text_[p] != ' ';
     after_pos_ = p < text_.size() && !space_after_ ? p + 1 : space_after_ ? pos_ : p;
     if (pos_ > 0) {
       size_t q = pos_ - 1;
-      while (q > 0 && IsPunctuation(db_, text_[q])) --q;
+      while (q > 0 && db_.IsPunctuation(text_[q])) --q;
       space_before_ = text_[q] != ' ';
       word_start_ = space_before_ ? pos_ + 1 : q + 1;
     }
@@ -585,7 +602,7 @@ class OrthographyInsertion {
     if (space_before_ && prompt_marker.cur_pos == base + pos_) ++prompt_marker.cur_pos;
     for (size_t k = marker_ + 1; k < set_.markers.size(); ++k) set_.markers[k].cur_pos += u32(ins_);
 
-    std::array<u32, 64> positions{};
+    std::array<u32, kMaxWordMarkers> positions{};
     size_t count = 0;
     const auto add = [&](u32 position) {
       if (count < positions.size()) positions[count++] = position;
@@ -605,44 +622,65 @@ class OrthographyInsertion {
   }
 
   ErrorCode AddTokens() {
+    KX_TRY(ShiftTokens());
+    Landmarks at;
+    KX_TRY(FindLandmarks(at));
+    KX_TRY(InsertPromptTokens(at));
+    return at.region ? ContinueRegion(at) : kOk;
+  }
+
+  // Tokens behind the insertion point move behind the inserted text.
+  ErrorCode ShiftTokens() const {
     for (const Token token : sentence_.Tokens()) {
       const size_t from = token.From() >= pos_ ? token.From() + ins_ : token.From();
       const size_t to = token.To() > pos_ ? token.To() + ins_ : token.To();
       if (from != token.From() || to != token.To()) KX_TRY(token.SetSpan(from, to));
     }
-    Token at_pos, at_word_start, after;
-    struct Remembered {
+    return kOk;
+  }
+
+  // The tokens around the inserted text, and the region that it interrupts.
+  struct Landmarks {
+    Token at_pos, at_word_start, after, last;
+    struct Region {
       std::string_view tag;
       size_t from = 0;
       size_t to = 0;
       Token token;
     };
-    std::optional<Remembered> region;
+    std::optional<Region> region;
+  };
+
+  // A blank token across the insertion point is split around the inserted text.
+  ErrorCode FindLandmarks(Landmarks& at) const {
     const size_t after_insertion = after_pos_ + ins_;
-    Token last;
     for (Token token = sentence_.FirstToken(); token; token = token.Next()) {
-      last = token;
+      at.last = token;
       size_t from = token.From();
       if (token.Is(TOKEN_WSPACE) && from < pos_ && pos_ < token.To()) {
         Token rest;
         KX_TRY(token.InsertAfter(TOKEN_WSPACE, pos_ + ins_, token.To(), rest));
         KX_TRY(token.SetSpan(from, pos_));
-        token = last = rest;
+        token = at.last = rest;
         from = pos_;
       }
       if (token.Is(TOKEN_USER_TN))
-        region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};
-      if (!at_pos && from >= pos_) at_pos = token;
-      if (!at_word_start && from >= word_start_) at_word_start = token;
-      if (!after && from >= after_insertion) after = token;
-      if (at_pos && at_word_start && after) break;
+        at.region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};
+      if (!at.at_pos && from >= pos_) at.at_pos = token;
+      if (!at.at_word_start && from >= word_start_) at.at_word_start = token;
+      if (!at.after && from >= after_insertion) at.after = token;
+      if (at.at_pos && at.at_word_start && at.after) break;
     }
+    return kOk;
+  }
 
+  // The prompt's own token between its blanks, and a prompt region from the word's start.
+  ErrorCode InsertPromptTokens(const Landmarks& at) const {
     Token slot;
-    if (at_pos) {
-      KX_TRY(at_pos.InsertBefore(slot));
-    } else if (last) {
-      KX_TRY(last.InsertAfter(slot));
+    if (at.at_pos) {
+      KX_TRY(at.at_pos.InsertBefore(slot));
+    } else if (at.last) {
+      KX_TRY(at.last.InsertAfter(slot));
     } else {
       KX_TRY(sentence_.Append(slot));
     }
@@ -657,34 +695,33 @@ class OrthographyInsertion {
     KX_TRY(slot.Set(LD_T_NORM, orth_));
     Token made = slot;
     Token region_token;
-    const bool behind_prompt = word_start_ == pos_ + space_before_ || !at_word_start;
-    KX_TRY((behind_prompt ? slot : at_word_start)
-               .InsertAfter(TOKEN_USER_TN, word_start_, after_insertion, region_token));
-    KX_TRY(region_token.Set(LD_T_TNTAG, kPromptRegion));
+    const bool behind_prompt = word_start_ == pos_ + space_before_ || !at.at_word_start;
+    KX_TRY((behind_prompt ? slot : at.at_word_start)
+               .InsertAfter(TOKEN_USER_TN, word_start_, after_pos_ + ins_, region_token));
+    KX_TRY(region_token.Set(LD_T_TNTAG, kPromptName));
     if (behind_prompt) made = region_token;
-    if (space_after_) {
-      Token space;
-      KX_TRY(made.InsertAfter(TOKEN_WSPACE, pos_ + ins_ - 1, pos_ + ins_, space));
-    }
+    if (!space_after_) return kOk;
+    Token space;
+    return made.InsertAfter(TOKEN_WSPACE, pos_ + ins_ - 1, pos_ + ins_, space);
+  }
 
-    if (!region) return kOk;
-    // The region that the prompt interrupts goes on behind it.
+  // The region that the prompt interrupts goes on behind it.
+  ErrorCode ContinueRegion(const Landmarks& at) const {
+    const Landmarks::Region& region = *at.region;
     mrblstring tag(db_.owner.heap());
-    KX_TRY(tag.Assign(region->tag));
-    if (region->from < word_start_) {
-      KX_TRY(region->token.SetSpan(region->from, word_start_));
+    KX_TRY(tag.Assign(region.tag));
+    if (region.from < word_start_) {
+      KX_TRY(region.token.SetSpan(region.from, word_start_));
     } else {
-      KX_TRY(region->token.Delete());
+      KX_TRY(region.token.Delete());
     }
-    const Token behind = after ? after.Next() : Token();
-    if (after && !(behind && behind.Is(TOKEN_USER_TN))) {
-      size_t from = pos_ + ins_;
-      while (from < text_.size() && text_[from] == ' ') ++from;
-      Token rest;
-      KX_TRY(after.InsertAfter(TOKEN_USER_TN, from, std::max(from, region->to), rest));
-      KX_TRY(rest.Set(LD_T_TNTAG, tag));
-    }
-    return kOk;
+    const Token behind = at.after ? at.after.Next() : Token();
+    if (!at.after || (behind && behind.Is(TOKEN_USER_TN))) return kOk;
+    size_t from = pos_ + ins_;
+    while (from < text_.size() && text_[from] == ' ') ++from;
+    Token rest;
+    KX_TRY(at.after.InsertAfter(TOKEN_USER_TN, from, std::max(from, region.to), rest));
+    return rest.Set(LD_T_TNTAG, tag);
   }
 
   const ActivePromptDb& db_;

@@ -21,7 +21,9 @@ ErrorCode tts_kx_activeprompt_InsertOrth(const ActivePrompt& prompt, u16 pos, Wo
 void hlp_RemoveSetPhonInRange(std::string_view text, Vector<MarkerT>& markers, u16 offset,
                               u16 length);
 
-// The first blank or underscore before the phonemes of `text`; 65535 when there is none.
+inline constexpr u16 kNoWordBoundary = 0xFFFF;
+
+// The first blank or underscore before the phonemes of `text`; kNoWordBoundary when there is none.
 u16 hlp_SearchWordBoundaryInOrth(std::string_view text);
 
 }  // namespace kx::prompts

@@ -1,6 +1,7 @@
 #include "fe/prompts/matcher.h"
 
 #include "common/base/strings.h"
+#include "common/sentence/text_edit.h"
 #include "fe/prompts/insertion.h"
 
 namespace kx::prompts {
@@ -54,7 +55,7 @@ struct Contexts {
 // A byte of `set`; never the terminator.
 bool aux_special_strchr(std::string_view set, char ch) { return ch != '\0' && Contains(set, ch); }
 
-bool IsBoundary(char ch) { return Contains(kWordBoundaries, ch); }
+bool IsBoundary(char ch) { return Contains(kWordSeparators, ch); }
 bool IsWhitespace(char ch) { return Contains(kWhitespace, ch); }
 
 // The contexts of one side, from the punctuation found there.
@@ -206,11 +207,13 @@ class Matcher {
     size_t stretch_end = compared_end;
     if (last_range && compared_end > last_range->last_word_start && skip > 0) {
       const size_t filler = FindFiller(text_, compared_end);
-      if (filler == std::string_view::npos || filler == 0 || filler - 1 + 3 * skip > text_.size()) {
+      // The skipped fillers lie behind the first one, each with its blank.
+      const size_t skipped = kBlankFiller.size() * skip;
+      if (filler == std::string_view::npos || filler == 0 || filler - 1 + skipped > text_.size()) {
         stop_ = true;
         return kOk;
       }
-      stretch_end = filler - 1 + 3 * skip;
+      stretch_end = filler - 1 + skipped;
       if (stretch_end > kLastOffset) {
         stop_ = true;
         return kOk;
@@ -242,8 +245,8 @@ class Matcher {
     size_t marker_cursor = 0;
     size_t measured_at = std::string_view::npos;
     for (size_t j = 0;;) {
-      while (skip > 0 && Slice(text_, i, 3) == kBlankFiller) {
-        i += 3;
+      while (skip > 0 && Slice(text_, i, kBlankFiller.size()) == kBlankFiller) {
+        i += kBlankFiller.size();
         --skip;
       }
       const bool word_start = i == 0 || flavour_.boundary(CharAt(text_, i - 1));
@@ -321,7 +324,7 @@ class Matcher {
   }
 
   bool AtWordEnd(size_t at) const {
-    while (at < text_.size() && aux_special_strchr(db_.allPunctuation, text_[at])) ++at;
+    while (at < text_.size() && db_.IsPunctuation(text_[at])) ++at;
     return at >= text_.size() || flavour_.boundary(text_[at]);
   }
 
@@ -338,12 +341,10 @@ class Matcher {
     const auto skip = flavour_.original ? IsWhitespace : IsBoundary;
     size_t at = match_start;
     while (at > 0 && skip(text_[at - 1])) --at;
-    if (at > 0 && aux_special_strchr(db_.allPunctuation, text_[at - 1]))
-      begin.punctuation = text_[at - 1];
+    if (at > 0 && db_.IsPunctuation(text_[at - 1])) begin.punctuation = text_[at - 1];
     at = compared_end;
     while (at < text_.size() && skip(text_[at])) ++at;
-    if (at < text_.size() && aux_special_strchr(db_.allPunctuation, text_[at]))
-      end.punctuation = text_[at];
+    if (at < text_.size() && db_.IsPunctuation(text_[at])) end.punctuation = text_[at];
 
     FillContexts(begin, match_start == 0, db_.phrasePunctuation, !flavour_.original);
     FillContexts(end, AtSentenceEnd(), db_.phrasePunctuation, !flavour_.original);
@@ -372,8 +373,7 @@ class Matcher {
         return false;
     }
     for (size_t at = match_end; at < text_.size(); ++at) {
-      if (!IsWhitespace(text_[at]) && !aux_special_strchr(db_.allPunctuation, text_[at]))
-        return false;
+      if (!IsWhitespace(text_[at]) && !db_.IsPunctuation(text_[at])) return false;
     }
     return true;
   }
@@ -513,9 +513,7 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
   const char* const kTypesDiffer =
       original ? "TNTyped APDB: matching on user normalized text not supported."
                : "TNTypes do not match: matching on system normalized text not performed";
-  size_t first = 0;
   if (db.HasMergedPair()) {
-    first = 2;
     const PartsGroup& texts = db.groups[0];
     const PartsGroup& recorded = db.groups[1];
     if (GroupApplies(texts, set.markers.span(), original) &&
@@ -527,7 +525,7 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
       not_matched(kTypesDiffer);
     }
   }
-  for (size_t g = first; g < db.groups.size() && open(); ++g) {
+  for (size_t g = db.FirstSingleGroup(); g < db.groups.size() && open(); ++g) {
     const PartsGroup& group = db.groups[g];
     if (!GroupApplies(group, set.markers.span(), original)) {
       if (!original) not_matched(kTypesDiffer);
@@ -687,11 +685,7 @@ ErrorCode ConsultOriginal(const ActivePrompt& prompt, WorkingSet& set, ConsultIt
 
   // The markers behind the new one move back; those that stood on the cut bytes go to its place.
   const u32 position = set.base() + at;
-  for (size_t k = index + 1; k < set.markers.size(); ++k) {
-    MarkerT& marker = set.markers[k];
-    marker.cur_pos =
-        i16(marker.cur_pos - position) < i16(length) ? position : marker.cur_pos - length;
-  }
+  MoveMarkerPositions(set.markers.span().subspan(index + 1), 0, TextEdit{position, length, 0});
   for (size_t k = item + 1; k < items.size(); ++k)
     items[k].from -= std::min(items[k].from, u32(length));
 

@@ -1,6 +1,7 @@
 #include "fe/prompts/records.h"
 
 #include "common/base/strings.h"
+#include "common/sentence/text_edit.h"
 
 namespace kx::prompts {
 
@@ -29,10 +30,8 @@ bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> mark
       markers[index].type != MARKER_SET_PHON) {
     return false;
   }
-  const u32 base = markers[0].cur_pos;
   const MarkerT& marker = markers[index];
-  const auto offset_of = [&](const MarkerT& m) { return m.cur_pos > base ? m.cur_pos - base : 0; };
-  range.start = range.last_word_start = offset_of(marker);
+  range.start = range.last_word_start = u32(OffsetOf(marker, BasePosition(markers)));
   const std::string_view phonemes = marker.text();
   if (marker.CStr() == nullptr || phonemes.empty()) return true;
 
@@ -41,23 +40,15 @@ bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> mark
     words += phonemes[i] == '#' || phonemes[i] == '_';
   range.phoneme_words = u16(words);
 
-  size_t end = text.size();
-  for (size_t i = index + 1; i < markers.size(); ++i) {
-    const MarkerT& later = markers[i];
-    if ((later.type == MARKER_SET_TN || later.type == MARKER_SET_PHON) &&
-        later.cur_pos != marker.cur_pos) {
-      end = std::min<size_t>(offset_of(later), text.size());
-      break;
-    }
-  }
-  end = std::max<size_t>(end, range.start);
+  const size_t end =
+      std::max<size_t>(std::min(GovernedEnd(text, markers, index), text.size()), range.start);
 
   size_t at = end > range.start ? end - 1 : range.start;
   while (at > range.start) {
     if (Contains(kWhitespace, CharAt(text, at))) {
       --at;
-    } else if (at >= 3 && Slice(text, at - 1, 2) == kFiller) {
-      at -= 2;
+    } else if (at >= 3 && Slice(text, at - 1, kFiller.size()) == kFiller) {
+      at -= kFiller.size();
     } else {
       break;
     }
@@ -65,10 +56,22 @@ bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> mark
   while (at > range.start && !Contains(kWhitespace, CharAt(text, at - 1))) --at;
   range.last_word_start = u32(at);
 
-  for (size_t i = range.start; i < end; ++i) range.fillers += Slice(text, i, 2) == kFiller;
+  for (size_t i = range.start; i < end; ++i)
+    range.fillers += Slice(text, i, kFiller.size()) == kFiller;
   if (range.fillers > range.phoneme_words) return false;
   range.extra_words = u16(range.phoneme_words - range.fillers);
   return true;
+}
+
+size_t GovernedEnd(std::string_view text, std::span<const MarkerT> markers, size_t index) {
+  for (size_t i = index + 1; i < markers.size(); ++i) {
+    const MarkerT& later = markers[i];
+    if ((later.type == MARKER_SET_TN || later.type == MARKER_SET_PHON) &&
+        later.cur_pos != markers[index].cur_pos) {
+      return OffsetOf(later, BasePosition(markers));
+    }
+  }
+  return text.size();
 }
 
 size_t CountPhonemeWords(std::string_view phonemes) {

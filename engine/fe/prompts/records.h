@@ -8,6 +8,8 @@
 #include "common/runtime/log.h"
 #include "common/runtime/param_container.h"
 #include "common/runtime/shared_object.h"
+#include "common/sentence/text_edit.h"
+#include "fe/support/normalised_text.h"
 #include "interfaces/audio_fetch.h"
 #include "interfaces/inet.h"
 #include "interfaces/lingdb.h"
@@ -40,14 +42,13 @@ enum class Event : u32 {
 
 inline constexpr std::string_view kDomainManagerObject = "DOMAINMNGR";
 inline constexpr std::string_view kPromptContentType = "application/x-kalimorix-activeprompt-db";
-inline constexpr std::string_view kNormal = "normal";
 inline constexpr std::string_view kIdentifierSeparator = "::";
 // Stands in the text for a word of phonetic input, or a prompt word that the text lacks.
-inline constexpr std::string_view kFiller = "\u00a7";
+inline constexpr std::string_view kFiller = kPhoneticPlaceholder;
 inline constexpr std::string_view kBlankFiller = " \u00a7";
+static_assert(kBlankFiller.substr(1) == kFiller);
 // In a prompt's system-normalised text: the start of its phonemes.
 inline constexpr std::string_view kPhonemePart = "%\u00c4";
-inline constexpr std::string_view kWordBoundaries = " _";
 inline constexpr std::string_view kWhitespace = " \t\r\n";
 
 // What the domain manager lends its databases and the code that inserts their prompts.
@@ -89,7 +90,7 @@ struct WorkingSet {
   Vector<MarkerT>& markers;
   i16& delta;  // how much the text has grown during this consult
 
-  u32 base() const { return markers.empty() ? 0 : markers[0].cur_pos; }
+  u32 base() const { return BasePosition(markers.span()); }
   // Of a marker position.
   u16 OffsetOf(u32 position) const { return u16(position > base() ? position - base() : 0); }
 };
@@ -114,6 +115,10 @@ struct PhonRange {
 // fillers.
 bool hlp_GetRangeForSETPHON(std::string_view text, std::span<const MarkerT> markers, size_t index,
                             PhonRange& range);
+
+// Where the text that phonetic-input marker `index` governs ends, as an offset: at the next marker
+// at another position that starts a region, else with the text. It may lie beyond the text.
+size_t GovernedEnd(std::string_view text, std::span<const MarkerT> markers, size_t index);
 
 // Words of a phoneme string: one, and one behind each separator that does not follow another.
 size_t CountPhonemeWords(std::string_view phonemes);

@@ -35,6 +35,16 @@ class Adaptation : public testing::Test {
   std::optional<TestRules> rules;
 };
 
+// The layer text of the given number (from 1) that the second pass logged.
+std::optional<std::string> LoggedLayer(const StageHarness& harness, int layer) {
+  const std::string prefix = "post_be_adapt L" + std::to_string(layer) + ": ";
+  for (const std::string& line : harness.log.lines) {
+    if (const size_t at = line.find(prefix); at != line.npos)
+      return line.substr(at + prefix.size());
+  }
+  return std::nullopt;
+}
+
 TEST_F(Adaptation, TheLexiconBacksOffToLessOfTheContext) {
   datakit::DictionaryWriter voice;
   voice["adaptlex"].Add("cat:kat", "|1:2;first|3:4;second");
@@ -105,12 +115,9 @@ TEST_F(Adaptation, AllNineLayersHaveOneLength) {
   EXPECT_TRUE(harness.log.HasLine("m\"e\u25b2gen\u25bc*i"));
   std::vector<size_t> lengths;
   for (int layer = 1; layer <= 9; ++layer) {
-    const std::string prefix = "post_be_adapt L" + std::to_string(layer) + ": ";
-    const auto line = std::find_if(harness.log.lines.begin(), harness.log.lines.end(),
-                                   [&](const std::string& l) { return l.find(prefix) != l.npos; });
-    ASSERT_NE(line, harness.log.lines.end()) << prefix;
-    lengths.push_back(
-        tts_kx_Utf8_LengthInUtf8chars(line->substr(line->find(prefix) + prefix.size())));
+    const std::optional<std::string> text = LoggedLayer(harness, layer);
+    ASSERT_TRUE(text) << layer;
+    lengths.push_back(tts_kx_Utf8_LengthInUtf8chars(*text));
   }
   EXPECT_THAT(lengths, testing::Each(lengths[0]));
   EXPECT_FALSE(harness.log.HasLine("post_be_adapt L10"));
@@ -139,22 +146,6 @@ TEST_F(Adaptation, AVoiceWithoutDataOnlyClearsTheSyntax) {
   EXPECT_EQ(tts_kx_hlp_CntNrPhonWord("*a-*b-c*"), 2u);
 }
 
-}  // namespace
-}  // namespace kx::test
-
-namespace kx::test {
-namespace {
-
-// The layer text of the given number (from 1) that the pass logged.
-std::string LoggedLayer(const StageHarness& harness, int layer) {
-  const std::string prefix = "post_be_adapt L" + std::to_string(layer) + ": ";
-  for (const std::string& line : harness.log.lines) {
-    if (const size_t at = line.find(prefix); at != line.npos)
-      return line.substr(at + prefix.size());
-  }
-  return {};
-}
-
 // A normalisation record stands behind the first word of its token, as the pronunciation stage
 // writes it; its span begins where that word begins in the transcription layer.
 TEST_F(Adaptation, ANormalisationSpanStartsAtTheWordBeforeIt) {
@@ -168,8 +159,8 @@ TEST_F(Adaptation, ANormalisationSpanStartsAtTheWordBeforeIt) {
                    {WORD_INT_TN, 3, 8, {{LD_W_TNTAG, "_DATE_"}}},
                    {WORD_USER, "May", {{LD_W_PHON, "mei"}}},
                    {"go", {{LD_W_PHON, "gou"}}}}});
-  const std::string phon = LoggedLayer(harness, 1);
-  const std::string tn = LoggedLayer(harness, 7);
+  const std::string phon = LoggedLayer(harness, 1).value_or("");
+  const std::string tn = LoggedLayer(harness, 7).value_or("");
   ASSERT_FALSE(tn.empty());
   EXPECT_EQ(tts_kx_Utf8_LengthInUtf8chars(tn), tts_kx_Utf8_LengthInUtf8chars(phon)) << tn;
   // Byte columns agree: the TN layer is plain ASCII up to its tag.
@@ -185,8 +176,8 @@ TEST_F(Adaptation, ANormalisationSpanStartsAtTheWordBeforeIt) {
                    {WORD_CASEGENDER, 3, 4, {{LD_W_TNTAG, "acc"}}},
                    {WORD_USER, "May", {{LD_W_PHON, "mei"}}},
                    {"go", {{LD_W_PHON, "gou"}}}}});
-  const std::string tagged = LoggedLayer(harness, 1);
-  const std::string tagged_tn = LoggedLayer(harness, 7);
+  const std::string tagged = LoggedLayer(harness, 1).value_or("");
+  const std::string tagged_tn = LoggedLayer(harness, 7).value_or("");
   const size_t tag_end = tagged.find("\u25bc") + std::string("\u25bc").size();
   EXPECT_EQ(tagged_tn.find("YDATE") + 5, tts_kx_Utf8_LengthInUtf8chars(tagged.substr(0, tag_end)))
       << tagged << "\n"

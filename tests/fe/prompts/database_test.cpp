@@ -159,6 +159,13 @@ TEST_F(Database, FindsTheAudioOfItsRecordedPrompts) {
     EXPECT_EQ(db.uriKind, UriKind::kSpeechBase);
     EXPECT_EQ(db.uriPrefix, "x-kalimorix-speechbase://apdb/cs/finch/shop/f22");
   }
+  // A database under "rp" has its speech base in the same place under "cs".
+  install.AddData("apdb/cs/lobby/f22", "speech");
+  {
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(db, spec, prompts::kPromptContentType, "apdb/rp/lobby"));
+    EXPECT_EQ(db.uriPrefix, "x-kalimorix-speechbase://apdb/cs/lobby/f22");
+  }
   ASSERT_OK(install.params().ParamSetUInt("frequencyhz", 8000));
   {
     ActivePromptDb db(services);

@@ -334,6 +334,21 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
               ElementsAre("ALPHA[Say]", "WSPACE[ ]", "INT_TN[hello there] TNTAG=_PR_",
                           "USER_TN[hello there ] TNTAG=prompt", "WSPACE[ ]", "ALPHA[now]"));
   EXPECT_EQ(InsertedBytes(rules), 12u);
+
+  // A region that the prompt interrupts ends at it and goes on behind it.
+  WriteSentence(harness.sentence(),
+                {.text = "Say now",
+                 .tokens = {{TOKEN_USER_TN, 0, 7, {{LD_T_TNTAG, "date"}}},
+                            {"Say"},
+                            {TOKEN_WSPACE, " "},
+                            {"now"}},
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 7},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
+              ElementsAre("USER_TN[Say ] TNTAG=date", "ALPHA[Say]", "WSPACE[ ]",
+                          "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
+                          "WSPACE[ ]", "ALPHA[now]", "USER_TN[now] TNTAG=date"));
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 

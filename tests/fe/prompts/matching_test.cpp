@@ -34,6 +34,41 @@ struct Outcome {
   }
 };
 
+// A sentence's text as a consult gets it: its first marker, SYNC, at `base` spans it, further
+// markers stand at their offsets into it, and one consult item covers it.
+struct WorkingText {
+  WorkingText(Heap heap, const std::string& sentence, const std::vector<MarkerT>& extra = {},
+              u32 base = kBase)
+      : text(heap), markers(heap), items(heap) {
+    EXPECT_OK(text.Assign(sentence));
+    EXPECT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = base, .cur_len = u32(sentence.size())}));
+    for (MarkerT marker : extra) {
+      marker.cur_pos += base;
+      EXPECT_OK(markers.Add(marker));
+    }
+    EXPECT_OK(items.Add({true, base, u32(sentence.size())}));
+  }
+
+  ErrorCode Consult(ActivePromptDb& db, const Sentence& sentence) {
+    WorkingSet set{text, markers, delta};
+    return prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence);
+  }
+  ErrorCode ConsultAsWritten(ActivePromptDb& db) {
+    WorkingSet set{text, markers, delta};
+    return prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items);
+  }
+
+  Outcome outcome() const {
+    return {
+        std::string(text), {markers.begin(), markers.end()}, {items.begin(), items.end()}, delta};
+  }
+
+  mrblstring text;
+  Vector<MarkerT> markers;
+  i16 delta = 0;
+  ConsultItems items;
+};
+
 class Matching : public PromptFixture {
  protected:
   // One consult of the database's first prompt over the whole sentence, whose words are the
@@ -56,23 +91,18 @@ class Matching : public PromptFixture {
       at = end + 1;
     }
     const Sentence sentence = lingdb.Write(sentence_spec);
-    mrblstring working_text(install.rsrc().heap);
-    EXPECT_OK(working_text.Assign(text));
-    Vector<MarkerT> markers(install.rsrc().heap);
-    EXPECT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
-    for (MarkerT marker : extra_markers) {
-      marker.cur_pos += kBase;
-      EXPECT_OK(markers.Add(marker));
-    }
-    i16 delta = 0;
-    WorkingSet set{working_text, markers, delta};
-    ConsultItems items(install.rsrc().heap);
-    EXPECT_OK(items.Add({true, kBase, u32(text.size())}));
-    EXPECT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
-    return {std::string(working_text),
-            {markers.begin(), markers.end()},
-            {items.begin(), items.end()},
-            delta};
+    WorkingText working(install.rsrc().heap, text, extra_markers);
+    EXPECT_OK(working.Consult(db, sentence));
+    return working.outcome();
+  }
+
+  // One consult of the text as written.
+  Outcome ConsultAsWritten(const ApdbSpec& spec, const std::string& text) {
+    ActivePromptDb db(services);
+    EXPECT_OK(Open(db, spec));
+    WorkingText working(install.rsrc().heap, text);
+    EXPECT_OK(working.ConsultAsWritten(db));
+    return working.outcome();
   }
 
   TestLingdb lingdb{install.rsrc()};
@@ -103,74 +133,22 @@ bool ReferenceHolds(ApdbCondition condition, char wanted, char found, bool at_ed
 
 bool IsPunct(char ch) { return kAllPunctuation.find(ch) != std::string::npos; }
 
+// How the walk over the text tells words apart. The normalised text has words between single
+// blanks, and its last word has no blank behind it. In the text as written blanks, tabs and line
+// ends part the words, and only blanks and punctuation may follow a match at the sentence end.
+enum class Text { kNormalised, kAsWritten };
+
 // The first word start at which the prompt text stands, ends a word and meets its conditions.
-int ReferenceMatch(const std::string& text, const std::string& prompt, ApdbCondition begin,
-                   char begin_punctuation, ApdbCondition end, char end_punctuation) {
-  for (size_t start = 0; start + prompt.size() <= text.size(); ++start) {
-    if (start > 0 && text[start - 1] != ' ') continue;
-    if (text.compare(start, prompt.size(), prompt) != 0) continue;
-    size_t after = start + prompt.size();
-    while (after < text.size() && IsPunct(text[after])) ++after;
-    if (after < text.size() && text[after] != ' ') continue;
-
-    size_t back = start;
-    while (back > 0 && text[back - 1] == ' ') --back;
-    const char before = back > 0 && IsPunct(text[back - 1]) ? text[back - 1] : 0;
-    size_t forward = start + prompt.size();
-    while (forward < text.size() && text[forward] == ' ') ++forward;
-    const char behind = forward < text.size() && IsPunct(text[forward]) ? text[forward] : 0;
-    const bool last = text.find(' ', start + prompt.size()) == std::string::npos;
-    if (ReferenceHolds(begin, begin_punctuation, before, start == 0) &&
-        ReferenceHolds(end, end_punctuation, behind, last)) {
-      return int(start);
-    }
-  }
-  return -1;
-}
-
-TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
-  std::mt19937 random(7);
-  const std::vector<std::string> words = {"a", "b", "a", "b", "ab", "x"};
-  const std::string punctuation = ",.;!";
-  int matched = 0;
-  for (int sentence = 0; sentence < 20; ++sentence) {
-    // Words around one occurrence of the prompt, some with punctuation behind them.
-    std::string text;
-    const auto add = [&](const std::string& word) {
-      if (!text.empty()) text += random() % 5 == 0 ? "  " : " ";
-      text += word;
-      if (random() % 3 == 0) text += punctuation[random() % punctuation.size()];
-    };
-    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
-    add("a b");
-    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
-    for (int b = 0; b < 8; ++b) {
-      for (int e = 0; e < 8; ++e) {
-        for (const char p : std::string(",.")) {
-          ApdbPrompt prompt = TextPrompt("ab", "a b");
-          prompt.begin = ApdbCondition(b);
-          prompt.end = ApdbCondition(e);
-          prompt.begin_punctuation = prompt.end_punctuation = u8(p);
-          const int expected = ReferenceMatch(text, "a b", prompt.begin, p, prompt.end, p);
-          matched += expected >= 0;
-          EXPECT_EQ(Consult(FinchDatabase({{.prompts = {prompt}}}), text).PromptAt(), expected)
-              << "'" << text << "' conditions " << b << " " << e << " punctuation " << p;
-        }
-      }
-    }
-  }
-  EXPECT_GT(matched, 200);  // the sentences are not too hard to match
-}
-
-// The same walk over the text as written, where blanks, tabs and line ends part the words, where
-// only blanks and punctuation may follow a match at the sentence end, and where no phoneme group
-// is ever a context.
-int ReferenceMatchAsWritten(const std::string& text, const std::string& prompt, ApdbCondition begin,
-                            char begin_punctuation, ApdbCondition end, char end_punctuation) {
-  const auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; };
-  const auto holds = [](ApdbCondition condition, char wanted, char found, bool at_edge) {
-    if (condition == ApdbCondition::kPhonemeGroup) return false;
-    return ReferenceHolds(condition, wanted, found, at_edge);
+int ReferenceMatch(Text kind, const std::string& text, const std::string& prompt,
+                   ApdbCondition begin, char begin_punctuation, ApdbCondition end,
+                   char end_punctuation) {
+  const auto space = [&](char ch) {
+    return ch == ' ' || (kind == Text::kAsWritten && (ch == '\t' || ch == '\r' || ch == '\n'));
+  };
+  const auto at_end = [&](size_t from) {
+    if (kind == Text::kNormalised) return text.find(' ', from) == std::string::npos;
+    return std::all_of(text.begin() + from, text.end(),
+                       [&](char ch) { return space(ch) || IsPunct(ch); });
   };
   for (size_t start = 0; start + prompt.size() <= text.size(); ++start) {
     if (start > 0 && !space(text[start - 1])) continue;
@@ -185,67 +163,92 @@ int ReferenceMatchAsWritten(const std::string& text, const std::string& prompt, 
     size_t forward = start + prompt.size();
     while (forward < text.size() && space(text[forward])) ++forward;
     const char behind = forward < text.size() && IsPunct(text[forward]) ? text[forward] : 0;
-    bool last = true;
-    for (size_t at = start + prompt.size(); at < text.size(); ++at)
-      last = last && (space(text[at]) || IsPunct(text[at]));
-    if (holds(begin, begin_punctuation, before, start == 0) &&
-        holds(end, end_punctuation, behind, last)) {
+    if (ReferenceHolds(begin, begin_punctuation, before, start == 0) &&
+        ReferenceHolds(end, end_punctuation, behind, at_end(start + prompt.size()))) {
       return int(start);
     }
   }
   return -1;
 }
 
+// The prompt "a b" with each pair of boundary conditions, and with each of two punctuation
+// characters on both sides.
+template <class Check>
+void ForEachConditionPair(Check check) {
+  for (int b = 0; b <= int(prompts::kLastCondition); ++b) {
+    for (int e = 0; e <= int(prompts::kLastCondition); ++e) {
+      for (const char p : std::string(",.")) {
+        ApdbPrompt prompt = TextPrompt("ab", "a b");
+        prompt.begin = ApdbCondition(b);
+        prompt.end = ApdbCondition(e);
+        prompt.begin_punctuation = prompt.end_punctuation = u8(p);
+        SCOPED_TRACE(testing::Message() << "conditions " << b << " " << e << " punctuation " << p);
+        check(prompt, p);
+      }
+    }
+  }
+}
+
+// The sentences of the two walks: words around one occurrence of the prompt "a b", some with
+// punctuation behind them. `space` draws what goes between two words.
+template <class Space>
+void AddWord(std::mt19937& random, std::string& text, const std::string& word, Space space) {
+  static constexpr std::string_view kPunctuation = ",.;!";
+  if (!text.empty()) text += space();
+  text += word;
+  if (random() % 3 == 0) text += kPunctuation[random() % kPunctuation.size()];
+}
+
+template <class Space>
+void AddWords(std::mt19937& random, std::string& text, int count, Space space) {
+  static const std::vector<std::string> kWords = {"a", "b", "a", "b", "ab", "x"};
+  for (; count > 0; --count) AddWord(random, text, kWords[random() % kWords.size()], space);
+}
+
+TEST_F(Matching, AgreesWithAPlainReferenceOnEveryBoundaryCondition) {
+  std::mt19937 random(7);
+  const auto space = [&] { return random() % 5 == 0 ? "  " : " "; };
+  int matched = 0;
+  for (int sentence = 0; sentence < 20; ++sentence) {
+    std::string text;
+    AddWords(random, text, int(random() % 3), space);
+    AddWord(random, text, "a b", space);
+    AddWords(random, text, int(random() % 3), space);
+    SCOPED_TRACE("'" + text + "'");
+    ForEachConditionPair([&](const ApdbPrompt& prompt, char p) {
+      const int expected =
+          ReferenceMatch(Text::kNormalised, text, "a b", prompt.begin, p, prompt.end, p);
+      matched += expected >= 0;
+      EXPECT_EQ(Consult(FinchDatabase({{.prompts = {prompt}}}), text).PromptAt(), expected);
+    });
+  }
+  EXPECT_GT(matched, 200);  // the sentences are not too hard to match
+}
+
 TEST_F(Matching, TheTextAsWrittenAgreesWithAPlainReferenceOnEveryBoundaryCondition) {
   std::mt19937 random(11);
-  const std::vector<std::string> words = {"a", "b", "a", "b", "ab", "x"};
   const std::vector<std::string> spaces = {" ", " ", "\t", "\n", " \r\n", "  "};
-  const std::string punctuation = ",.;!";
+  const auto space = [&] { return spaces[random() % spaces.size()]; };
   int matched = 0;
   for (int sentence = 0; sentence < 16; ++sentence) {
     std::string text;
-    const auto add = [&](const std::string& word) {
-      if (!text.empty()) text += spaces[random() % spaces.size()];
-      text += word;
-      if (random() % 3 == 0) text += punctuation[random() % punctuation.size()];
-    };
-    for (int w = int(random() % 3); w > 0; --w) add(words[random() % words.size()]);
-    add("a b");
+    AddWords(random, text, int(random() % 3), space);
+    AddWord(random, text, "a b", space);
     // Every other sentence ends with the prompt, half of them with blanks behind it.
-    for (int w = sentence % 2 == 0 ? 0 : int(random() % 3); w > 0; --w)
-      add(words[random() % words.size()]);
+    AddWords(random, text, sentence % 2 == 0 ? 0 : int(random() % 3), space);
     if (sentence % 4 < 2) text += spaces[random() % spaces.size()];
-    for (int b = 0; b < 8; ++b) {
-      for (int e = 0; e < 8; ++e) {
-        for (const char p : std::string(",.")) {
-          ApdbPrompt prompt = TextPrompt("ab", "a b");
-          prompt.begin = ApdbCondition(b);
-          prompt.end = ApdbCondition(e);
-          prompt.begin_punctuation = prompt.end_punctuation = u8(p);
-          ApdbSpec spec = FinchDatabase({{.prompts = {prompt}}});
-          spec.attributes.push_back({"OriOrth", ""});
-          ActivePromptDb db(services);
-          ASSERT_OK(Open(db, spec));
-          mrblstring working(install.rsrc().heap);
-          ASSERT_OK(working.Assign(text));
-          Vector<MarkerT> markers(install.rsrc().heap);
-          ASSERT_OK(
-              markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
-          i16 delta = 0;
-          WorkingSet set{working, markers, delta};
-          ConsultItems items(install.rsrc().heap);
-          ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
-          ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
-          const Outcome outcome{std::string(working), {markers.begin(), markers.end()}, {}, delta};
-          const int expected = ReferenceMatchAsWritten(text, "a b", prompt.begin, p, prompt.end, p);
-          matched += expected >= 0;
-          EXPECT_EQ(outcome.PromptAt(), expected)
-              << "'" << text << "' conditions " << b << " " << e << " punctuation " << p;
-          if (expected >= 0)
-            EXPECT_EQ(outcome.text, text.substr(0, expected) + text.substr(expected + 3));
-        }
-      }
-    }
+    SCOPED_TRACE("'" + text + "'");
+    ForEachConditionPair([&](const ApdbPrompt& prompt, char p) {
+      ApdbSpec spec = FinchDatabase({{.prompts = {prompt}}});
+      spec.attributes.push_back({"OriOrth", ""});
+      const Outcome outcome = ConsultAsWritten(spec, text);
+      const int expected =
+          ReferenceMatch(Text::kAsWritten, text, "a b", prompt.begin, p, prompt.end, p);
+      matched += expected >= 0;
+      EXPECT_EQ(outcome.PromptAt(), expected);
+      if (expected >= 0)
+        EXPECT_EQ(outcome.text, text.substr(0, expected) + text.substr(expected + 3));
+    });
   }
   EXPECT_GT(matched, 150);
 }
@@ -376,23 +379,16 @@ TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
   spec.attributes.push_back({"OriOrth", ""});
   ActivePromptDb db(services);
   ASSERT_OK(Open(db, spec));
-  mrblstring text(install.rsrc().heap);
-  ASSERT_OK(text.Assign("p0\tx"));
-  Vector<MarkerT> markers(install.rsrc().heap);
-  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = 4}));
-  ASSERT_OK(markers.Add({.type = MARKER_WORD, .cur_pos = kBase + 1}));
-  ASSERT_OK(markers.Add({.type = MARKER_WORD, .cur_pos = kBase + 3}));
-  i16 delta = 0;
-  WorkingSet set{text, markers, delta};
-  ConsultItems items(install.rsrc().heap);
-  ASSERT_OK(items.Add({true, kBase, 4}));
-  ASSERT_OK(items.Add({false, kBase + 4, 0}));
-  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
-  EXPECT_EQ(text, "\tx");
-  EXPECT_EQ(delta, -2);
+  WorkingText working(install.rsrc().heap, "p0\tx",
+                      {{.type = MARKER_WORD, .cur_pos = 1}, {.type = MARKER_WORD, .cur_pos = 3}});
+  ASSERT_OK(working.items.Add({false, kBase + 4, 0}));
+  ASSERT_OK(working.ConsultAsWritten(db));
+  EXPECT_EQ(working.text, "\tx");
+  EXPECT_EQ(working.delta, -2);
   EXPECT_THAT(
-      DescribeMarkers(markers.span()),
+      DescribeMarkers(working.markers.span()),
       testing::ElementsAre("SYNC@40+4", "INSERT_PROMPT(shop::p)@40+2", "WORD@40", "WORD@41"));
+  const ConsultItems& items = working.items;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_FALSE(items[0].consult);
   EXPECT_EQ(items[0].len, 0u);
@@ -407,21 +403,27 @@ TEST_F(Matching, TheTextAsWrittenLosesTheMatchAndSplitsItsStretch) {
 TEST_F(Matching, APromptBeyondSixtyFourKilobytesIsNotMatched) {
   ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("ab", "a b")}}});
   spec.attributes.push_back({"OriOrth", ""});
-  ActivePromptDb db(services);
-  ASSERT_OK(Open(db, spec));
   std::string long_text;
   for (int i = 0; i < 35000; ++i) long_text += "x ";
-  const std::string text = "a b " + long_text + "a b y";
-  mrblstring working(install.rsrc().heap);
-  ASSERT_OK(working.Assign(text));
-  Vector<MarkerT> markers(install.rsrc().heap);
-  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
-  i16 delta = 0;
-  WorkingSet set{working, markers, delta};
-  ConsultItems items(install.rsrc().heap);
-  ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
-  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
-  EXPECT_EQ(std::string(working), " " + long_text + "a b y");
+  EXPECT_EQ(ConsultAsWritten(spec, "a b " + long_text + "a b y").text, " " + long_text + "a b y");
+}
+
+// The markers behind a match move back by its length however far behind it they stand (those
+// more than 32767 bytes behind used to land on the match).
+TEST_F(Matching, MarkersFarBehindAMatchMoveBackByItsLength) {
+  ApdbSpec spec = FinchDatabase({{.prompts = {TextPrompt("ab", "a b")}}});
+  spec.attributes.push_back({"OriOrth", ""});
+  ActivePromptDb db(services);
+  ASSERT_OK(Open(db, spec));
+  const std::string text = "a b " + std::string(40000, 'x') + " y";
+  WorkingText working(
+      install.rsrc().heap, text,
+      {{.type = MARKER_WORD, .cur_pos = 4}, {.type = MARKER_WORD, .cur_pos = 40005}});
+  ASSERT_OK(working.ConsultAsWritten(db));
+  EXPECT_EQ(std::string(working.text), text.substr(3));
+  EXPECT_THAT(DescribeMarkers(working.markers.span()),
+              testing::ElementsAre("SYNC@40+40006", "INSERT_PROMPT(shop::ab)@40+3", "WORD@41",
+                                   "WORD@40042"));
 }
 
 TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
@@ -431,16 +433,9 @@ TEST_F(Matching, AnEmptyPromptTextMatchesNowhere) {
   EXPECT_EQ(Consult(spec, "a b").PromptAt(), -1);
   ActivePromptDb db(services);
   ASSERT_OK(Open(db, spec));
-  mrblstring text(install.rsrc().heap);
-  ASSERT_OK(text.Assign("a b"));
-  Vector<MarkerT> markers(install.rsrc().heap);
-  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_len = 3}));
-  i16 delta = 0;
-  WorkingSet set{text, markers, delta};
-  ConsultItems items(install.rsrc().heap);
-  ASSERT_OK(items.Add({true, 0, 3}));
-  ASSERT_OK(prompts::tts_kx_activeprompt_db_ConsultOriOrth(db, set, items));
-  EXPECT_EQ(items.size(), 1u);
+  WorkingText working(install.rsrc().heap, "a b", {}, 0);
+  ASSERT_OK(working.ConsultAsWritten(db));
+  EXPECT_EQ(working.items.size(), 1u);
 }
 
 // A "§" of the compared text is a slot that a user-normalised word with the prompt's phonemes
@@ -473,17 +468,9 @@ TEST_F(Matching, APhoneticSlotNeedsAUserWordWithItsPhonemes) {
                                 {WORD_DCT, 2, 5},
                                 {c.slot_type, 6, 8, {{LD_W_PHON, c.slot_phonemes}}},
                                 {WORD_DCT, 9, 12}}});
-    mrblstring working(install.rsrc().heap);
-    ASSERT_OK(working.Assign(text));
-    Vector<MarkerT> markers(install.rsrc().heap);
-    ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = u32(text.size())}));
-    i16 delta = 0;
-    WorkingSet set{working, markers, delta};
-    ConsultItems items(install.rsrc().heap);
-    ASSERT_OK(items.Add({true, kBase, u32(text.size())}));
-    ASSERT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
-    const Outcome outcome{std::string(working), {markers.begin(), markers.end()}, {}, delta};
-    EXPECT_EQ(outcome.PromptAt(), c.at) << c.system_norm << " " << c.slot_phonemes;
+    WorkingText working(install.rsrc().heap, text);
+    ASSERT_OK(working.Consult(db, sentence));
+    EXPECT_EQ(working.outcome().PromptAt(), c.at) << c.system_norm << " " << c.slot_phonemes;
   }
 }
 
@@ -530,16 +517,9 @@ TEST_F(Matching, ARecordedPromptWithoutAudioLeavesTheSentence) {
   // Fetched audio needs a fetcher, which this install lacks.
   ASSERT_OK(Open(db, spec, std::string(prompts::kPromptContentType) + ";uriprefix=x/"));
   const Sentence sentence = lingdb.Write({.words = {{"x"}, {"a"}, {"b"}}});
-  mrblstring text(install.rsrc().heap);
-  ASSERT_OK(text.Assign("x a b"));
-  Vector<MarkerT> markers(install.rsrc().heap);
-  ASSERT_OK(markers.Add({.type = MARKER_SYNC, .cur_pos = kBase, .cur_len = 5}));
-  i16 delta = 0;
-  WorkingSet set{text, markers, delta};
-  ConsultItems items(install.rsrc().heap);
-  ASSERT_OK(items.Add({true, kBase, 5}));
-  ASSERT_OK(prompts::tts_kx_activeprompt_db_Consult(db, set, items, sentence));
-  const Outcome outcome{std::string(text), {markers.begin(), markers.end()}, {}, delta};
+  WorkingText working(install.rsrc().heap, "x a b");
+  ASSERT_OK(working.Consult(db, sentence));
+  const Outcome outcome = working.outcome();
   EXPECT_EQ(outcome.text, "x a b");
   EXPECT_EQ(outcome.markers.size(), 1u);
   EXPECT_THAT(DescribeWords(lingdb.sentence()), testing::ElementsAre("DCT[x]", "DCT[a]", "DCT[b]"));

@@ -1,12 +1,20 @@
 // The whole engine, with each sample voice, when memory runs out, data are damaged or requests go
 // on for long.
+#include <functional>
 #include <random>
 
 #include "tests/support/api/speaker.h"
+#include "tests/support/run_command.h"
 #include "tests/support/samples/sample_install.h"
+#include "tests/support/temp_dir.h"
 
 namespace kx::test {
 namespace {
+
+namespace fs = std::filesystem;
+using datakit::Bytes;
+
+constexpr std::string_view kDamagedText = "Dr. Li paid $12, didn't she?";
 
 class Robustness : public testing::TestWithParam<std::string> {
  protected:
@@ -42,7 +50,8 @@ TEST_P(Robustness, ARefusedAllocationGivesAnErrorOrTheSameSpeech) {
 TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
   std::mt19937 random(1);
   const auto speak = [&](const std::string& what) {
-    SpeakOnce("Dr. Li paid $12, didn't she?");
+    const Speech speech = SpeakOnce(kDamagedText);
+    EXPECT_TRUE(speech.result.failed() || !speech.pcm.empty()) << what << " gave no speech";
     EXPECT_EQ(install.heap.live_blocks(), 0u) << what;
   };
   for (const std::string& name : install.FileNames()) {
@@ -66,15 +75,99 @@ TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
   }
 }
 
+// What went wrong in a run of textspeak, or nothing when it gave speech or an error line.
+std::string FaultOf(const ProgramResult& run, const fs::path& speech) {
+  if (run.timed_out) return "it hung";
+  if (run.signal != 0) return "signal " + std::to_string(run.signal) + " ended it";
+  if (run.status == 0) {
+    return fs::exists(speech) && fs::file_size(speech) > 0 ? "" : "status 0 without speech";
+  }
+  if (run.status == 1) {
+    return run.output.find("Error (") != std::string::npos ? "" : "status 1 without an error line";
+  }
+  return "status " + std::to_string(run.status);
+}
+
+// Every file of the sample install on disk, damaged in turn, under the program as users run it.
+TEST_P(Robustness, TextspeakOnADamagedInstallSpeaksOrPrintsAnError) {
+  const TempDir folder;
+  const fs::path data = folder / "data", text = folder / "text.txt", speech = folder / "speech.pcm";
+  fs::copy(KX_SAMPLE_DATA, data, fs::copy_options::recursive);
+  datakit::WriteFile(text, kDamagedText);
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data)) {
+    // Names that start with a dot are the build's stamps.
+    if (entry.is_regular_file() && !entry.path().filename().string().starts_with('.')) {
+      files.push_back(entry.path());
+    }
+  }
+
+  std::mt19937 random(1);
+  const auto flipped_within = [&](size_t reach) {
+    return [&random, reach](Bytes bytes) {
+      const size_t within = std::min(reach, bytes.size());
+      for (size_t flips = 2 + within / 100000; flips > 0 && within > 0; --flips) {
+        bytes[random() % within] ^= u8(1 << random() % 8);
+      }
+      return std::optional(bytes);
+    };
+  };
+  // What each damage leaves of a file; nothing when it is missing.
+  const std::vector<std::pair<std::string, std::function<std::optional<Bytes>(Bytes)>>> damages{
+      {"missing", [](Bytes) { return std::optional<Bytes>(); }},
+      {"empty", [](Bytes) { return std::optional(Bytes()); }},
+      {"cut in half",
+       [](Bytes bytes) {
+         bytes.resize(bytes.size() / 2);
+         return std::optional(bytes);
+       }},
+      {"cut by a byte",
+       [](Bytes bytes) {
+         if (!bytes.empty()) bytes.pop_back();
+         return std::optional(bytes);
+       }},
+      // Headers and directories come first.
+      {"with bits flipped in the first 64 bytes", flipped_within(64)},
+      {"with bits flipped in the first 4 KB", flipped_within(4096)},
+      {"with bits flipped throughout", flipped_within(SIZE_MAX)},
+  };
+  // The sanitizers' own exit code would pass for textspeak's failure.
+  std::vector<std::string> environment;
+  for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* options = std::getenv(name.c_str());
+    environment.push_back(name + "=" + (options ? options + std::string(":") : "") + "exitcode=86");
+  }
+  for (const fs::path& file : files) {
+    const Bytes whole = datakit::ReadFile(file);
+    for (const auto& [damage, damaged] : damages) {
+      fs::remove(file);
+      if (const std::optional<Bytes> left = damaged(whole)) datakit::WriteFile(file, *left);
+      fs::remove(speech);
+      const ProgramResult run =
+          RunProgram({TEXTSPEAK, "-I", data, "-v", GetParam(), "-i", text, "-o", speech},
+                     environment, std::chrono::seconds(60));
+      EXPECT_EQ(FaultOf(run, speech), "")
+          << fs::relative(file, data).string() << " " << damage << ":\n"
+          << run.output << run.errors;
+    }
+    datakit::WriteFile(file, whole);
+  }
+}
+
 TEST_P(Robustness, AThousandRequestsLeaveTheHeapWhereItWas) {
   Speaker speaker(install);
   ASSERT_OK(speaker.Select(GetParam()));
-  const std::string_view text = "\x1b\\rate=400\\\x1b\\wait=0\\8";
+  // Two sentences with a bookmark between them, through every stage.
+  const std::string_view text = "\x1b\\rate=400\\Dr. Li paid $12.\x1b\\mrk=7\\ Didn't she?";
   const Speech first = speaker.Speak(text);
   ASSERT_OK(first.result);
+  ASSERT_EQ(first.MarkersOf(KX_MRK_BOOKMARK).size(), 1u);
+  ASSERT_EQ(first.MarkersOf(KX_MRK_TEXTUNIT).size(), 2u);
   const auto after_first = std::pair(install.heap.live_blocks(), install.heap.live_bytes());
-  for (int request = 1; request < 1000; ++request)
-    ASSERT_TRUE(speaker.Speak(text).pcm == first.pcm) << request;
+  for (int request = 1; request < 1000; ++request) {
+    const Speech speech = speaker.Speak(text);
+    ASSERT_TRUE(speech.pcm == first.pcm && speech.markers == first.markers) << request;
+  }
   EXPECT_EQ(std::pair(install.heap.live_blocks(), install.heap.live_bytes()), after_first);
 }
 

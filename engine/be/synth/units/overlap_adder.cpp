@@ -18,13 +18,6 @@ constexpr auto HanningTab = [] {
   return table;
 }();
 
-// `dividend / divisor` for dividends below 2^53 in magnitude. A double holds both exactly, and its
-// correctly rounded quotient never reaches the next integer, so truncating it gives the integer
-// division's result; unlike an integer division, the loops that use it vectorise.
-constexpr i32 Divide(i64 dividend, i32 divisor) {
-  return static_cast<i32>(static_cast<double>(dividend) / divisor);
-}
-
 // Scales those of the samples, which start at `position`, that lie in the region.
 void ApplyFadingPart(std::span<i16> samples, i64 position, FadeRegion fade,
                      OverlapAdder::Slope slope) {
@@ -33,7 +26,7 @@ void ApplyFadingPart(std::span<i16> samples, i64 position, FadeRegion fade,
   for (i64 t = std::max(fade.start, position); t < end; ++t) {
     const auto weight = i32(slope == OverlapAdder::Slope::kRising ? t - fade.start : fade.end - t);
     i16& sample = samples[size_t(t - position)];
-    sample = i16(Divide(sample * weight, length));
+    sample = i16(DivideTruncated(sample * weight, length));
   }
 }
 

@@ -12,6 +12,13 @@ struct FadeRegion {
   i64 end = 0;
 };
 
+// `dividend / divisor`, as an integer division gives it, for dividends below 2^53 in magnitude. A
+// double holds both exactly, and its correctly rounded quotient never reaches the next integer, so
+// truncating it gives the same result; unlike an integer division, the loops that use it vectorise.
+constexpr i32 DivideTruncated(i64 dividend, i32 divisor) {
+  return static_cast<i32>(static_cast<double>(dividend) / divisor);
+}
+
 // A unit is heard from the start of one linear fade to the end of the other.
 struct UnitEnvelope {
   FadeRegion in;

@@ -36,7 +36,7 @@ class SentenceCopy {
     if (with_text) KX_TRY(sentence.Set(LD_SE_TEXT, text));
     if (markers.empty()) return kOk;
     GrowFirstMarker(markers.span(), delta);
-    if (markers.size() > 0xFFFF) return kLingdbModule.Error(Reason::kNoRoom);
+    if (markers.size() > kMaxFieldCount) return kLingdbModule.Error(Reason::kNoRoom);
     return sentence.SetArray(LD_SE_MARKERS, markers.span());
   }
 

@@ -22,7 +22,6 @@ class AraParser final : public SentenceRewritingStage {
 
   ErrorCode ObjOpen() {
     KX_TRY(OpenServices());
-    KX_TRY(dictionaries_.Open(rsrc()));
     return ObjReopen();
   }
 
@@ -84,7 +83,6 @@ class AraParser final : public SentenceRewritingStage {
                                                             : kOk;
   }
 
-  Dictionaries dictionaries_;
   bool with_pos_ = false;
   PosMap pos_map_{heap()};
   PosModels models_{heap()};

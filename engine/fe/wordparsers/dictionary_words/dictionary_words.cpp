@@ -4,6 +4,7 @@
 #include "common/base/numbers.h"
 #include "common/text/char_class.h"
 #include "common/text/utf8.h"
+#include "fe/support/settings.h"
 
 namespace kx {
 namespace {
@@ -12,7 +13,6 @@ constexpr std::string_view kWord = "word";
 constexpr std::string_view kBackTransDictionary = "g2p";
 constexpr std::string_view kCharDictionary = "char";
 constexpr std::string_view kT2sDictionary = "t2s";
-constexpr std::string_view kConfiguration = "fecfg";
 constexpr std::string_view kBackTransPrefix = "backtrans_";
 
 // Fields of a back-transcription entry.
@@ -145,7 +145,7 @@ ErrorCode DictionaryWords::ChooseBackTransSolution(std::string_view key, const D
         tag = tag.substr(0, std::min(tag.find('('), tag.size()));
         KX_TRY(key_.AssignAll({kBackTransPrefix, tag}));
         DctEntries code;
-        KX_TRY(access_.dictionaries->Lookup(kConfiguration, key_, code));
+        KX_TRY(access_.dictionaries->Lookup(kSettingsDictionary, key_, code));
         if (!code.empty()) AppendCut(codes, code.value(), kCollected, appended);
       }
     }

@@ -20,7 +20,6 @@ class WordSeg final : public SentenceRewritingStage {
 
   ErrorCode ObjOpen() {
     KX_TRY(OpenServices());
-    KX_TRY(dictionaries_.Open(rsrc()));
     return ObjReopen();
   }
 
@@ -71,7 +70,6 @@ class WordSeg final : public SentenceRewritingStage {
     return kOk;
   }
 
-  Dictionaries dictionaries_;
   bool has_grammar_ = false;
   SegSentence sentence_{log(), heap()};
   SegLayers layers_{heap()};

@@ -6,7 +6,8 @@ namespace kx {
 
 ErrorCode SentenceRewritingStage::OpenServices() {
   KX_TRY(streams_.ObjOpen(rsrc()));
-  return rules_.Open(rsrc());
+  KX_TRY(rules_.Open(rsrc()));
+  return dictionaries_.Open(rsrc());
 }
 
 ErrorCode SentenceRewritingStage::Process(SafeHandle, ProcessResult& result) {

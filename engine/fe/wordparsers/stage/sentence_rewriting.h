@@ -5,6 +5,7 @@
 #include "common/runtime/component.h"
 #include "core/streams/stream_opener.h"
 #include "fe/core/depes_client/rule_engine.h"
+#include "fe/support/dictionaries.h"
 
 namespace kx {
 
@@ -22,6 +23,7 @@ class SentenceRewritingStage : public Component {
   using Component::Component;
   ~SentenceRewritingStage() = default;
 
+  // The streams, the rule engine and the front end's dictionaries.
   ErrorCode OpenServices();
   // There is some text, with or without a terminator, and at least one marker.
   virtual ErrorCode Rewrite(std::string_view text, std::span<const MarkerT> markers,
@@ -29,6 +31,7 @@ class SentenceRewritingStage : public Component {
 
   TextStreams streams_{log()};
   RuleEngine rules_;
+  Dictionaries dictionaries_;
 };
 
 }  // namespace kx

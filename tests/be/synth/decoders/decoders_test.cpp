@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "be/synth/decoders/adpcm.h"
 #include "be/synth/decoders/smc155mrf22.h"
 #include "common/runtime/shared_object.h"
 #include "datakit/speech/vssq5_encoder.h"
@@ -86,6 +87,58 @@ TEST_F(DecoderTest, Vssq5DecodesAWorkedFrame) {
   expected.resize(16, -8192);
   for (i16& sample : expected) sample *= 4;
   EXPECT_EQ(Decode(0, 16), expected);
+}
+
+// The decoder as the coder's description gives it, sample by sample, with the change of each code
+// worked out from the step rather than looked up.
+Pcm Vssq5Reference(std::span<const u8> frames, size_t frame_samples) {
+  constexpr int kIndexChange[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 2, 4, 6, 8, 10, 12, 13, 18};
+  const size_t frame_bytes = 3 + frame_samples * 5 / 8;
+  Pcm pcm;
+  for (size_t start = 0; start + frame_bytes <= frames.size(); start += frame_bytes) {
+    const std::span<const u8> frame = frames.subspan(start, frame_bytes);
+    int index = frame[0];
+    int predictor = static_cast<i16>(frame[1] | frame[2] << 8);
+    for (size_t n = 0; n < frame_samples; ++n) {
+      const std::span<const u8> group = frame.subspan(3 + n / 8 * 5, 5);
+      const bool negative = (group[0] >> n % 8 & 1) != 0;
+      const u8 pair = group[1 + n % 8 / 2];
+      const int code = n % 2 == 0 ? pair >> 4 : pair & 15;
+      const int s = AdpcmState::stepsizeTable[index];
+      const auto if_bit = [&](int bit, int value) { return (code >> bit & 1) != 0 ? value : 0; };
+      int change = 0;
+      if (code < 8) change = (s >> 4) + if_bit(2, s >> 1) + if_bit(1, s >> 2) + if_bit(0, s >> 3);
+      if (code >= 8 && code < 12) change = s + (s >> 3) + if_bit(1, s >> 1) + if_bit(0, s >> 2);
+      if (code >= 12) change = 2 * s + (s >> 2) + if_bit(1, s) + if_bit(0, s >> 1);
+      predictor = std::clamp(negative ? predictor - change : predictor + change, -8192, 8191);
+      index = std::clamp(index + kIndexChange[code], 0, 88);
+      pcm.push_back(static_cast<i16>(4 * predictor));
+    }
+  }
+  return pcm;
+}
+
+TEST_F(DecoderTest, Vssq5DecodesEveryCodeFromEveryStepAsTheReferenceDoes) {
+  // Each frame of 8 samples starts from a step index with a code, then goes on at random; the
+  // predictors reach both limits.
+  constexpr std::array<i16, 5> kPredictors{0, 8191, -8192, 5000, -77};
+  Bytes frames;
+  for (u8 index = 0; index <= 88; ++index) {
+    for (u8 code = 0; code < 32; ++code) {
+      const u16 predictor = static_cast<u16>(kPredictors[frames.size() / 8 % kPredictors.size()]);
+      frames.insert(frames.end(), {index, u8(predictor), u8(predictor >> 8)});
+      frames.push_back(u8(random_.Below(256) & ~1u) | code >> 4);
+      frames.push_back(u8((code & 15) << 4 | random_.Below(16)));
+      for (int pair = 1; pair < 4; ++pair) frames.push_back(u8(random_.Below(256)));
+    }
+  }
+  ASSERT_OK(Open({"vssq5", {0x10, 0x27, 8, 0}, frames}));
+  const Pcm expected = Vssq5Reference(frames, 8);
+  const Pcm decoded = Decode(0, u32(expected.size()));
+  ASSERT_EQ(decoded.size(), 89u * 32 * 8);
+  const size_t frame = size_t(std::ranges::mismatch(decoded, expected).in1 - decoded.begin()) / 8;
+  EXPECT_EQ(frame, 89u * 32) << "in the frame that starts at step index " << frame / 32
+                             << " with code " << frame % 32;
 }
 
 TEST_F(DecoderTest, Vssq5ComesBackAndAnyRangeIsASliceOfTheWhole) {

@@ -5,16 +5,14 @@
 #include "fe/mosynt/transducer/sentence_phonology.h"
 #include "fe/mosynt/words/word_analysis.h"
 #include "fuzz/target.h"
-#include "tests/support/test_install.h"
+#include "tests/support/mosynt/test_analyser.h"
 
 namespace kx::fuzz {
 namespace {
 
 using namespace mosynt;
 using datakit::AnalyserFile;
-using test::TestInstall;
 
-constexpr const char* kLanguage = "enu";
 // Word analysis, word phonology, and the three steps of sentence phonology.
 constexpr u32 kSequenceCount = 5;
 
@@ -79,21 +77,14 @@ const Knowledge& Sample() {
   return knowledge;
 }
 
-struct AnalyserInstall {
-  explicit AnalyserInstall(const AnalyserFile& file, ByteSpan input) {
-    if (install.params().ParamSetStr("langcode", kLanguage).failed() ||
-        install.params().ParamSetStr("fecfg", "std").failed())
-      std::abort();
-    for (const AnalyserFile& symbols : Sample().symbol_files)
-      Add(symbols.short_name, symbols.bytes);
-    Add(Sample().lexicon.short_name, Sample().lexicon.bytes);
-    Add(Sample().grammar.short_name, Sample().grammar.bytes);
-    Add(Sample().transducers.short_name, Sample().transducers.bytes);
-    Add(file.short_name, input);
-  }
-
-  void Add(const std::string& short_name, ByteSpan bytes) {
-    install.AddData(AnalyserFile{short_name, {}}.BrokerString(kLanguage), bytes);
+// The sample's knowledge with the file of `file`'s name replaced by the input.
+struct AnalyserInstall : test::TestAnalyser {
+  AnalyserInstall(const AnalyserFile& file, ByteSpan input) {
+    for (const AnalyserFile& symbols : Sample().symbol_files) Add(symbols);
+    Add(Sample().lexicon);
+    Add(Sample().grammar);
+    Add(Sample().transducers);
+    Add({file.short_name, Bytes(input.begin(), input.end())});
   }
 
   // Loads the knowledge and analyses a few words; false when something does not load.
@@ -150,16 +141,13 @@ struct AnalyserInstall {
         .Ignore();
   }
 
-  TestInstall install;
-  MosyntEnv env{install.rsrc()};
-  KbSymTab symtab;
   KbLex lexicon;
   KbWGram grammar;
   KbFst fsts;
 };
 
 Target WordGrammarTarget() {
-  const auto seeds = [] { return std::vector<datakit::Bytes>{Sample().grammar.bytes}; };
+  const auto seeds = [] { return std::vector<Bytes>{Sample().grammar.bytes}; };
   return {"mosynt_wgram", seeds, [](ByteSpan input) {
             AnalyserInstall analyser(Sample().grammar, input);
             analyser.AnalyseWords();
@@ -167,7 +155,7 @@ Target WordGrammarTarget() {
 }
 
 Target TransducerTarget() {
-  const auto seeds = [] { return std::vector<datakit::Bytes>{Sample().transducers.bytes}; };
+  const auto seeds = [] { return std::vector<Bytes>{Sample().transducers.bytes}; };
   return {"mosynt_fsts", seeds, [](ByteSpan input) {
             AnalyserInstall analyser(Sample().transducers, input);
             if (analyser.AnalyseWords()) analyser.Transduce();
@@ -175,7 +163,7 @@ Target TransducerTarget() {
 }
 
 Target LexiconTarget() {
-  const auto seeds = [] { return std::vector<datakit::Bytes>{Sample().lexicon.bytes}; };
+  const auto seeds = [] { return std::vector<Bytes>{Sample().lexicon.bytes}; };
   return {"mosynt_lexicon", seeds, [](ByteSpan input) {
             AnalyserInstall analyser(Sample().lexicon, input);
             analyser.AnalyseWords();
@@ -185,7 +173,7 @@ Target LexiconTarget() {
 // The input's first byte chooses the table that the rest replaces.
 Target SymbolTableTarget() {
   const auto seeds = [] {
-    std::vector<datakit::Bytes> files;
+    std::vector<Bytes> files;
     for (size_t i = 0; i < Sample().symbol_files.size(); ++i) {
       files.push_back({u8(i)});
       files.back().insert(files.back().end(), Sample().symbol_files[i].bytes.begin(),
@@ -201,10 +189,9 @@ Target SymbolTableTarget() {
           }};
 }
 
+const Registration kRegistration([] {
+  return Targets{LexiconTarget(), SymbolTableTarget(), TransducerTarget(), WordGrammarTarget()};
+});
+
 }  // namespace
-
-std::vector<Target> AnalyserTargets() {
-  return {TransducerTarget(), WordGrammarTarget(), LexiconTarget(), SymbolTableTarget()};
-}
-
 }  // namespace kx::fuzz

@@ -1,11 +1,9 @@
-// The data of the Chinese, Thai and Arabic word parsers and the region rules of languages written
-// without blanks, each inside the real stages that read them, on text with escapes.
+// The Chinese word parsers on dictionary entries and region rules of the fuzzer's making, and the
+// Arabic parser on its trees; each inside the real stages that read them, on text with escapes.
 #include "datakit/classifiers/igtree_writer.h"
 #include "datakit/objects/block_stream.h"
 #include "fe/wordparsers/arabic/fe_ara_parser.h"
 #include "fe/wordparsers/chinese/chinese_parser.h"
-#include "fe/wordparsers/thai/thai_parser.h"
-#include "fe/wordparsers/thai/win874.h"
 #include "fuzz/dictionary_entries.h"
 #include "fuzz/target.h"
 #include "tests/support/asian/asian_stage.h"
@@ -14,10 +12,7 @@
 namespace kx::fuzz {
 namespace {
 
-using datakit::Bytes;
-
 constexpr std::string_view kChineseDictionaries[] = {"word", "char", "t2s", "g2p"};
-constexpr std::string_view kThaiDictionaries[] = {"word", "char"};
 
 const std::pair<const char*, GetInterfaceFunction> kChineseParsers[] = {
     {"pp/wparser_dag", tts_kx_wparserDag_GetInterface},
@@ -71,42 +66,6 @@ Target ChineseEntriesTarget() {
           }};
 }
 
-std::string Win874(std::u16string_view text) {
-  std::array<char, 64> out{};
-  u16 length = out.size();
-  if (tts_kx_xcode_Utf16leToWin874(text, out, length).failed()) throw std::invalid_argument("Thai");
-  return {out.data(), length};
-}
-
-Target ThaiEntriesTarget() {
-  const auto seeds = [] {
-    std::vector<DictionaryEntry> entries;
-    for (const auto& [word, reading] : {std::pair{u"ฉัน", "chan4"},
-                                        {u"ชอบ", "ch@@p2"},
-                                        {u"ข้าว", "khaaw2"},
-                                        {u"มาก", "maak2"},
-                                        {u"ไทย", "thaj0"}}) {
-      entries.push_back({"word", Win874(word), reading});
-    }
-    entries.push_back({"char", Win874(u"ก"), "k@@0"});
-    entries.push_back({"char", Win874(u"ข"), "kh@@4"});
-    return std::vector<Bytes>{EntriesOf(kThaiDictionaries, entries)};
-  };
-  return {
-      "thai_entries", seeds, [](ByteSpan input) {
-        static const char* const texts[] = {"ฉันชอบกินข้าวมาก", "ภาษาไทย 12 ตัว ABC",
-                                            "\x1b\\tn=spell\\ข้าว\x1b\\tn=normal\\ มาก ๆ."};
-        datakit::DictionaryWriter language;
-        language.Setting("transcoder", "win874").Setting("translitdef", "null");
-        AddEntries(input, kThaiDictionaries, language);
-        test::AsianStage stage;
-        if (stage.Open("pp/wparser_dctplusrules", tts_kx_wparserDctPlusRules_GetInterface, language)
-                .ok()) {
-          RunAll(stage, texts);
-        }
-      }};
-}
-
 // The input is the word parser's data, which names the parser and holds the patterns and rules of
 // regions.
 Target AsianRegionsTarget() {
@@ -158,9 +117,7 @@ Target ArabicTreesTarget() {
   };
   return {"arabic_trees", seeds, [](ByteSpan input) {
             test::StageHarness harness;
-            if (harness.params().ParamSetStr("langcode", "ARW").failed() ||
-                harness.params().ParamSetStr("fecfg", "std").failed())
-              return;
+            SetParameters(harness.params(), {{"langcode", "ARW"}, {"fecfg", "std"}});
             datakit::DictionaryWriter language;
             language.Setting("araparsernumparts", "1").Setting("nrpart_tn", "1");
             language.Setting("araposmap", "FBAD|INVALID|").Setting("araposmap", "PCONJ+||");
@@ -184,10 +141,9 @@ Target ArabicTreesTarget() {
           }};
 }
 
+const Registration kRegistration([] {
+  return Targets{ChineseEntriesTarget(), AsianRegionsTarget(), ArabicTreesTarget()};
+});
+
 }  // namespace
-
-std::vector<Target> WordParserDataTargets() {
-  return {ChineseEntriesTarget(), ThaiEntriesTarget(), AsianRegionsTarget(), ArabicTreesTarget()};
-}
-
 }  // namespace kx::fuzz
