@@ -295,6 +295,28 @@ char SyllableTone(std::string_view text, TranscriptionBuffer& out) {
   return Tone(syllable_class, live, long_vowel, mark, prefix);
 }
 
+// The text with the neighbours that `with` names, in `joined`; false where it does not fit.
+bool Join(u8 with, std::string_view text, const ThaiWordRecord& previous,
+          const ThaiWordRecord& next, std::span<char> joined, size_t& size) {
+  std::string_view parts[3] = {
+      (with & ThaiSyllableParser::kWithPrevious) != 0 ? previous.orthography : "", text,
+      (with & ThaiSyllableParser::kWithNext) != 0 ? next.orthography : ""};
+  // A lone เ before a word that begins with เ spells แ.
+  const bool sara_ae = with == ThaiSyllableParser::kWithNext && text.size() == 1 &&
+                       u8(text[0]) == kSaraE && !next.orthography.empty() &&
+                       u8(next.orthography[0]) == kSaraE;
+  if (sara_ae) parts[1] = "";
+  size = parts[0].size() + parts[1].size() + parts[2].size();
+  if (size >= joined.size()) return false;
+  size_t at = 0;
+  for (const std::string_view part : parts) {
+    std::copy(part.begin(), part.end(), joined.begin() + at);
+    at += part.size();
+  }
+  if (sara_ae) joined[0] = char(kSaraAe);
+  return true;
+}
+
 }  // namespace
 
 i32 ThaiSyllableParser::rule2phone(Candidate& candidate) {
@@ -571,20 +593,8 @@ ErrorCode ThaiSyllableParser::tts_kx_o2t_Transcribe(std::string_view text,
   mrblstring attempt(output.heap());
   for (size_t a = 0; a < count && spelled; ++a) {
     const u8 with = attempts[a];
-    std::string_view parts[3] = {(with & kWithPrevious) != 0 ? previous.orthography : "", text,
-                                 (with & kWithNext) != 0 ? next.orthography : ""};
-    // A lone เ before a word that begins with เ spells แ.
-    const bool sara_ae = with == kWithNext && text.size() == 1 && u8(text[0]) == kSaraE &&
-                         !next.orthography.empty() && u8(next.orthography[0]) == kSaraE;
-    if (sara_ae) parts[1] = "";
-    const size_t size = parts[0].size() + parts[1].size() + parts[2].size();
-    if (size >= combined.size()) continue;
-    size_t at = 0;
-    for (const std::string_view part : parts) {
-      std::copy(part.begin(), part.end(), combined.begin() + at);
-      at += part.size();
-    }
-    if (sara_ae) combined[0] = char(kSaraAe);
+    size_t size = 0;
+    if (!Join(with, text, previous, next, combined, size)) continue;
     // A reading that does not fit counts as one that failed.
     const ErrorCode code = Read({combined.data(), size}, attempt, spelled);
     if (code.Is(Reason::kOutOfMemory)) return code;
