@@ -38,7 +38,7 @@ class PagedData {
   BrokerData data_;  // open while the range is read in pages
   u32 file_offset_ = 0;
   size_t size_ = 0;
-  Vector<u8> bytes_{Heap()};  // room for the whole range, filled page by page
+  Vector<u8> bytes_{Heap()};   // room for the whole range, filled page by page
   Vector<bool> read_{Heap()};  // for each page
 };
 
