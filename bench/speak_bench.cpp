@@ -4,7 +4,8 @@
 //
 // With --map the engine maps its data files, as an application may let it, instead of reading what
 // it needs into its heap as textspeak has it do. With a log folder, the engine writes there what
-// share of the time each stage took.
+// share of the time each stage took; without one, it speaks the text on several fresh instances and
+// prints the mean, median and spread of each figure.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -22,6 +23,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Each opens an instance of its own and speaks the text once, so that one request that the machine
+// holds up does not decide the time to the first buffer.
+constexpr int kRepetitions = 5;
 
 void Check(KX_ERROR result, const char* what) {
   if (result == KX_OK) return;
@@ -132,19 +137,22 @@ int main(int argc, char** argv) {
     std::cerr << "usage: speak_bench [--map] INSTALL_FOLDER VOICE TEXT_FILE [LOG_FOLDER]\n";
     return EXIT_FAILURE;
   }
+  const char* log_folder = argc > 4 ? argv[4] : nullptr;
   std::ostringstream text;
   text << std::ifstream(argv[3]).rdbuf();
 
   benchmark::RegisterBenchmark(
       argv[2],
       [&](benchmark::State& state) {
-        Voice voice(argv[1], argv[2], argc > 4 ? argv[4] : nullptr, map_data);
+        Voice voice(argv[1], argv[2], log_folder, map_data);
         for (auto _ : state) voice.Speak(text.str());
         state.counters["speech_seconds"] = {voice.seconds_spoken, benchmark::Counter::kIsRate};
         state.counters["first_buffer_ms"] = voice.first_buffer ? voice.first_buffer->count() : 0;
         state.counters["peak_heap_bytes"] = double(voice.heap.peak);
       })
       ->Iterations(1)
+      ->Repetitions(log_folder != nullptr ? 1 : kRepetitions)
+      ->ReportAggregatesOnly(true)
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
 }

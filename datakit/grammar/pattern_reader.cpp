@@ -112,8 +112,15 @@ class PatternReader {
     if (!line_.Accept("{")) return std::nullopt;
     const int min = line_.Number();
     int max = min;
-    if (line_.Accept(",")) max = line_.AtNumber() ? line_.Number() : kUnbounded;
-    if (min > max || max > kUnbounded) Fail("these bounds cannot be stored");
+    bool open_ended = false;
+    if (line_.Accept(",")) {
+      open_ended = !line_.AtNumber();
+      max = open_ended ? kUnbounded : line_.Number();
+    }
+    // The max byte kUnbounded means "no upper bound", so a written bound stays below it.
+    if (min > max || max > (open_ended ? kUnbounded : kUnbounded - 1)) {
+      Fail("these bounds cannot be stored");
+    }
     const bool possessive = line_.Accept("}+");
     if (!possessive) line_.Expect("}");
     return Pattern::Repeat{min, max, possessive};

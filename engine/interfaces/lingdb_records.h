@@ -49,6 +49,14 @@ constexpr bool IsSpokenWordType(WordType type) {
   return type == WORD_DCT || (type >= WORD_CROSSTOKEN && type <= WORD_BEG_REC_PROMPT);
 }
 
+// LD_W_PRIORITY of a WORD_PHRASE: how strong the boundary in front of the phrase is.
+enum PhrasePriority : u16 {
+  kFirstPhrase = 0,
+  kPhraseAfterPause = 1,
+  kPhraseWithoutPause = 2,
+  kNoPhrase = 3,
+};
+
 enum TokenType : u32 {
   TOKEN_ALPHA = 0,
   TOKEN_DIGIT = 1,
@@ -94,9 +102,9 @@ inline constexpr ScalarField<LD_WORD_REC, u16> LD_W_TOPOS{2};  // just behind th
 inline constexpr TextField<LD_WORD_REC> LD_W_PHON{{3}};        // "depes", one byte a phoneme
 inline constexpr TextField<LD_WORD_REC> LD_W_TNTAG{{4}};       // of a WORD_PHRASE: its type
 inline constexpr TextField<LD_WORD_REC> LD_W_POS{{5}};
-inline constexpr TextField<LD_WORD_REC> LD_W_CGN{{6}};  // case, gender and number
-inline constexpr ScalarField<LD_WORD_REC, u16> LD_W_PRIORITY{7};
-inline constexpr ScalarField<LD_WORD_REC, u16> LD_W_SILDUR{8};  // the pause behind the word
+inline constexpr TextField<LD_WORD_REC> LD_W_CGN{{6}};            // case, gender and number
+inline constexpr ScalarField<LD_WORD_REC, u16> LD_W_PRIORITY{7};  // a PhrasePriority
+inline constexpr ScalarField<LD_WORD_REC, u16> LD_W_SILDUR{8};    // the pause behind the word
 inline constexpr TextField<LD_WORD_REC> LD_W_LNG{{9}};
 inline constexpr TextField<LD_WORD_REC> LD_W_HEXA{{10}};
 inline constexpr TextField<LD_WORD_REC> LD_W_MULTIPHON{{11}};

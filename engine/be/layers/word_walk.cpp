@@ -67,7 +67,9 @@ constexpr PhraseBoundary kPhraseBoundaries[kPhraseLevels] = {
 };
 
 constexpr PhraseLevel LevelOfPriority(u16 priority) {
-  return priority == 1 ? kMajor : priority == 2 ? kMinor : kStrongest;
+  return priority == kPhraseAfterPause     ? kMajor
+         : priority == kPhraseWithoutPause ? kMinor
+                                           : kStrongest;
 }
 
 constexpr u8 PhraseTypeOf(std::string_view tag) {

@@ -81,6 +81,8 @@ class ArchiveMember {
   bool is_open() const { return cache_ != nullptr; }
   bool is_mapped() const { return mapped_.data() != nullptr; }
   ByteSpan mapped() const { return mapped_; }
+  // Whether the member is held in memory, so that a range is mapped without being read.
+  bool maps_in_place() const { return is_open() && !entry_->data.empty(); }
 
   ErrorCode DataMap(u32 offset, u32 size, ByteSpan& bytes);
   ErrorCode DataUnmap();

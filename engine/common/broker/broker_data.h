@@ -21,6 +21,10 @@ class BrokerData {
   bool is_open() const { return broker_ != nullptr; }
   bool is_mapped() const { return file_.is_mapped() || member_.is_mapped(); }
   ByteSpan mapped() const { return member_.is_open() ? member_.mapped() : file_.mapped(); }
+  // Whether a range is mapped where the data already lie, rather than read into a buffer for it.
+  bool maps_in_place() const {
+    return member_.is_open() ? member_.maps_in_place() : file_.maps_in_place();
+  }
 
   // Maps exactly `size` bytes, or with kToEnd the rest; kBadData when there are not that many.
   // A second range before DataUnmap gives kWrongState. The bytes may be unaligned.

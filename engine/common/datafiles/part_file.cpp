@@ -45,12 +45,31 @@ ErrorCode PartFile::Close() {
 }
 
 ErrorCode PartFile::MapPart(std::string_view name, DetachedData& part) const {
-  std::optional<Entry> entry = Find(name);
-  if (!entry) return module_.Error(kind_.missing_part);
   BrokerData data;
+  Entry entry{};
+  KX_TRY(OpenPart(name, data, entry));
+  return Detach(std::move(data), entry.offset, entry.size, part);
+}
+
+ErrorCode PartFile::PagePart(std::string_view name, PagedData& part) const {
+  BrokerData data;
+  Entry entry{};
+  KX_TRY(OpenPart(name, data, entry));
+  if (entry.size > kMinPagedSize && !data.maps_in_place()) {
+    return part.Page(std::move(data), entry.offset, entry.size, rsrc_->heap, module_);
+  }
+  DetachedData whole;
+  KX_TRY(Detach(std::move(data), entry.offset, entry.size, whole));
+  part = PagedData(std::move(whole));
+  return kOk;
+}
+
+ErrorCode PartFile::OpenPart(std::string_view name, BrokerData& data, Entry& entry) const {
+  const std::optional<Entry> found = Find(name);
+  if (!found) return module_.Error(kind_.missing_part);
+  entry = *found;
   KX_TRY(OpenData(data));
-  if (!kind_.size_in_directory) KX_TRY(ReadSizeWord(data, *entry));
-  return Detach(std::move(data), entry->offset, entry->size, part);
+  return kind_.size_in_directory ? kOk : ReadSizeWord(data, entry);
 }
 
 ErrorCode PartFile::OpenData(BrokerData& data) const {

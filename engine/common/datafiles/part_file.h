@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "common/base/mrblstring.h"
-#include "common/datafiles/detached_data.h"
+#include "common/datafiles/paged_data.h"
 #include "common/runtime/resource_bundle.h"
 
 namespace kx {
@@ -45,6 +45,11 @@ class PartFile {
   bool HasPart(std::string_view name) const { return Find(name).has_value(); }
   // A dictionary's part comes without its size word. Any number of parts can be held at once.
   ErrorCode MapPart(std::string_view name, DetachedData& part) const;
+  // The same for a part that is searched a little at a time: one that would be read into the heap,
+  // and is larger than kMinPagedSize, is read in pages as they are fetched.
+  ErrorCode PagePart(std::string_view name, PagedData& part) const;
+
+  static constexpr u32 kMinPagedSize = 64 * 1024;
 
  private:
   struct Entry {
@@ -52,6 +57,7 @@ class PartFile {
     u32 size;
   };
 
+  ErrorCode OpenPart(std::string_view name, BrokerData& data, Entry& entry) const;
   ErrorCode OpenData(BrokerData& data) const;
   ErrorCode CheckHeader(ByteSpan header, u32& directory_size) const;
   ErrorCode ReadSizeWord(BrokerData& data, Entry& entry) const;

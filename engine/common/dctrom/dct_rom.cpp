@@ -31,7 +31,7 @@ ErrorCode DctRom::Map(std::string_view name, size_t& index) {
   if (!query_DctRom(name)) return kDctLkpModule.Error(Reason::kNotFound);
   Part part{mrblstring(parts_.heap()), {}, {}};
   KX_TRY(kDctLkpModule.Relabel(part.name.Assign(name)));
-  KX_TRY(file_.MapPart(name, part.data));
+  KX_TRY(file_.PagePart(name, part.data));
   return kDctLkpModule.Relabel(parts_.Add(std::move(part)));
 }
 
@@ -45,7 +45,9 @@ ErrorCode DctRom::init_DctRom(std::string_view name) {
   Part& part = parts_[index];
   if (!part.table) {
     DctTable table;
-    if (!table.Load(part.data.bytes())) return kDctLkpModule.Error(Reason::kIncompatibleData);
+    bool valid = false;
+    KX_TRY(kDctLkpModule.Relabel(table.Load(part.data, valid)));
+    if (!valid) return kDctLkpModule.Error(Reason::kIncompatibleData);
     const size_t value_size = std::max<size_t>(value_.size(), table.max_value_length());
     KX_TRY(kDctLkpModule.Relabel(value_.Resize(value_size)));
     KX_TRY(kDctLkpModule.Relabel(entries_.Reserve(table.max_entry_count())));
@@ -65,16 +67,23 @@ void DctRom::exit_DctRom() {
 
 DctRom::Outcome DctRom::DctLookup(std::string_view key, Case key_case) {
   entries_.Clear();
+  unreadable_reason_ = kDctLkpModule.Error(Reason::kIncompatibleData);
   std::array<char, DctTable::kMaxKeyLength> folded;
-  if (key.empty() || key.size() > folded.size()) return kNotFound;
+  if (!selected_ || key.empty() || key.size() > folded.size()) return kNotFound;
   if (key_case == Case::kFolded) {
     MakeLower({folded.data(), key.copy(folded.data(), key.size())});
     key = {folded.data(), key.size()};
   }
 
   size_t length = 0;
-  const DctTable::Outcome outcome =
-      table_.Find(key, value_.span().first(table_.max_value_length()), length);
+  DctTable::Outcome outcome = DctTable::Outcome::kDamaged;
+  const ErrorCode read =
+      table_.Find(parts_[*selected_].data, key, value_.span().first(table_.max_value_length()),
+                  length, outcome);
+  if (read.failed()) {
+    unreadable_reason_ = kDctLkpModule.Relabel(read);
+    return kUnreadable;
+  }
   if (outcome != DctTable::Outcome::kFound) {
     return outcome == DctTable::Outcome::kAbsent ? kNotFound : kUnreadable;
   }
@@ -89,8 +98,8 @@ ErrorCode DctRom::GetDataBlock(std::string_view name, ByteSpan& block) {
   block = {};
   size_t index = 0;
   KX_TRY(Map(name, index));
-  block = parts_[index].data.bytes();
-  return kOk;
+  PagedData& data = parts_[index].data;
+  return kDctLkpModule.Relabel(data.Fetch(0, data.size(), block));
 }
 
 }  // namespace kx

@@ -1,5 +1,6 @@
 // Reads a dictionary file: a part-directory file whose parts are sub-dictionaries and data blocks.
-// A part is mapped when it is first asked for, and stays so.
+// A part is mapped when it is first asked for, and stays so; a large one that would be read into
+// the heap is read in pages as look-ups reach them.
 //
 //   DctRom dictionary(rsrc);
 //   KX_TRY(dictionary.open_DctRom("sysdct"));
@@ -41,6 +42,9 @@ class DctRom {
 
   // kFolded looks for the key in ASCII lower case. The key must not lie in an earlier result.
   Outcome DctLookup(std::string_view key, Case key_case = Case::kAsIs);
+  // Why the last look-up was kUnreadable: kIncompatibleData for damaged data, else the failure to
+  // read them.
+  ErrorCode unreadable_reason() const { return unreadable_reason_; }
   // What that found: NUL-terminated copies, and the first of them.
   std::span<char* const> entries() const { return entries_.span(); }
   std::string_view entry() const { return entries_.empty() ? "" : entries_.front(); }
@@ -51,7 +55,7 @@ class DctRom {
  private:
   struct Part {
     mrblstring name;
-    DetachedData data;
+    PagedData data;
     std::optional<DctTable> table;  // once it has been used as a sub-dictionary
   };
 
@@ -63,6 +67,7 @@ class DctRom {
   DctTable table_;
   Vector<char> value_;
   Vector<char*> entries_;
+  ErrorCode unreadable_reason_;
 };
 
 }  // namespace kx

@@ -33,6 +33,8 @@ class OsData {
   ErrorCode DataFreeze();
 
   bool is_mapped() const { return mapped_.data() != nullptr; }
+  // Whether ranges are mapped by the platform rather than read into a buffer.
+  bool maps_in_place() const { return mapping_.is_open(); }
   ByteSpan mapped() const { return mapped_; }
 
  private:

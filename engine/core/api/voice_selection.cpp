@@ -11,10 +11,6 @@
 namespace kx {
 namespace {
 
-constexpr u32 FrequencyInHz(u16 khz) {
-  return khz == 22 ? 22050 : khz == 11 ? 11025 : khz * kHzPerKhz;
-}
-
 std::optional<InstalledLanguage> LanguageOf(const Broker& broker, std::string_view pipeline) {
   TagIterator parameters;
   if (broker.TagIteratorOpen(pipeline, "PARAMETERS/*", parameters, Report::kQuietly).failed()) {
@@ -63,7 +59,7 @@ ErrorCode FindLanguageById(const Broker& broker, u16 id, InstalledLanguage& foun
 }
 
 ErrorCode VoiceRecord::Resolve(ObjectRef<ICompQuery> query, const ResourceBundle& rsrc) {
-  VoiceRequest request{.frequency = FrequencyInHz(frequency_khz), .output_type = "pcm"};
+  VoiceRequest request{.frequency = SampleRateInHz(frequency_khz), .output_type = "pcm"};
   CopyCut(language, request.language);
   CopyCut(voice, request.voice);
   CopyCut(voice_model, request.voicemodel);

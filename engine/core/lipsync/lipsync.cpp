@@ -9,9 +9,13 @@
 namespace kx {
 namespace {
 
-// This module's codes have two more bits set than its id and class would give them.
+constexpr u16 kLipsyncModuleId = 127;
+// This module's codes have two more bits set than its id and class would give them, in bits that
+// no field of a code uses.
+constexpr u32 kLipsyncExtraBits = 3 << 17;
 constexpr ErrorCode kNoMouthPosition{
-    ErrorCode(127, ErrorClass::kService, Reason::kValueRefused).value() | 3 << 17};
+    ErrorCode(kLipsyncModuleId, ErrorClass::kService, Reason::kValueRefused).value() |
+    kLipsyncExtraBits};
 
 constexpr char kModifierSign = '&';
 

@@ -472,7 +472,8 @@ ErrorCode BeAdapt::CloseRuns(WordType type) {
     walk_.in_prompt_run = false;
   }
   if (walk_.pending_boundary) {
-    KX_TRY(layers_.AddToLayer(table_.phon, *walk_.pending_boundary < 2 ? " #" : " /"));
+    KX_TRY(layers_.AddToLayer(table_.phon,
+                              *walk_.pending_boundary < kPhraseWithoutPause ? " #" : " /"));
     walk_.pending_boundary.reset();
   }
   return PadBlanks();

@@ -240,9 +240,7 @@ ErrorCode DctLkp::Search(DctRom& rom, std::string_view name, std::string_view ke
                          DctLkpResult& result) {
   ErrorCode code = rom.init_DctRom(name);
   if (code == kModule.Error(Reason::kNotFound)) return kOk;
-  if (code.ok() && rom.DctLookup(key) == DctRom::kUnreadable) {
-    code = kModule.Error(Reason::kIncompatibleData);
-  }
+  if (code.ok() && rom.DctLookup(key) == DctRom::kUnreadable) code = rom.unreadable_reason();
   KX_TRY(log().Report(code, Event::kCannotRead, {"dictionary", name, "qzerror", code}));
   result = {rom.entries().data(), u16(rom.entries().size()), rom.GetFieldSeparator()};
   return kOk;

@@ -16,8 +16,6 @@ constexpr size_t kPhraseTagRoom = 7;
 // Word markers that a prompt's orthography gets at most; the words beyond go without.
 constexpr size_t kMaxWordMarkers = 64;
 
-// The LD_W_PRIORITY of a phrase record behind a prompt word.
-enum PhraseStrength : u32 { kPhraseAfterPause = 1, kPhraseWithoutPause = 2 };
 // The strength of a prompt word that makes no phrase boundary.
 constexpr u32 kNoPhraseBoundary = 255;
 

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "common/datafiles/part_file.h"
 #include "common/dctrom/dct_rom.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/sentence/test_sentence.h"
@@ -264,6 +265,101 @@ TEST(DctRom, FindsFoldedKeysAndRefusesOrSurvivesEveryDamagedByte) {
     EXPECT_EQ(rom.DctLookup("XTS_9"), 20u);
   }
   EXPECT_THAT(outcomes, testing::IsSupersetOf({0u, 10u, 20u, 0x89802014u, 0x89802019u}));
+}
+
+// A sub-dictionary and a data block too large to be read whole when the data are not mapped.
+struct LargeDictionary {
+  LargeDictionary() {
+    std::mt19937 random(7);
+    DictionaryWriter writer;
+    for (int i = 0; i < 6000; ++i) {
+      keys.push_back("w" + std::to_string(random()));
+      writer["g2p"].Add(keys.back(), RandomText(random, "ab\t", 30).substr(1));
+    }
+    datakit::Bytes block(3 * PartFile::kMinPagedSize);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = u8(i * 7 / 5);
+    file = writer.DataBlock("table", block).Finish();
+  }
+
+  std::vector<std::string> keys;
+  datakit::Bytes file;
+};
+
+// Every 25th key, keys between them and beyond both ends, and the data block, each with its result.
+Texts LookUpAll(const LargeDictionary& dictionary, const datakit::Bytes& file, bool mapped) {
+  TestInstall install;
+  install.offers_mapping = mapped;
+  install.AddData("d", file);
+  DctRom rom(install.rsrc());
+  ErrorCode code = rom.open_DctRom("d");
+  if (code.ok()) code = rom.init_DctRom("G2P");
+  if (code.failed()) return {"init failed"};
+  Texts results;
+  std::vector<std::string> probes{"", "a", "w", "w~", "x"};
+  for (size_t i = 0; i < dictionary.keys.size(); i += 25) {
+    probes.push_back(dictionary.keys[i]);
+    probes.push_back(dictionary.keys[i] + "0");
+  }
+  for (const std::string& key : probes) {
+    std::string result = std::to_string(rom.DctLookup(key));
+    for (const char* entry : rom.entries()) result += std::string("|") + entry;
+    results.push_back(result);
+  }
+  ByteSpan block;
+  code = rom.GetDataBlock("table", block);
+  results.push_back(code.ok() ? std::string(AsText(block)) : "no block");
+  return results;
+}
+
+TEST(DctRom, ALargePartReadInPagesAnswersAsOneMappedWholeSoundOrDamaged) {
+  const LargeDictionary dictionary;
+  const datakit::Bytes& good = dictionary.file;
+  const Texts sound = LookUpAll(dictionary, good, true);
+  EXPECT_EQ(LookUpAll(dictionary, good, false), sound);
+  EXPECT_EQ(std::count_if(sound.begin(), sound.end(), [](auto& r) { return r[0] == '0'; }), 240);
+  EXPECT_EQ(sound.back().size(), 3 * PartFile::kMinPagedSize);
+
+  // The sub-dictionary's size word, header and block index, then bytes throughout the file.
+  const std::string_view text = AsText(good);
+  std::vector<size_t> damaged;
+  for (size_t at = text.find("DCT1") - 4; damaged.size() < 64; ++at) damaged.push_back(at);
+  for (size_t at = 0; at < good.size(); at += 997) damaged.push_back(at);
+  for (const size_t at : damaged) {
+    datakit::Bytes file = good;
+    file[at] ^= 0x5a;
+    EXPECT_EQ(LookUpAll(dictionary, file, false), LookUpAll(dictionary, file, true)) << at;
+  }
+}
+
+TEST(DctRom, ALargePartIsReadWhereLookUpsReachAndFailsCleanlyWhenItCannotBe) {
+  const LargeDictionary dictionary;
+  TestInstall install;
+  install.AddData("d", dictionary.file);
+  const ResourceBundle& rsrc = install.rsrc();
+  install.heap.FailEachAllocation([&] {
+    DctRom rom(rsrc);
+    KX_TRY(rom.open_DctRom("d"));
+    KX_TRY(rom.init_DctRom("g2p"));
+    if (rom.DctLookup(dictionary.keys[0]) != DctRom::kFound) return rom.unreadable_reason();
+    return kOk;
+  });
+
+  DctRom rom(rsrc);
+  ASSERT_OK(rom.open_DctRom("d"));
+  ASSERT_OK(rom.init_DctRom("g2p"));
+  const std::string& near = *std::min_element(dictionary.keys.begin(), dictionary.keys.end());
+  const std::string& far = *std::max_element(dictionary.keys.begin(), dictionary.keys.end());
+  EXPECT_EQ(rom.DctLookup(near), DctRom::kFound);
+  install.fail_reads = true;
+  EXPECT_EQ(rom.DctLookup(near), DctRom::kFound);
+  EXPECT_EQ(rom.DctLookup(far), DctRom::kUnreadable);
+  EXPECT_EQ(rom.unreadable_reason(), 0x89802004);
+  ByteSpan block;
+  EXPECT_TRUE(rom.GetDataBlock("table", block).failed());
+  install.fail_reads = false;
+  EXPECT_EQ(rom.DctLookup(far), DctRom::kFound);
+  ASSERT_OK(rom.GetDataBlock("table", block));
+  EXPECT_EQ(block.size(), 3 * PartFile::kMinPagedSize);
 }
 
 }  // namespace

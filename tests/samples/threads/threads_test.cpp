@@ -21,42 +21,6 @@ constexpr ICritSec kLocks = {
     [](void* lock) { return static_cast<Mutex*>(lock)->unlock(), KX_ERROR{KX_OK}; },
 };
 
-class Instance {
- public:
-  Instance(KX_HCLASS engine, const std::string& voice) {
-    const KX_PARAM param = Param(KX_PARAM_VOICE, voice);
-    const KX_OUTDEVINFO device{this, Receive};
-    EXPECT_EQ(kx_ttsOpen(engine, nullptr, nullptr, &handle, nullptr), KX_OK);
-    EXPECT_EQ(kx_ttsSetParamList(handle, &param, 1), KX_OK);
-    EXPECT_EQ(kx_ttsSetOutDevice(handle, &device), KX_OK);
-  }
-  ~Instance() { EXPECT_EQ(kx_ttsClose(handle), KX_OK); }
-
-  KX_ERROR Speak(std::string_view text) {
-    const KX_INTEXT input = InText(text);
-    pcm.clear();
-    return kx_ttsProcessText2Speech(handle, &input);
-  }
-
-  KX_HINSTANCE handle{};
-  Pcm pcm;
-  std::function<void()> on_buffer = [] {};
-
- private:
-  static KX_ERROR Receive(KX_HINSTANCE, void* user_data, KX_CALLBACKMSG* message, void*) {
-    auto& self = *static_cast<Instance*>(user_data);
-    auto* output = static_cast<KX_OUTDATA*>(message->data);
-    if (message->id == KX_MSG_OUTBUFREQ) *output = {0, sizeof self.buffer_, self.buffer_};
-    if (message->id == KX_MSG_OUTBUFDONE) {
-      self.pcm.insert(self.pcm.end(), self.buffer_, self.buffer_ + output->pcm_size / sizeof(i16));
-      self.on_buffer();
-    }
-    return KX_OK;
-  }
-
-  i16 buffer_[1024];
-};
-
 class Threads : public testing::Test {
  protected:
   Threads() {
@@ -77,12 +41,19 @@ class Threads : public testing::Test {
   KX_INSTALL install_{.version = KX_INSTALL_VERSION};
 };
 
+// A voice's PCM for the text, from an instance of its own.
+Pcm Speak(KX_HCLASS engine, const std::string& voice, std::string_view text) {
+  Speaker speaker(engine);
+  EXPECT_OK(speaker.Set({Param(KX_PARAM_VOICE, voice)}));
+  const Speech speech = speaker.Speak(text);
+  EXPECT_OK(speech.result);
+  return speech.pcm;
+}
+
 TEST_F(Threads, EightInstancesSpeakAsEachDoesAlone) {
   const auto speak = [&](size_t number) {
-    Instance instance(engine, kSampleVoices[number % kSampleVoices.size()]);
-    EXPECT_EQ(instance.Speak("This is thread " + std::to_string(number) + ". Can you hear me?"),
-              KX_OK);
-    return instance.pcm;
+    return Speak(engine, kSampleVoices[number % kSampleVoices.size()],
+                 "This is thread " + std::to_string(number) + ". Can you hear me?");
   };
   // The threads come first, so that they also race to open the component classes.
   std::vector<std::future<Pcm>> threads;
@@ -99,15 +70,19 @@ TEST_F(Threads, AnotherThreadStopsARequest) {
   std::string endless;
   for (int i = 0; i < 5000; ++i) endless += "This would go on for hours. ";
   for (const std::string& voice : kSampleVoices) {
-    Instance instance(engine, voice);
+    Speaker speaker(engine);
+    ASSERT_OK(speaker.Set({Param(KX_PARAM_VOICE, voice)}));
     std::future<KX_ERROR> stopper;
-    instance.on_buffer = [&] {
-      if (!stopper.valid()) stopper = std::async(std::launch::async, kx_ttsStop, instance.handle);
+    speaker.on_message = [&](KX_CALLBACKMSG& message) {
+      if (message.id == KX_MSG_OUTBUFDONE && !stopper.valid()) {
+        stopper = std::async(std::launch::async, kx_ttsStop, speaker.instance());
+      }
+      return KX_OK;
     };
-    EXPECT_EQ(instance.Speak(endless), KX_E_STOPPED);
+    EXPECT_EQ(speaker.Speak(endless).result, KX_E_STOPPED);
     EXPECT_EQ(stopper.get(), KX_OK);
-    instance.on_buffer = [] {};
-    EXPECT_EQ(instance.Speak("Again."), KX_OK);
+    speaker.on_message = nullptr;
+    EXPECT_OK(speaker.Speak("Again.").result);
   }
 }
 

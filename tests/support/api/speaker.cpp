@@ -71,6 +71,7 @@ void Speaker::Close() {
     EXPECT_EQ(kx_ttsClose(std::exchange(instance_, {})), KX_OK);
   }
   resources_.clear();
+  if (!owns_engine_) return;
   if (engine_.record != nullptr) {
     EXPECT_EQ(kx_ttsUnInitialize(std::exchange(engine_, {})), KX_OK);
   }
@@ -104,8 +105,13 @@ ErrorCode Speaker::Load(const char* content_type, std::string_view data) {
 }
 
 Speech Speaker::Collect(const std::function<KX_ERROR()>& request) {
-  speech_ = {};
-  speech_.result = ErrorCode(request());
+  {
+    std::lock_guard lock(receiving_);
+    speech_ = {};
+  }
+  const ErrorCode result(request());
+  std::lock_guard lock(receiving_);
+  speech_.result = result;
   return std::exchange(speech_, {});
 }
 
@@ -135,12 +141,16 @@ Speech Speaker::SpeakCooperatively(std::string_view text) {
 }
 
 KX_ERROR Speaker::Receive(KX_CALLBACKMSG& message) {
-  speech_.messages.push_back(message.id);
-  if (message.id == KX_MSG_OUTBUFREQ) *static_cast<KX_OUTDATA*>(message.data) = Offer();
-  if (message.id == KX_MSG_OUTBUFDONE) Take(*static_cast<KX_OUTDATA*>(message.data));
-  if (message.id == KX_MSG_TAIBUFREQ || message.id == KX_MSG_TAIBUFDONE) {
-    ReceiveAnalysis(message.id, *static_cast<KX_TAIDATA*>(message.data));
+  {
+    std::lock_guard lock(receiving_);
+    speech_.messages.push_back(message.id);
+    if (message.id == KX_MSG_OUTBUFREQ) *static_cast<KX_OUTDATA*>(message.data) = Offer();
+    if (message.id == KX_MSG_OUTBUFDONE) Take(*static_cast<KX_OUTDATA*>(message.data));
+    if (message.id == KX_MSG_TAIBUFREQ || message.id == KX_MSG_TAIBUFDONE) {
+      ReceiveAnalysis(message.id, *static_cast<KX_TAIDATA*>(message.data));
+    }
   }
+  // Unlocked, since it may call the engine, which may send another message.
   return on_message ? on_message(message) : KX_OK;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 
 #include "kx_tts.h"
 #include "tests/support/log_recorder.h"
@@ -52,6 +53,8 @@ class Speaker {
  public:
   explicit Speaker(MemoryPlatform& platform) : platform_(&platform) {}
   explicit Speaker(std::string install_folder) : folder_(std::move(install_folder)) {}
+  // An instance of an engine that the caller has initialized and uninitializes.
+  explicit Speaker(KX_HCLASS engine) : engine_(engine), owns_engine_(false) {}
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
   ~Speaker() { Close(); }
@@ -96,11 +99,14 @@ class Speaker {
   KX_INSTALL install_{};
   KX_HCLASS engine_{};
   KX_HINSTANCE instance_{};
+  bool owns_engine_ = true;
   std::vector<std::pair<KX_HRESOURCE, std::vector<char>>> resources_;
   std::vector<i16> pcm_buffer_;
   std::vector<KX_MARKINFO> marker_buffer_;
   std::vector<char> unit_buffer_;
   std::vector<KX_TAINFO> record_buffer_;
+  // kx_ttsStop, kx_ttsPause and kx_ttsResume send their message on the thread that calls them.
+  std::mutex receiving_;
   Speech speech_;
 };
 

@@ -4,6 +4,7 @@
 #include "be/parametric/harmonic/rcc_syn.h"
 #include "be/parametric/synth/renderer.h"
 #include "common/dsp/fxd.h"
+#include "common/runtime/voice_parameters.h"
 
 namespace kx::bet3 {
 namespace {
@@ -54,8 +55,8 @@ class HarmonicRenderer final : public Renderer {
 
     u32 frame_ms = 0;
     KX_TRY(ReadNumber(bet3_param::kFrameSize, frame_ms));
-    const u32 rate = (*settings)[MrccKey::SAMPLE_RATE];
-    SetTiming(rate == 22000 ? 22050 : rate, frame_ms);
+    // The vocoder computes 11025 and 22050 Hz as 11000 and 22000.
+    SetTiming(SampleRateInHz((*settings)[MrccKey::SAMPLE_RATE]), frame_ms);
     if (frame_size() == 0) {
       return log().Fail(SynthEvent::kBadParameter, Reason::kBadArgument,
                         {"parameter", bet3_param::kFrameSize});

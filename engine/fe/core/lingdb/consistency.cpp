@@ -136,7 +136,7 @@ ErrorCode Checker::CreateInitialPhrase(const Word& word) {
   KX_TRY(phrase_.Set(LD_W_TYPE, WORD_PHRASE));
   if (word.Has(LD_W_FROMPOS)) KX_TRY(phrase_.SetSpan(word.From(), word.From()));
   KX_TRY(phrase_.Set(LD_W_TNTAG, ""));
-  KX_TRY(phrase_.Set(LD_W_PRIORITY, 0));
+  KX_TRY(phrase_.Set(LD_W_PRIORITY, kFirstPhrase));
   return phrase_.Set(LD_W_SILDUR, kInitialPhrasePause);
 }
 

@@ -33,14 +33,6 @@ inline constexpr std::string_view kInnerPhrase = "P";
 inline constexpr std::string_view kStatementPhrase = "T";
 inline constexpr std::string_view kQuestionPhrase = "Y";
 
-// LD_W_PRIORITY of a phrase record.
-enum PhrasePriority : u16 {
-  kFirstPhrase = 0,
-  kPhraseAfterPause = 1,
-  kPhraseWithoutPause = 2,
-  kNoPhrase = 3,
-};
-
 // In front of a sentence's first phrase, in milliseconds.
 inline constexpr u16 kSentencePause = 200;
 

@@ -162,17 +162,19 @@ ErrorCode Grammar::Apply(i32 left, i32 right, Mode mode) {
   return kOk;
 }
 
-ErrorCode Grammar::ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode) {
-  const ConditionalAction* action = rule.action >= 0 ? &t_.actions[size_t(rule.action)] : nullptr;
-  const bool internal = t_.IsInternal(rule.parent);
-  if (mode == Mode::kSteps) {
-    const u32 rule_step = action != nullptr ? action->step : 0;
-    const auto carries = [&](i32 child) {
-      return child < 0 || tree(child).step == step_ ||
-             (step_ > 0 && tree(child).category == p_.goals_[step_ - 1]);
-    };
-    if (rule_step != step_ || !carries(left) || !carries(right)) return kOk;
-  }
+// Whether a tree belongs to the step in hand: built in it, or a goal of the step before.
+bool Grammar::Carries(i32 index) {
+  return tree(index).step == step_ || (step_ > 0 && tree(index).category == p_.goals_[step_ - 1]);
+}
+
+// A steps parse applies only the rules of the step in hand, to children that it carries.
+bool Grammar::RuleInStep(const ConditionalAction* action, i32 left, i32 right) {
+  const u32 rule_step = action != nullptr ? action->step : 0;
+  return rule_step == step_ && (left < 0 || Carries(left)) && Carries(right);
+}
+
+// The tree that `rule` makes of the children, unfiled.
+Tree Grammar::Candidate(const Rule& rule, i32 left, i32 right) {
   const Tree& r = tree(right);
   Tree candidate{.category = rule.parent,
                  .left_label = left >= 0 ? rule.left_label : u32(-1),
@@ -185,17 +187,30 @@ ErrorCode Grammar::ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode) {
                  .key = r.start + r.key - (left >= 0 ? tree(left).start : r.start),
                  .step = step_};
   candidate.f = candidate.g + rule.estimate;
+  return candidate;
+}
+
+// The condition reads the children, which the candidate has already, from a tree of the table.
+ErrorCode Grammar::Admits(const Condition* condition, const Tree& candidate, bool& holds) {
+  KX_TRY(p_.trees_.Add(candidate));
+  holds = Holds(condition, i32(p_.trees_.size() - 1));
+  p_.trees_.StackPop();
+  return kOk;
+}
+
+ErrorCode Grammar::ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode) {
+  const ConditionalAction* action = rule.action >= 0 ? &t_.actions[size_t(rule.action)] : nullptr;
+  const bool internal = t_.IsInternal(rule.parent);
+  if (mode == Mode::kSteps && !RuleInStep(action, left, right)) return kOk;
+  const Tree candidate = Candidate(rule, left, right);
   // Chart parsing checks binary rules whatever the settings say.
   const bool rules_on = mode == Mode::kChart || !s_.ignore_rules;
   const bool checked = action != nullptr && rules_on && !(mode == Mode::kSteps && internal);
   const bool chart = mode == Mode::kChart || mode == Mode::kChartUnary;
   if (chart && s_.internal_only && !internal && rule.parent != goal_) return kOk;
   if (checked) {
-    // The condition reads the children, which the candidate has already.
-    KX_TRY(p_.trees_.Add(candidate));
-    const i32 probe = i32(p_.trees_.size() - 1);
-    const bool holds = Holds(action->condition, probe);
-    p_.trees_.StackPop();
+    bool holds = false;
+    KX_TRY(Admits(action->condition, candidate, holds));
     if (!holds) return kOk;
   }
   i32 filed = -1;
@@ -384,6 +399,13 @@ ErrorCode Grammar::ParseChart(ParseResult& result) {
   return kOk;
 }
 
+// A tree that ends more than `window` positions behind the longest goal tree from the start, and
+// not before `from`, is not combined; a negative window prunes nothing.
+bool Grammar::Pruned(i32 index, i32 window, i32 from) {
+  const i64 end = End(index);
+  return window >= 0 && end < i64(reach_) - window && end >= from;
+}
+
 ErrorCode Grammar::ParseAgenda(ParseResult& result) {
   goal_ = p_.sentence_;
   KX_TRY(Seed());
@@ -393,10 +415,7 @@ ErrorCode Grammar::ParseAgenda(ParseResult& result) {
       KX_TRY(Append(result, taken));
       if (i64(result.count) >= s_.max_parse_trees) return kOk;
     }
-    if (s_.prune_window >= 0 && i64(End(taken)) < i64(reach_) - s_.prune_window &&
-        i64(End(taken)) >= s_.prune_from) {
-      continue;
-    }
+    if (Pruned(taken, s_.prune_window, s_.prune_from)) continue;
     KX_TRY(Combine(taken, Mode::kAgenda));
     if (failed_) {
       result.status = ParseResult::kFailed;
@@ -441,84 +460,85 @@ i32 Grammar::Longest(u32 start, Symbol first, Symbol second, bool any_word) {
 // Covers the input from the left with the longest trees of the step's goal; a stretch without one
 // becomes a goal tree over a chain of the previous step's goals (of words, in the first step).
 ErrorCode Grammar::Cover(u32 step, bool final, i32& root) {
-  const Symbol goal = p_.goals_[step];
-  const Symbol begin = p_.begin_;
   if (final) KX_TRY(NewNode({.category = p_.sentences_[step]}, root));
   Copied children;
-  const auto keep = [&](i32 index) -> ErrorCode {
-    tree(index).step = step + 1;
-    KX_TRY(Push(index));
-    if (!final) return kOk;
-    Copied copy;
-    KX_TRY(Copy(index, copy, 0));
-    if (copy.head < 0) {
-      if (tree(index).category == begin) return kOk;
-      return kModule.Error(Reason::kListFailure);
-    }
-    children = Join(children, copy);
-    p_.out_[size_t(root)].first_child = children.head;
-    return kOk;
-  };
   for (u32 position = 0; position < positions();) {
-    const i32 found = Longest(position, goal, begin, false);
-    if (found >= 0) {
-      KX_TRY(keep(found));
-      position = End(found) + 1;
-      continue;
+    i32 kept = Longest(position, p_.goals_[step], p_.begin_, false);
+    u32 next = 0;
+    if (kept >= 0) {
+      next = End(kept) + 1;
+    } else {
+      KX_TRY(Bridge(step, position, kept, next));
     }
-    i32 chain = -1;
-    u32 at = position;
-    while (at < positions() && Longest(at, goal, begin, false) < 0) {
-      const i32 piece = step == 0 ? Longest(at, kNoSymbol, kNoSymbol, true)
-                                  : Longest(at, p_.goals_[step - 1], p_.goals_[step - 1], false);
-      if (piece < 0) return kModule.Error(Reason::kListFailure);
-      Tree link{.category = p_.fallbacks_[step],
-                .kind = chain < 0 ? Tree::kUnary : Tree::kBinary,
-                .left = chain,
-                .right = piece,
-                .g = tree(piece).g + (chain >= 0 ? tree(chain).g : 0),
-                .start = position,
-                .key = End(piece) - position,
-                .step = step};
-      link.f = link.g;
-      KX_TRY(p_.trees_.Add(link));
-      chain = i32(p_.trees_.size() - 1);
-      at = End(piece) + 1;
-    }
-    Tree wrap{.category = goal,
-              .kind = Tree::kUnary,
-              .right = chain,
-              .g = tree(chain).g,
-              .start = position,
-              .key = at - 1 - position,
-              .step = step};
-    wrap.f = wrap.g;
-    i32 filed = -1;
-    KX_TRY(File(wrap, false, filed));
-    if (filed < 0) {
-      // A cell that holds an equal tree: use this one outside the table.
-      KX_TRY(p_.trees_.Add(wrap));
-      filed = i32(p_.trees_.size() - 1);
-    }
-    KX_TRY(keep(filed));
-    position = at;
+    KX_TRY(Keep(kept, step, final ? root : -1, children));
+    position = next;
   }
   return kOk;
 }
 
+// Hands a tree of the cover on to the next step; in the final cover (`root` not -1) its copy
+// joins the root's children.
+ErrorCode Grammar::Keep(i32 index, u32 step, i32 root, Copied& children) {
+  tree(index).step = step + 1;
+  KX_TRY(Push(index));
+  if (root < 0) return kOk;
+  Copied copy;
+  KX_TRY(Copy(index, copy, 0));
+  if (copy.head < 0) {
+    if (tree(index).category == p_.begin_) return kOk;
+    return kModule.Error(Reason::kListFailure);
+  }
+  children = Join(children, copy);
+  p_.out_[size_t(root)].first_child = children.head;
+  return kOk;
+}
+
+// A goal tree from `position` up to `next`, where a goal tree starts again: over a chain of
+// fall-back trees, each over the longest tree of the previous step's goal (of a word, in the first
+// step).
+ErrorCode Grammar::Bridge(u32 step, u32 position, i32& bridge, u32& next) {
+  const Symbol goal = p_.goals_[step];
+  i32 chain = -1;
+  u32 at = position;
+  while (at < positions() && Longest(at, goal, p_.begin_, false) < 0) {
+    const i32 piece = step == 0 ? Longest(at, kNoSymbol, kNoSymbol, true)
+                                : Longest(at, p_.goals_[step - 1], p_.goals_[step - 1], false);
+    if (piece < 0) return kModule.Error(Reason::kListFailure);
+    Tree link{.category = p_.fallbacks_[step],
+              .kind = chain < 0 ? Tree::kUnary : Tree::kBinary,
+              .left = chain,
+              .right = piece,
+              .g = tree(piece).g + (chain >= 0 ? tree(chain).g : 0),
+              .start = position,
+              .key = End(piece) - position,
+              .step = step};
+    link.f = link.g;
+    KX_TRY(p_.trees_.Add(link));
+    chain = i32(p_.trees_.size() - 1);
+    at = End(piece) + 1;
+  }
+  Tree wrap{.category = goal,
+            .kind = Tree::kUnary,
+            .right = chain,
+            .g = tree(chain).g,
+            .start = position,
+            .key = at - 1 - position,
+            .step = step};
+  wrap.f = wrap.g;
+  KX_TRY(File(wrap, false, bridge));
+  if (bridge < 0) {
+    // A cell that holds an equal tree: use this one outside the table.
+    KX_TRY(p_.trees_.Add(wrap));
+    bridge = i32(p_.trees_.size() - 1);
+  }
+  next = at;
+  return kOk;
+}
+
 ErrorCode Grammar::ParseSteps(ParseResult& result) {
-  const u32 steps = std::clamp<u32>(s_.step_count, 1, 3);
+  const u32 steps = std::clamp<u32>(s_.step_count, 1, kMaxParseSteps);
   KX_TRY(Seed());
-  Vector<i32> found(p_.heap_);
-  const auto promote_found = [&]() -> ErrorCode {
-    for (const i32 t : found) {
-      KX_TRY(Promote(t, p_.goals_[step_], step_ + 1, 0));
-      KX_TRY(Promote(t, p_.begin_, step_ + 1, 0));
-    }
-    found.Clear();
-    ++step_;
-    return kOk;
-  };
+  Vector<i32> found(p_.heap_);  // sentences of the step in hand
   for (step_ = 0, goal_ = p_.goals_[0];; goal_ = p_.goals_[step_]) {
     const i32 taken = Pop();
     if (taken < 0) break;
@@ -526,13 +546,7 @@ ErrorCode Grammar::ParseSteps(ParseResult& result) {
     // The time limit always counts as reached.
     if (s_.step_time_switch[step_] >= 0) {
       if (last) break;
-      if (!found.empty()) {
-        KX_TRY(promote_found());
-      } else {
-        i32 unused = -1;
-        KX_TRY(Cover(step_, false, unused));
-        ++step_;
-      }
+      KX_TRY(EndStep(found));
       continue;
     }
     const Tree& t = tree(taken);
@@ -543,17 +557,12 @@ ErrorCode Grammar::ParseSteps(ParseResult& result) {
       } else {
         KX_TRY(found.Add(taken));
         if (found.size() >= s_.step_trees[step_]) {
-          KX_TRY(promote_found());
+          KX_TRY(EndStep(found));
           continue;
         }
       }
     }
-    if (tree(taken).step != step_ && (step_ == 0 || tree(taken).category != p_.goals_[step_ - 1])) {
-      continue;
-    }
-    const i32 window = s_.step_prune_window[step_];
-    if (window >= 0 && i64(End(taken)) < i64(reach_) - window &&
-        i64(End(taken)) >= s_.step_prune_from[step_]) {
+    if (!Carries(taken) || Pruned(taken, s_.step_prune_window[step_], s_.step_prune_from[step_])) {
       continue;
     }
     KX_TRY(Combine(taken, Mode::kSteps));
@@ -568,6 +577,22 @@ ErrorCode Grammar::ParseSteps(ParseResult& result) {
   KX_TRY(Cover(std::min(step_, steps - 1), true, root));
   result.first = root;
   result.count = 1;
+  return kOk;
+}
+
+// Moves on to the next step: the goal trees inside the sentences found go on, or without any, a
+// cover of the input.
+ErrorCode Grammar::EndStep(Vector<i32>& found) {
+  if (found.empty()) {
+    i32 unused = -1;
+    KX_TRY(Cover(step_, false, unused));
+  }
+  for (const i32 t : found) {
+    KX_TRY(Promote(t, p_.goals_[step_], step_ + 1, 0));
+    KX_TRY(Promote(t, p_.begin_, step_ + 1, 0));
+  }
+  found.Clear();
+  ++step_;
   return kOk;
 }
 

@@ -43,6 +43,11 @@ class Grammar {
   ErrorCode CombineWithCell(i32 taken, u32 start, u32 key, bool as_left, Mode mode);
   ErrorCode Apply(i32 left, i32 right, Mode mode);
   ErrorCode ApplyRule(const Rule& rule, i32 left, i32 right, Mode mode);
+  bool Carries(i32 index);
+  bool RuleInStep(const ConditionalAction* action, i32 left, i32 right);
+  Tree Candidate(const Rule& rule, i32 left, i32 right);
+  ErrorCode Admits(const Condition* condition, const Tree& candidate, bool& holds);
+  bool Pruned(i32 index, i32 window, i32 from);
   bool Duplicate(const Tree& candidate);
   ErrorCode File(Tree candidate, bool limited, i32& filed);
 
@@ -55,6 +60,7 @@ class Grammar {
   ErrorCode Assign(i32 index, std::string_view name, std::string_view value);
 
   ErrorCode Promote(i32 index, Symbol category, u32 step, u32 depth);
+  ErrorCode EndStep(Vector<i32>& found);
   ErrorCode Cover(u32 step, bool final, i32& root);
   i32 Longest(u32 start, Symbol first, Symbol second, bool any_word);
   // A list of output nodes, joined by their next siblings.
@@ -62,6 +68,8 @@ class Grammar {
     i32 head = -1;
     i32 tail = -1;
   };
+  ErrorCode Keep(i32 index, u32 step, i32 root, Copied& children);
+  ErrorCode Bridge(u32 step, u32 position, i32& bridge, u32& next);
   ErrorCode Append(ParseResult& result, i32 index);
   Copied Join(Copied first, Copied second);
   ErrorCode Copy(i32 index, Copied& copy, u32 depth);

@@ -14,6 +14,49 @@ constexpr size_t kStartNode = 0;
 // The backward search gives up beyond this many open elements.
 constexpr size_t kMaxSearchElements = 1 << 20;
 
+// The elements of the backward search, each a node on a path towards the end node, and the heap
+// of those still open: the smallest f, then the latest, on top.
+class SearchQueue {
+ public:
+  struct Element {
+    u32 node;
+    i32 next;  // towards the end node
+    i64 g;
+    i64 f;
+    u64 order = 0;
+  };
+
+  explicit SearchQueue(Heap heap) : elements_(heap), open_(heap) {}
+
+  ErrorCode Push(Element element) {
+    element.order = elements_.size();
+    KX_TRY(elements_.Add(element));
+    KX_TRY(open_.Add(u32(elements_.size() - 1)));
+    std::push_heap(open_.begin(), open_.end(), [this](u32 a, u32 b) { return Later(a, b); });
+    return kOk;
+  }
+  // The index of the open element on top, which stays among the elements.
+  u32 Pop() {
+    std::pop_heap(open_.begin(), open_.end(), [this](u32 a, u32 b) { return Later(a, b); });
+    const u32 taken = open_.back();
+    open_.StackPop();
+    return taken;
+  }
+  bool empty() const { return open_.empty(); }
+  size_t size() const { return elements_.size(); }
+  const Element& operator[](size_t i) const { return elements_[i]; }
+
+ private:
+  bool Later(u32 a, u32 b) const {
+    const Element& x = elements_[a];
+    const Element& y = elements_[b];
+    return x.f != y.f ? x.f > y.f : x.order < y.order;
+  }
+
+  Vector<Element> elements_;
+  Vector<u32> open_;
+};
+
 }  // namespace
 
 i32 Parser::CellHead(u32 start, u32 key) const {
@@ -38,9 +81,23 @@ ErrorCode Parser::BuildLattice(bool& built) {
   built = false;
   nodes_.Clear();
   predecessors_.Clear();
+  bool complete = false;
+  KX_TRY(AddNodes(complete));
+  if (!complete) return kOk;
+  KX_TRY(ListNodesByEnd());
+  KX_TRY(LinkPredecessors());
+  ForwardPass();
+  built = true;
+  return kOk;
+}
+
+// The start node, the words of the boxes in order of start and length, and the end node. A word
+// without a cost leaves the lattice incomplete.
+ErrorCode Parser::AddNodes(bool& complete) {
+  complete = false;
   Vector<u32> order(heap_);
   for (u32 i = 0; i < words_.size(); ++i) {
-    if (words_[i].start != u16(-1)) KX_TRY(order.Add(i));
+    if (words_[i].start != kNotInBoxes) KX_TRY(order.Add(i));
   }
   StableSort(order, [&](u32 a, u32 b) {
     const BoxWord& x = words_[a];
@@ -57,20 +114,33 @@ ErrorCode Parser::BuildLattice(bool& built) {
                        .key = word.key}));
   }
   KX_TRY(nodes_.Add({.start = positions_}));
-  // Node i ends before position `after`; the start node before 0, the end node after the text.
-  const auto after = [&](size_t i) {
-    if (i == kStartNode) return u32(0);
-    if (i + 1 == nodes_.size()) return positions_ + 1;
-    return nodes_[i].start + nodes_[i].key + 1;
-  };
-  KX_TRY(end_starts_.Fill(positions_ + 3, 0));
-  for (size_t i = 0; i < nodes_.size(); ++i) ++end_starts_[after(i) + 1];
+  complete = true;
+  return kOk;
+}
+
+// Node i ends before this position: the start node before 0, the end node after the text.
+u32 Parser::EndListOf(size_t i) const {
+  if (i == kStartNode) return 0;
+  if (i + 1 == nodes_.size()) return positions_ + 1;
+  return nodes_[i].start + nodes_[i].key + 1;
+}
+
+// A counting sort of the nodes by EndListOf: list p is end_lists_[end_starts_[p]] up to
+// end_lists_[end_starts_[p + 1]].
+ErrorCode Parser::ListNodesByEnd() {
+  const u32 lists = positions_ + 2;  // from before the text to after it
+  KX_TRY(end_starts_.Fill(lists + 1, 0));
+  for (size_t i = 0; i < nodes_.size(); ++i) ++end_starts_[EndListOf(i) + 1];
   for (size_t p = 1; p < end_starts_.size(); ++p) end_starts_[p] += end_starts_[p - 1];
   KX_TRY(end_lists_.Resize(nodes_.size()));
   Vector<u32> filled(heap_);
   KX_TRY(filled.Assign(end_starts_.span()));
-  for (size_t i = 0; i < nodes_.size(); ++i) end_lists_[filled[after(i)]++] = u32(i);
+  for (size_t i = 0; i < nodes_.size(); ++i) end_lists_[filled[EndListOf(i)]++] = u32(i);
+  return kOk;
+}
 
+// Each node's predecessors with the cost of connecting them to it.
+ErrorCode Parser::LinkPredecessors() {
   const auto symbol_of = [&](const Node& node) {
     return node.word >= 0 ? words_[size_t(node.word)].symbol : kNoSymbol;
   };
@@ -84,6 +154,11 @@ ErrorCode Parser::BuildLattice(bool& built) {
     }
     nodes_[i].predecessor_count = u32(predecessors_.size()) - nodes_[i].first_predecessor;
   }
+  return kOk;
+}
+
+// The cheapest cost from the start to each node, and the predecessor that gives it.
+void Parser::ForwardPass() {
   for (size_t i = 1; i < nodes_.size(); ++i) {
     Node& node = nodes_[i];
     node.cost_h = kUnreachable;
@@ -98,8 +173,6 @@ ErrorCode Parser::BuildLattice(bool& built) {
       }
     }
   }
-  built = true;
-  return kOk;
 }
 
 ErrorCode Parser::AddWordTree(i32 word, Symbol category, u32 start, u32 key) {
@@ -127,51 +200,29 @@ ErrorCode Parser::AddUnknownSpan(u32 first, u32 last) {
   const size_t added = words_.size();
   KX_TRY(AddWord(surface_, settings.unknown_pos, settings.unknown_pron, "0", true, u16(first),
                  u16(last - first)));
-  words_[added].start = u16(-1);  // not a word of the boxes
+  words_[added].start = kNotInBoxes;
   return AddWordTree(i32(added), symbol, first, last - first);
 }
 
 ErrorCode Parser::SearchBack(bool& found) {
   found = false;
-  struct Element {
-    u32 node;
-    i32 next;  // towards the end node
-    i64 g;
-    i64 f;
-    u64 order;
-  };
-  Vector<Element> elements(heap_);
-  Vector<u32> open(heap_);  // a heap of elements: the smallest f, then the latest, on top
-  const auto later = [&](u32 a, u32 b) {
-    const Element& x = elements[a];
-    const Element& y = elements[b];
-    return x.f != y.f ? x.f > y.f : x.order < y.order;
-  };
-  const auto push = [&](Element element) -> ErrorCode {
-    element.order = elements.size();
-    KX_TRY(elements.Add(element));
-    KX_TRY(open.Add(u32(elements.size() - 1)));
-    std::push_heap(open.begin(), open.end(), later);
-    return kOk;
-  };
+  SearchQueue queue(heap_);
   const size_t end_node = nodes_.size() - 1;
-  KX_TRY(push({u32(end_node), -1, 0, nodes_[end_node].cost_h, 0}));
+  KX_TRY(queue.Push({u32(end_node), -1, 0, nodes_[end_node].cost_h}));
   const Settings& settings = tables_.settings;
   i32 paths = 0;
-  while (!open.empty() && elements.size() < kMaxSearchElements) {
+  while (!queue.empty() && queue.size() < kMaxSearchElements) {
     // The time limit always counts as reached.
     if (settings.search_time_switch >= 0) {
       if (paths == 0) return TakeFallbackPath(found);
       break;
     }
-    std::pop_heap(open.begin(), open.end(), later);
-    const u32 taken = open.back();
-    open.StackPop();
-    const Element element = elements[taken];
+    const u32 taken = queue.Pop();
+    const SearchQueue::Element element = queue[taken];
     if (element.node == kStartNode) {
-      for (i32 e = element.next; e >= 0; e = elements[size_t(e)].next) {
-        if (elements[size_t(e)].node == end_node) break;
-        KX_TRY(AddPathWord(elements[size_t(e)].node));
+      for (i32 e = element.next; e >= 0; e = queue[size_t(e)].next) {
+        if (queue[size_t(e)].node == end_node) break;
+        KX_TRY(AddPathWord(queue[size_t(e)].node));
       }
       if (++paths >= settings.lattice_paths) break;
       continue;
@@ -181,7 +232,7 @@ ErrorCode Parser::SearchBack(bool& found) {
       const Predecessor before = predecessors_[node.first_predecessor + p];
       const Node& other = nodes_[before.node];
       const i64 g = element.g + before.cost + other.word_cost;
-      KX_TRY(push({before.node, i32(taken), g, other.cost_h + g, 0}));
+      KX_TRY(queue.Push({before.node, i32(taken), g, other.cost_h + g}));
     }
   }
   found = !trees_.empty();

@@ -389,7 +389,7 @@ ErrorCode Parser::AddWord(std::string_view word, std::string_view pos, std::stri
       BoxWord* last = &other;
       while (last->next_reading >= 0) last = &words_[size_t(last->next_reading)];
       last->next_reading = i32(words_.size());
-      added.start = u16(-1);  // a reading, not a word of the box
+      added.start = kNotInBoxes;  // a further reading
       return words_.Add(added);
     }
   }
@@ -400,7 +400,7 @@ ErrorCode Parser::AddUnknownWords() {
   Vector<u8> uncovered(heap_);
   KX_TRY(uncovered.Fill(positions_, 1));
   for (const BoxWord& word : words_) {
-    if (word.start == u16(-1)) continue;
+    if (word.start == kNotInBoxes) continue;
     for (size_t p = word.start; p <= size_t(word.start) + word.key && p < positions_; ++p) {
       uncovered[p] = 0;
     }

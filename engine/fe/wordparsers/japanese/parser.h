@@ -50,6 +50,10 @@ struct Cell {
   std::string_view view() const { return {bytes, size}; }
 };
 
+// The start of a word that is not one of the boxes: a further reading, or an unknown stretch of
+// the path.
+inline constexpr u16 kNotInBoxes = u16(-1);
+
 // A word that may cover cells [start, start + key] of the lattice.
 struct BoxWord {
   Str word;  // its surface
@@ -158,6 +162,11 @@ class Parser {
 
   // The lattice and the path search.
   ErrorCode BuildLattice(bool& built);
+  ErrorCode AddNodes(bool& complete);
+  u32 EndListOf(size_t node) const;
+  ErrorCode ListNodesByEnd();
+  ErrorCode LinkPredecessors();
+  void ForwardPass();
   ErrorCode SearchBack(bool& found);
   ErrorCode TakeFallbackPath(bool& found);
   ErrorCode AddPathWord(u32 node);

@@ -12,7 +12,9 @@
 
 namespace kx::jparser {
 
+// The settings have room for kMaxSteps steps; a parse in steps takes at most kMaxParseSteps.
 inline constexpr size_t kMaxSteps = 5;
+inline constexpr u32 kMaxParseSteps = 3;
 // The longest dictionary key, in characters.
 inline constexpr u16 kMaxWordLength = 20;
 inline constexpr i64 kNoConnection = 100000;

@@ -135,65 +135,98 @@ void Erase(std::span<char> text, size_t at, size_t count) {
   std::copy(text.begin() + at + count, text.begin() + size + 1, text.begin() + at);
 }
 
-// Silent and cluster letters that the template cannot express.
-void Rewrite(std::string_view text, std::span<char> transcription) {
+// Each rewrite below says whether it applies; the first that does is the only one made.
+
+// A leading o-ang before yo-yak is silent: its syllable goes.
+bool RewriteSilentOAng(std::string_view text, std::span<char> transcription) {
+  if (text.size() < 2 || u8(text[0]) != kOAng || u8(text[1]) != kYoYak) return false;
   const std::string_view out(transcription.data());
   const size_t apostrophe = out.find('\'');
-  if (text.size() >= 2 && u8(text[0]) == kOAng && u8(text[1]) == kYoYak) {
-    if (apostrophe != out.npos) Erase(transcription, 0, apostrophe + 1);
-    return;
-  }
+  if (apostrophe != out.npos) Erase(transcription, 0, apostrophe + 1);
+  return true;
+}
+
+// An h that aspirates no c, k, p or t leads its syllable: what comes before goes, up to the
+// syllable mark behind the h.
+bool RewriteLeadingH(std::span<char> transcription) {
+  const std::string_view out(transcription.data());
   for (size_t h = out.find('h'); h != out.npos; h = out.find('h', h + 1)) {
     if (h > 0 && Contains("ckpt", out[h - 1])) continue;
     const size_t after = out.find('\'', h);
     if (after == out.npos) continue;
     Erase(transcription, 0, after + 1);
-    return;
+    return true;
   }
-  const auto r_after = [&](std::string_view consonants) {
-    for (size_t i = 1; i < text.size(); ++i) {
-      if (u8(text[i]) == kRoRua && Contains(consonants, text[i - 1])) return true;
-    }
+  return false;
+}
+
+bool HasRoAfter(std::string_view text, std::string_view consonants) {
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (u8(text[i]) == kRoRua && Contains(consonants, text[i - 1])) return true;
+  }
+  return false;
+}
+
+// In one syllable, ro after so-so or so-suea is silent.
+bool RewriteSilentRo(std::string_view text, std::span<char> transcription) {
+  const std::string_view out(transcription.data());
+  if (out.find('\'') != out.npos || !HasRoAfter(text, "\xab\xca")) return false;
+  const size_t r = out.find('r');
+  if (r != out.npos) Erase(transcription, r, 1);
+  return true;
+}
+
+// In a few words of one syllable, tho-thahan and ro are said as s.
+bool RewriteThoRoAsS(std::string_view text, std::span<char> transcription) {
+  constexpr std::string_view kWords[] = {"\xb7\xc3\xc7\xb4", "\xb7\xc3\xc7\xa7", "\xb7\xc3\xa7",
+                                         "\xb7\xc3\xd2\xba", "\xb7\xc3\xd2\xc1", "\xb7\xc3\xd2\xc2",
+                                         "\xe2\xb7\xc3\xc1", "\xb7\xc3\xd8\xb4", "\xb7\xc3\xd5"};
+  const std::string_view out(transcription.data());
+  if (out.find('\'') != out.npos || !HasRoAfter(text, "\xb7") ||
+      std::find(std::begin(kWords), std::end(kWords), text) == std::end(kWords)) {
     return false;
-  };
-  if (apostrophe == out.npos && r_after(std::string_view("\xab\xca"))) {
-    const size_t r = out.find('r');
-    if (r != out.npos) Erase(transcription, r, 1);
-    return;
   }
-  constexpr std::string_view kSilentRo[] = {
-      "\xb7\xc3\xc7\xb4", "\xb7\xc3\xc7\xa7", "\xb7\xc3\xa7",
-      "\xb7\xc3\xd2\xba", "\xb7\xc3\xd2\xc1", "\xb7\xc3\xd2\xc2",
-      "\xe2\xb7\xc3\xc1", "\xb7\xc3\xd8\xb4", "\xb7\xc3\xd5"};
-  if (apostrophe == out.npos && r_after(std::string_view("\xb7")) &&
-      std::find(std::begin(kSilentRo), std::end(kSilentRo), text) != std::end(kSilentRo)) {
-    const size_t r = out.find('r');
-    if (r != out.npos && r >= 2) {
-      transcription[r] = 's';
-      Erase(transcription, r - 2, 2);
-      return;
-    }
-  }
-  const size_t plus = out.find("+'");
-  if (plus != out.npos) {
-    transcription[plus] = '1';
-    Erase(transcription, plus + 1, 1);
-    return;
-  }
-  const size_t size = out.size();
+  const size_t r = out.find('r');
+  if (r == out.npos || r < 2) return false;
+  transcription[r] = 's';
+  Erase(transcription, r - 2, 2);
+  return true;
+}
+
+// The unwritten syllable of a two-syllable template takes tone 1.
+bool RewriteUnwrittenSyllable(std::span<char> transcription) {
+  const size_t plus = std::string_view(transcription.data()).find("+'");
+  if (plus == std::string_view::npos) return false;
+  transcription[plus] = '1';
+  Erase(transcription, plus + 1, 1);
+  return true;
+}
+
+// A t or th before w, and an s before l, r or w, become a short syllable of their own.
+void RewriteCluster(std::span<char> transcription) {
   TranscriptionBuffer copy{};
-  Assign(copy, out);
+  Assign(copy, transcription.data());
   const std::string_view was(copy.data());
-  if (size >= 2 && was[0] == 't' && was[1] == 'w') {
+  if (was.size() >= 2 && was[0] == 't' && was[1] == 'w') {
     Assign(transcription, "ta1");
     Append(transcription, was.substr(1));
-  } else if (size >= 3 && was[0] == 't' && was[2] == 'w') {
+  } else if (was.size() >= 3 && was[0] == 't' && was[2] == 'w') {
     Assign(transcription, "tha1");
     Append(transcription, was.substr(2));
-  } else if (size >= 2 && was[0] == 's' && Contains("lrw", was[1])) {
+  } else if (was.size() >= 2 && was[0] == 's' && Contains("lrw", was[1])) {
     Assign(transcription, "sa1");
     Append(transcription, was.substr(1));
   }
+}
+
+// Silent and cluster letters that the template cannot express.
+void Rewrite(std::string_view text, std::span<char> transcription) {
+  if (RewriteSilentOAng(text, transcription) || RewriteLeadingH(transcription) ||
+      RewriteSilentRo(text, transcription) || RewriteThoRoAsS(text, transcription) ||
+      RewriteUnwrittenSyllable(transcription)) {
+    return;
+  }
+  RewriteCluster(transcription);
 }
 
 // Fills the rule's template: each consonant letter becomes the sound of the consonant it matched.
@@ -260,6 +293,28 @@ char SyllableTone(std::string_view text, TranscriptionBuffer& out) {
                                             ? ConsonantClass::kHigh
                                             : ConsonantClass::kLow;
   return Tone(syllable_class, live, long_vowel, mark, prefix);
+}
+
+// The text with the neighbours that `with` names, in `joined`; false where it does not fit.
+bool Join(u8 with, std::string_view text, const ThaiWordRecord& previous,
+          const ThaiWordRecord& next, std::span<char> joined, size_t& size) {
+  std::string_view parts[3] = {
+      (with & ThaiSyllableParser::kWithPrevious) != 0 ? previous.orthography : "", text,
+      (with & ThaiSyllableParser::kWithNext) != 0 ? next.orthography : ""};
+  // A lone เ before a word that begins with เ spells แ.
+  const bool sara_ae = with == ThaiSyllableParser::kWithNext && text.size() == 1 &&
+                       u8(text[0]) == kSaraE && !next.orthography.empty() &&
+                       u8(next.orthography[0]) == kSaraE;
+  if (sara_ae) parts[1] = "";
+  size = parts[0].size() + parts[1].size() + parts[2].size();
+  if (size >= joined.size()) return false;
+  size_t at = 0;
+  for (const std::string_view part : parts) {
+    std::copy(part.begin(), part.end(), joined.begin() + at);
+    at += part.size();
+  }
+  if (sara_ae) joined[0] = char(kSaraAe);
+  return true;
 }
 
 }  // namespace
@@ -538,20 +593,8 @@ ErrorCode ThaiSyllableParser::tts_kx_o2t_Transcribe(std::string_view text,
   mrblstring attempt(output.heap());
   for (size_t a = 0; a < count && spelled; ++a) {
     const u8 with = attempts[a];
-    std::string_view parts[3] = {(with & kWithPrevious) != 0 ? previous.orthography : "", text,
-                                 (with & kWithNext) != 0 ? next.orthography : ""};
-    // A lone เ before a word that begins with เ spells แ.
-    const bool sara_ae = with == kWithNext && text.size() == 1 && u8(text[0]) == kSaraE &&
-                         !next.orthography.empty() && u8(next.orthography[0]) == kSaraE;
-    if (sara_ae) parts[1] = "";
-    const size_t size = parts[0].size() + parts[1].size() + parts[2].size();
-    if (size >= combined.size()) continue;
-    size_t at = 0;
-    for (const std::string_view part : parts) {
-      std::copy(part.begin(), part.end(), combined.begin() + at);
-      at += part.size();
-    }
-    if (sara_ae) combined[0] = char(kSaraAe);
+    size_t size = 0;
+    if (!Join(with, text, previous, next, combined, size)) continue;
     // A reading that does not fit counts as one that failed.
     const ErrorCode code = Read({combined.data(), size}, attempt, spelled);
     if (code.Is(Reason::kOutOfMemory)) return code;

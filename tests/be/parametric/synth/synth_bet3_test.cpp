@@ -353,6 +353,25 @@ TEST_F(SynthBet3Test, ReopeningTakesUpTheNewVoice) {
   EXPECT_NEAR(Rms(Speak(utterance)) / Rms(plain), 0.25, 0.01);
 }
 
+TEST_F(SynthBet3Test, TheHarmonicVocoderLabelsItsAudioWithTheRateThatItSpeaks) {
+  // The vocoder's settings give 11025 and 22050 Hz as 11000 and 22000.
+  const struct {
+    i32 setting;
+    u32 hertz;
+  } kRates[] = {{22000, 22050}, {22050, 22050}, {11000, 11025}, {16000, 16000}, {8000, 8000}};
+  Set({{"synth_type", "rcc"}});
+  mrcc[MrccKey::AMPPAR_ATTENUATE_UV] = 8192;
+  mrcc[MrccKey::FRAME_SIZE_INC_NUM] = mrcc[MrccKey::FRAME_SIZE_DEC_NUM] = 0;  // no window set
+  for (const auto& [setting, hertz] : kRates) {
+    mrcc[MrccKey::SAMPLE_RATE] = setting;
+    ASSERT_OK(Open()) << setting;
+    Utterance utterance = HarmonicVowel().Add(10, 100);
+    ASSERT_OK(Run(utterance));
+    EXPECT_TRUE(harness.OutputEnded(AudioContentType(hertz))) << setting;
+    EXPECT_FALSE(harness.TakeSamples(hertz).empty()) << setting;
+  }
+}
+
 TEST_F(SynthBet3Test, AddsTheEqualizerToEveryCepstrum) {
   ASSERT_OK(Open());
   const Pcm vowel = Speak(MlsaVowel().Add(10, 100));

@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "tests/fe/core/depes/rules_fixture.h"
 
 namespace kx::test {
@@ -76,6 +78,23 @@ TEST_F(RulesTest, MatchesTheFocusGreedily) {
       << "an empty focus matches behind each insertion";
   Load(R"(V+ -> "X")");
   EXPECT_EQ(Run(std::string(5001, 'a')), "XX");
+}
+
+TEST_F(RulesTest, RepetitionBoundsGoUpToTheLargestThatTheCodeCanStore) {
+  const std::string many(219, 'a');
+  Check({
+      {R"(V{219} -> "X")", many + "aa", "Xaa"},
+      {R"(V{1,219} -> "X")", many + "a", "XX"},
+      {R"(V{220,} -> "X")", many, many},
+      {R"(V{220,} -> "X")", many + "a", "X"},
+  });
+  // A written bound of 220 would be stored as "no upper bound".
+  for (const std::string bound : {"{220}", "{1,220}", "{1,300}", "{3,2}"}) {
+    EXPECT_THAT([&] { Load("V" + bound + R"( -> "X")"); },
+                testing::ThrowsMessage<std::runtime_error>(
+                    testing::HasSubstr("these bounds cannot be stored")))
+        << bound;
+  }
 }
 
 TEST_F(RulesTest, ContextsBacktrack) {
