@@ -1,6 +1,7 @@
 #include "common/datafiles/paged_data.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kx {
 
@@ -8,6 +9,7 @@ ErrorCode PagedData::Page(BrokerData data, u32 offset, u32 size, Heap heap,
                           const ModuleInfo& module) {
   *this = {};
   module_ = module;
+  if (u64{offset} + size > std::numeric_limits<u32>::max()) return module.Error(Reason::kBadData);
   if (size > 0) {
     // The range's last byte, so that a damaged size cannot take room that the data do not fill.
     KX_TRY(data.WithRange(offset + size - 1, 1, [](ByteSpan) { return kOk; }));
@@ -36,7 +38,7 @@ ErrorCode PagedData::Fetch(size_t offset, size_t size, ByteSpan& bytes) {
     size_t run_end = page;
     while (run_end < end && !read_[run_end]) ++run_end;
     if (run_end > page) KX_TRY(ReadPages(page, run_end));
-    page = run_end + 1;
+    page = run_end + 1;  // run_end has been read before, or is the end
   }
   bytes = {bytes_.data() + offset, size};
   return kOk;

@@ -24,14 +24,20 @@ void DctRom::close_DctRom() {
   file_.Close().Ignore();
 }
 
-ErrorCode DctRom::Map(std::string_view name, size_t& index) {
+ErrorCode DctRom::Map(std::string_view name, Access access, size_t& index) {
   for (index = 0; index < parts_.size(); ++index) {
     if (EqualsNoCase(parts_[index].name, name)) return kOk;
   }
   if (!query_DctRom(name)) return kDctLkpModule.Error(Reason::kNotFound);
   Part part{mrblstring(parts_.heap()), {}, {}};
   KX_TRY(kDctLkpModule.Relabel(part.name.Assign(name)));
-  KX_TRY(file_.PagePart(name, part.data));
+  if (access == Access::kPaged) {
+    KX_TRY(file_.PagePart(name, part.data));
+  } else {
+    DetachedData whole;
+    KX_TRY(file_.MapPart(name, whole));
+    part.data = PagedData(std::move(whole));
+  }
   return kDctLkpModule.Relabel(parts_.Add(std::move(part)));
 }
 
@@ -40,7 +46,7 @@ ErrorCode DctRom::init_DctRom(std::string_view name) {
   table_ = {};
   entries_.Clear();
   size_t index = 0;
-  KX_TRY(Map(name, index));
+  KX_TRY(Map(name, Access::kPaged, index));
 
   Part& part = parts_[index];
   if (!part.table) {
@@ -97,7 +103,7 @@ DctRom::Outcome DctRom::DctLookup(std::string_view key, Case key_case) {
 ErrorCode DctRom::GetDataBlock(std::string_view name, ByteSpan& block) {
   block = {};
   size_t index = 0;
-  KX_TRY(Map(name, index));
+  KX_TRY(Map(name, Access::kWhole, index));
   PagedData& data = parts_[index].data;
   return kDctLkpModule.Relabel(data.Fetch(0, data.size(), block));
 }

@@ -1,6 +1,6 @@
 // Reads a dictionary file: a part-directory file whose parts are sub-dictionaries and data blocks.
-// A part is mapped when it is first asked for, and stays so; a large one that would be read into
-// the heap is read in pages as look-ups reach them.
+// A part is mapped when it is first asked for, and stays so; a large sub-dictionary that would be
+// read into the heap is read in pages as look-ups reach them.
 //
 //   DctRom dictionary(rsrc);
 //   KX_TRY(dictionary.open_DctRom("sysdct"));
@@ -59,7 +59,12 @@ class DctRom {
     std::optional<DctTable> table;  // once it has been used as a sub-dictionary
   };
 
-  ErrorCode Map(std::string_view name, size_t& index);
+  // A sub-dictionary is searched a page at a time; a data block is used whole, so it is read at
+  // once, without keeping its file open.
+  enum class Access { kPaged, kWhole };
+
+  // A part that is held already is used as it is held.
+  ErrorCode Map(std::string_view name, Access access, size_t& index);
 
   PartFile file_;
   Vector<Part> parts_;

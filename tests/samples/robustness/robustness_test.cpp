@@ -53,6 +53,7 @@ TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
     const Speech speech = SpeakOnce(kDamagedText);
     EXPECT_TRUE(speech.result.failed() || !speech.pcm.empty()) << what << " gave no speech";
     EXPECT_EQ(install.heap.live_blocks(), 0u) << what;
+    EXPECT_EQ(install.open_files(), 0) << what << " left files open";
   };
   for (const std::string& name : install.FileNames()) {
     const std::string whole = install.FileText(name);
@@ -143,6 +144,8 @@ TEST_P(Robustness, TextspeakOnADamagedInstallSpeaksOrPrintsAnError) {
       fs::remove(file);
       if (const std::optional<Bytes> left = damaged(whole)) datakit::WriteFile(file, *left);
       fs::remove(speech);
+      // A damaged duration may stretch the short text a long way; should a change of the data make
+      // one of these damages speak past the limit, it shows as a hang, to be looked into.
       const ProgramResult run =
           RunProgram({TEXTSPEAK, "-I", data, "-v", GetParam(), "-i", text, "-o", speech},
                      environment, std::chrono::seconds(60));
