@@ -397,7 +397,9 @@ KX_ERROR kx_ttsProcessText2SpeechCooperatively(KX_HINSTANCE instance, const KX_I
 KX_ERROR kx_ttsAnalyzeText(KX_HINSTANCE instance, const KX_INTEXT* input);
 
 /* Sends KX_MSG_STOP and, unless the callback refuses, makes the running request end with
- * KX_E_STOPPED. KX_E_WRONG_STATE when no request runs or it is stopping already. */
+ * KX_E_STOPPED. KX_E_WRONG_STATE when no request runs or it is stopping already. It may be called
+ * from another thread than the request's; the callback then runs on that thread too, beside the
+ * request's own calls of it. */
 KX_ERROR kx_ttsStop(KX_HINSTANCE instance);
 
 /* These only send KX_MSG_PAUSE or KX_MSG_RESUME during a request, and return the callback's answer.
