@@ -24,7 +24,7 @@ struct Analyser : test::TestAnalyser {
   }
 
   void Install(std::string short_name, ByteSpan input) {
-    Add({std::move(short_name), Bytes(input.begin(), input.end())});
+    Add({std::move(short_name), Copy(input)});
   }
 
   std::vector<int> cons;

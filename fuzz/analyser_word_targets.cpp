@@ -84,7 +84,7 @@ struct AnalyserInstall : test::TestAnalyser {
     Add(Sample().lexicon);
     Add(Sample().grammar);
     Add(Sample().transducers);
-    Add({file.short_name, Bytes(input.begin(), input.end())});
+    Add({file.short_name, Copy(input)});
   }
 
   // Loads the knowledge and analyses a few words; false when something does not load.

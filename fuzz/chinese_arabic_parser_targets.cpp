@@ -115,30 +115,30 @@ Target ArabicTreesTarget() {
                                   {"OTHER", {{"z", {"GUESS", {{"mz", {"VERB"}}}}}}}};
     return std::vector<Bytes>{datakit::WriteIgTree(known), datakit::WriteIgTree(unknown)};
   };
-  return {"arabic_trees", seeds, [](ByteSpan input) {
-            test::StageHarness harness;
-            SetParameters(harness.params(), {{"langcode", "ARW"}, {"fecfg", "std"}});
-            datakit::DictionaryWriter language;
-            language.Setting("araparsernumparts", "1").Setting("nrpart_tn", "1");
-            language.Setting("araposmap", "FBAD|INVALID|").Setting("araposmap", "PCONJ+||");
-            language["arwpos"]
-                .AddFields("ktb", {"VERB kataba NOUN kutub"})
-                .AddFields("fy", {"PREP fiy"});
-            const Bytes tree(input.begin(), input.end());
-            harness.AddData("clc/arw/std",
-                            datakit::WriteArchive({{"diacritizerknownpos_igtree", tree},
-                                                   {"diacritizeroovpos_igtree", tree}}));
-            const test::TestDictionaries dictionaries(harness, language);
-            const test::TestRules rules(harness, R"(
+  return {
+      "arabic_trees", seeds, [](ByteSpan input) {
+        test::StageHarness harness;
+        SetParameters(harness.params(), {{kLangCodeParameter, "ARW"}, {kFeCfgParameter, "std"}});
+        datakit::DictionaryWriter language;
+        language.Setting("araparsernumparts", "1").Setting("nrpart_tn", "1");
+        language.Setting("araposmap", "FBAD|INVALID|").Setting("araposmap", "PCONJ+||");
+        language["arwpos"]
+            .AddFields("ktb", {"VERB kataba NOUN kutub"})
+            .AddFields("fy", {"PREP fiy"});
+        harness.AddData("clc/arw/std",
+                        datakit::WriteArchive({Member("diacritizerknownpos_igtree", input),
+                                               Member("diacritizeroovpos_igtree", input)}));
+        const test::TestDictionaries dictionaries(harness, language);
+        const test::TestRules rules(harness, R"(
               module diac_decomp_1
                 "wdrs" -> "[wa:CONJ,wi:BAD/daros:NOUN,daras:VERB]" / ^ _ $
             )");
-            if (harness.AddStage(tts_kx_fe_ara_parser_GetInterface).ok()) {
-              for (const std::string_view text : {"fy ktb wdrs", "mz ktb, kutb zm", "wdrs"})
-                harness.RunText(text, ArabicMarkers(text)).Ignore();
-            }
-            harness.CloseStages();
-          }};
+        if (harness.AddStage(tts_kx_fe_ara_parser_GetInterface).ok()) {
+          for (const std::string_view text : {"fy ktb wdrs", "mz ktb, kutb zm", "wdrs"})
+            harness.RunText(text, ArabicMarkers(text)).Ignore();
+        }
+        harness.CloseStages();
+      }};
 }
 
 const Registration kRegistration([] {

@@ -1,11 +1,16 @@
 // The cross-language rules, which write a foreign language's phonemes with those of the voice's
-// own: read by the component query and applied where a text gives foreign phonemes.
+// own: read by the component query and applied where a text gives foreign phonemes. And the front
+// end of another language, which a stage builds from a pipeline description in its data.
 #include "core/compquery/language_info.h"
+#include "datakit/header_writer.h"
+#include "datakit/objects/block_stream.h"
 #include "datakit/phoneme_map_writer.h"
 #include "fe/core/lingdb_stages/lingdb_stages.h"
+#include "fe/multilingual/clcml/context.h"
 #include "fe/pronunciation/clm.h"
 #include "fuzz/target.h"
 #include "tests/support/dictionary/test_dictionaries.h"
+#include "tests/support/rules/test_rules.h"
 #include "tests/support/stage_harness.h"
 
 namespace kx::fuzz {
@@ -60,7 +65,45 @@ Target CrossLanguageRulesTarget() {
           }};
 }
 
-const Registration kRegistration([] { return Targets{CrossLanguageRulesTarget()}; });
+// The input is the description of the nested front end, which is opened and transcribes a few
+// stretches.
+Target NestedFrontEndTarget() {
+  const auto seeds = [] {
+    std::vector<Bytes> headers;
+    for (const bool with_resource : {false, true}) {
+      datakit::HeaderWriter header("inner");
+      for (const char* stage : {"pp/text_parser", "pp/sent_parser", "pp/word_parser",
+                                "fe/fe_initlingdb", "fe/fe_oneword"}) {
+        header.Component(stage);
+      }
+      header.Object("FE_DCTLKP", "fe/fe_dctlkp");
+      if (with_resource) header.Resource("x", "a/b;loader=broker");
+      header.Parameter("langcode", "enu").Parameter("fecfg", "std").Parameter("voice", "none");
+      headers.push_back(datakit::ToBytes(header.Parameter("fedatapackaging", "").Text()));
+    }
+    return headers;
+  };
+  return {
+      "nested_front_end", seeds, [](ByteSpan input) {
+        test::StageHarness harness;
+        const test::TestDictionaries dictionaries(harness, {});
+        const test::TestRules rules(harness);
+        harness.AddData("cfg", datakit::WriteArchive({Member("pipeline", input)}));
+        clcml::ClcmlContext context(harness.rsrc());
+        if (context.ObjOpen("cfg").ok()) {
+          clcml::Transcription transcription(harness.heap);
+          for (const auto& [stretch, language] :
+               {std::pair{"42 boats, there.", "enu"}, {"a \x1b\\pause=10\\ b", ""}, {"  ", ""}}) {
+            context.Process(stretch, language, "normal", transcription).Ignore();
+          }
+        }
+        context.ObjClose().Ignore();
+      }};
+}
+
+const Registration kRegistration([] {
+  return Targets{CrossLanguageRulesTarget(), NestedFrontEndTarget()};
+});
 
 }  // namespace
 }  // namespace kx::fuzz

@@ -25,34 +25,34 @@ Target PhrasingRulesTarget() {
                                "2_first-pos(a|vn)-->", "broken"}),
         datakit::WriteSpRules({"0_has-pos(v)-->"}, {.scrambled = true})};
   };
-  return {
-      "phrasing_rules", seeds, [](ByteSpan input) {
-        TestInstall install;
-        SetParameters(install.params(), {{"langcode", "MNC"}, {"voice", "li"}, {"fecfg", "cfg4"}});
-        datakit::Crf model{.labels = {"B", "E"}, .patterns = {"u:%x[0,2]"}};
-        model.AddUnigram("u:n", "E", 1);
-        model.AddUnigram("u:v", "B", 1);
-        install.AddData(
-            "clc/mnc/cfg4",
-            datakit::WriteArchive({{"crfphrase_mnc_cfg4", datakit::WriteCrf(model)},
-                                   {"sprules_mnc_cfg4", Bytes(input.begin(), input.end())}}));
-        datakit::DictionaryWriter language;
-        language.Setting("statbnd_include", "CRF").Setting("statbnd_NEU_KEYS", "two");
-        language.Setting("statbnd_two", "2");
-        const test::TestDictionaries dictionaries(install, language);
-        prosody::WeakPhrasing phrasing(install.rsrc());
-        if (phrasing.Load(dictionaries.view()).failed()) return;
-        for (const bool customised : {true, false}) {
-          WeakWord words[] = {{"很-好看", "v", BoundaryType::kUnset, "h@n214{SEP1}hau35"},
-                              {"的", "u"},
-                              {"研究", "vn-adv", BoundaryType::kWeak},
-                              {"书,", "n"},
-                              {"了", "u", BoundaryType::kUndecided, "", "neutralstyle"},
-                              {"学生们", "n"},
-                              {"啊", "{T:comma}"}};
-          phrasing.Process(words, customised);
-        }
-      }};
+  return {"phrasing_rules", seeds, [](ByteSpan input) {
+            TestInstall install;
+            SetParameters(
+                install.params(),
+                {{kLangCodeParameter, "MNC"}, {kVoiceParameter, "li"}, {kFeCfgParameter, "cfg4"}});
+            datakit::Crf model{.labels = {"B", "E"}, .patterns = {"u:%x[0,2]"}};
+            model.AddUnigram("u:n", "E", 1);
+            model.AddUnigram("u:v", "B", 1);
+            install.AddData("clc/mnc/cfg4",
+                            datakit::WriteArchive({{"crfphrase_mnc_cfg4", datakit::WriteCrf(model)},
+                                                   Member("sprules_mnc_cfg4", input)}));
+            datakit::DictionaryWriter language;
+            language.Setting("statbnd_include", "CRF").Setting("statbnd_NEU_KEYS", "two");
+            language.Setting("statbnd_two", "2");
+            const test::TestDictionaries dictionaries(install, language);
+            prosody::WeakPhrasing phrasing(install.rsrc());
+            if (phrasing.Load(dictionaries.view()).failed()) return;
+            for (const bool customised : {true, false}) {
+              WeakWord words[] = {{"很-好看", "v", BoundaryType::kUnset, "h@n214{SEP1}hau35"},
+                                  {"的", "u"},
+                                  {"研究", "vn-adv", BoundaryType::kWeak},
+                                  {"书,", "n"},
+                                  {"了", "u", BoundaryType::kUndecided, "", "neutralstyle"},
+                                  {"学生们", "n"},
+                                  {"啊", "{T:comma}"}};
+              phrasing.Process(words, customised);
+            }
+          }};
 }
 
 test::WordSpec Chinese(const std::string& text, const std::string& pos,
@@ -70,36 +70,35 @@ Target ProsodicWordRulesTarget() {
         datakit::WriteProsodicWordRules({{{"n-的", 3}, {"的-n-n", 5000}}, {"的", "们"}},
                                         {.scrambled = true})};
   };
-  return {"prosodic_word_rules", seeds, [](ByteSpan input) {
-            test::StageHarness harness;
-            SetParameters(harness.params(), {{"langcode", "mnc"}, {"fecfg", "std"}});
-            harness.AddData(
-                "clc/mnc/std",
-                datakit::WriteArchive({{"prosodyword", Bytes(input.begin(), input.end())}}));
-            datakit::DictionaryWriter language;
-            if (input.size() % 2 == 1) language.Setting("fepw_enable_cscgroup", "no");
-            const test::TestDictionaries dictionaries(harness, language);
-            if (harness.AddStage(tts_kx_fe_pw_GetInterface).ok() && harness.Start().ok()) {
-              const test::SentenceSpec sentences[] = {
-                  {.text = "吃 了 午饭 不 去",
-                   .words = {Chinese("吃", "v", "a"),
-                             Chinese("了", "u", "b"),
-                             Chinese("午饭", "n;BND:W", "c{SEP1}d"),
-                             {WORD_DCT, 8, 11},
-                             Chinese("不", "d", "e"),
-                             Chinese("去", "v", "f")}},
-                  {.words = {Chinese("好", "a"), Chinese("不", "d"), Chinese("好", "a"),
-                             Chinese("我们", "r", "a.b"), Chinese("的", "u", "d11"),
-                             Chinese("之", "y"), Chinese("书", "n"), Chinese("一", "m"),
-                             Chinese("二", "m"), Chinese("三", "m")}}};
-              for (const test::SentenceSpec& sentence : sentences) {
-                test::WriteSentence(harness.sentence(), sentence);
-                ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
-                harness.Process(result).Ignore();
-              }
-            }
-            harness.CloseStages();
-          }};
+  return {
+      "prosodic_word_rules", seeds, [](ByteSpan input) {
+        test::StageHarness harness;
+        SetParameters(harness.params(), {{kLangCodeParameter, "mnc"}, {kFeCfgParameter, "std"}});
+        harness.AddData("clc/mnc/std", datakit::WriteArchive({Member("prosodyword", input)}));
+        datakit::DictionaryWriter language;
+        if (input.size() % 2 == 1) language.Setting("fepw_enable_cscgroup", "no");
+        const test::TestDictionaries dictionaries(harness, language);
+        if (harness.AddStage(tts_kx_fe_pw_GetInterface).ok() && harness.Start().ok()) {
+          const test::SentenceSpec sentences[] = {
+              {.text = "吃 了 午饭 不 去",
+               .words = {Chinese("吃", "v", "a"),
+                         Chinese("了", "u", "b"),
+                         Chinese("午饭", "n;BND:W", "c{SEP1}d"),
+                         {WORD_DCT, 8, 11},
+                         Chinese("不", "d", "e"),
+                         Chinese("去", "v", "f")}},
+              {.words = {Chinese("好", "a"), Chinese("不", "d"), Chinese("好", "a"),
+                         Chinese("我们", "r", "a.b"), Chinese("的", "u", "d11"), Chinese("之", "y"),
+                         Chinese("书", "n"), Chinese("一", "m"), Chinese("二", "m"),
+                         Chinese("三", "m")}}};
+          for (const test::SentenceSpec& sentence : sentences) {
+            test::WriteSentence(harness.sentence(), sentence);
+            ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
+            harness.Process(result).Ignore();
+          }
+        }
+        harness.CloseStages();
+      }};
 }
 
 const Registration kRegistration([] {

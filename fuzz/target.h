@@ -24,6 +24,7 @@
 #include "common/base/types.h"
 #include "common/runtime/voice_parameters.h"
 #include "datakit/byte_writer.h"
+#include "datakit/objects/block_stream.h"
 #include "tests/support/test_install.h"
 
 namespace kx::fuzz {
@@ -47,6 +48,14 @@ class Registration {
 
 // Every registered target, in the order of their names.
 Targets AllTargets();
+
+// The input as a file of its own.
+inline Bytes Copy(ByteSpan input) { return {input.begin(), input.end()}; }
+
+// The input as the member `name` of an archive.
+inline datakit::ArchiveFile Member(std::string name, ByteSpan input) {
+  return {std::move(name), Copy(input)};
+}
 
 // The name under which a reader that is given any name finds its input.
 inline constexpr std::string_view kDataFile = "data";

@@ -2,7 +2,6 @@
 // Thai parser on any text and with a user dictionary from the input, and the Thai syllable rules.
 #include "datakit/japanese/japanese_words.h"
 #include "datakit/user_dictionary/user_dictionary_writer.h"
-#include "fe/wordparsers/japanese/parser.h"
 #include "fe/wordparsers/thai/syllable_parser.h"
 #include "fe/wordparsers/thai/thai_parser.h"
 #include "fe/wordparsers/thai/win874.h"
@@ -11,6 +10,10 @@
 #include "interfaces/fe_udwl.h"
 #include "tests/support/asian/asian_stage.h"
 #include "tests/support/dictionary/test_dictionaries.h"
+
+namespace kx {
+ErrorCode tts_kx_wparserJparser_GetInterface(u32 version, const ObjectInterface*& table);
+}
 
 namespace kx::fuzz {
 namespace {
@@ -52,39 +55,16 @@ Target JapaneseEntriesTarget() {
     return std::vector<Bytes>{SeedOf(words.Lines())};
   };
   const auto run = [](ByteSpan input) {
-    static const std::vector<std::string> texts = [] {
-      std::vector<std::string> shift_jis;
-      for (const char* text :
-           {"私は東京の大学で勉強しています。", "１,２３４円のコーヒー、ｶﾞｷﾞ ABＣ",
-            "\x1epr\\猫\\pr\x1f東京大学\x1e"}) {
-        shift_jis.push_back(datakit::ToShiftJis(text));
-      }
-      return shift_jis;
-    }();
-    TestInstall install;
-    {
-      const test::TestDictionaries dictionaries(install, LanguageOf(input));
-      const Log log(install.rsrc(), jparser::kModule);
-      const std::pair<bool, u16> formats[] = {{true, 1}, {false, 1}, {true, 2}};
-      for (const auto& [new_format, parts] : formats) {
-        const WparserDctAccess access{&dictionaries.view(), parts, new_format, false};
-        jparser::Parser parser(install.heap, log, jparser::BuiltinTables(), access);
-        if (parser.Open().failed()) return;
-        jparser::Parser::CharLookup found{.reading = mrblstring(install.heap)};
-        // The stretch of the first two characters in its own domain.
-        const jparser::DomainSegment domains[] = {{"news", 0, 4}, {"normal", 4, 1000}};
-        for (const std::string& text : texts) {
-          jparser::ParseResult result;
-          if (parser.Parse(text, domains, result).ok()) {
-            Vector<i32> leaves(install.heap);
-            parser.Leaves(result, leaves).Ignore();
-          }
-          for (size_t at = 0; at < text.size(); at += found.key_length) {
-            parser.LookUpCharacter(std::string_view(text).substr(at), at % 2, found).Ignore();
-            if (found.key_length == 0) break;
-          }
-        }
-      }
+    datakit::DictionaryWriter language = LanguageOf(input);
+    language.Setting("transcoder", "win932").Setting("translitdef", "null");
+    language.Setting("versioninfo", "5.2.1").Setting("useppdomains", "1");
+    test::AsianStage stage;
+    if (stage.Open("pp/wparser_jparser", tts_kx_wparserJparser_GetInterface, language).failed())
+      return;
+    for (const char* text :
+         {"私は東京の大学で勉強しています。", "１,２３４円のコーヒー、ｶﾞｷﾞ ABＣ",
+          "\x1b\\tn=news\\東京大学\x1b\\tn=normal\\東\x1b\\tn=spell\\ＡＢ\x1b\\tn=normal\\"}) {
+      stage.RunText(text).Ignore();
     }
   };
   return {"japanese_entries", seeds, run};
