@@ -3,11 +3,19 @@
 // end of another language, which a stage builds from a pipeline description in its data.
 #include "core/compquery/language_info.h"
 #include "datakit/header_writer.h"
+#include "datakit/input/escape_writer.h"
+#include "datakit/input/sentence_writer.h"
+#include "datakit/input/word_writer.h"
 #include "datakit/objects/block_stream.h"
 #include "datakit/phoneme_map_writer.h"
 #include "fe/core/lingdb_stages/lingdb_stages.h"
+#include "fe/dictionary/fe_dctlkp.h"
+#include "fe/input/sentence/sent_parser.h"
+#include "fe/input/text/text_parser.h"
+#include "fe/input/word/word_parser.h"
 #include "fe/multilingual/clcml/context.h"
 #include "fe/pronunciation/clm.h"
+#include "fe/pronunciation/words/fe_oneword.h"
 #include "fuzz/target.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/rules/test_rules.h"
@@ -65,6 +73,16 @@ Target CrossLanguageRulesTarget() {
           }};
 }
 
+// What a nested front end may be built from.
+const std::pair<const char*, GetInterfaceFunction> kNestedComponents[] = {
+    {"pp/text_parser", tts_kx_pp_text_parser_GetInterface},
+    {"pp/sent_parser", tts_kx_pp_sent_parser_GetInterface},
+    {"pp/word_parser", tts_kx_pp_word_parser_GetInterface},
+    {"fe/fe_initlingdb", tts_kx_fe_initlingdb_GetInterface},
+    {"fe_clm", tts_kx_CLM_GetInterface},
+    {"fe/fe_oneword", tts_kx_fe_oneword_GetInterface},
+    {"fe/fe_dctlkp", tts_kx_fe_dctlkp_GetInterface}};
+
 // The input is the description of the nested front end, which is opened and transcribes a few
 // stretches.
 Target NestedFrontEndTarget() {
@@ -89,6 +107,11 @@ Target NestedFrontEndTarget() {
         const test::TestDictionaries dictionaries(harness, {});
         const test::TestRules rules(harness);
         harness.AddData("cfg", datakit::WriteArchive({Member("pipeline", input)}));
+        for (const auto& [name, component] : kNestedComponents)
+          harness.AddComponent(name, component);
+        harness.AddData("pp/text/parser", datakit::StandardEscapes().Write());
+        harness.AddData("pp/sent/parser", datakit::StandardSentenceEnds().Write());
+        harness.AddData("pp/word/parser", datakit::WordBreaks().Write());
         clcml::ClcmlContext context(harness.rsrc());
         if (context.ObjOpen("cfg").ok()) {
           clcml::Transcription transcription(harness.heap);

@@ -76,8 +76,9 @@ void RunDocumentClass(ByteSpan model) {
                   datakit::WriteArchive({Member("crf/dcls/enu/ann/std/default", model)}));
   if (harness.AddStage(tts_kx_fe_sprop_GetInterface).ok()) {
     constexpr u32 kLength = 44;
-    harness.RunText("Once upon a time the world was new. The end.",
-                    {{.type = MARKER_SYNC, .ref_len = kLength, .cur_len = kLength}})
+    harness
+        .RunText("Once upon a time the world was new. The end.",
+                 {{.type = MARKER_SYNC, .ref_len = kLength, .cur_len = kLength}})
         .Ignore();
   }
   harness.CloseStages();
@@ -89,8 +90,8 @@ void RunPhrasing(ByteSpan model, bool two_passes) {
   SetParameters(harness.params(), {{kVoiceParameter, "Ann"}, {kFeCfgParameter, "std"}});
   harness.AddData("pandp/enu", datakit::WritePandP(test::EnglishRules()));
   std::vector<datakit::ArchiveFile> models;
-  for (const char* name : two_passes ? std::vector{"igtree2ps", "igtree2pw"}
-                                     : std::vector{"igtree1p"}) {
+  for (const char* name :
+       two_passes ? std::vector{"igtree2ps", "igtree2pw"} : std::vector{"igtree1p"}) {
     models.push_back(Member(std::string("igtree/bnd/enu/std/") + name, model));
   }
   harness.AddData("clc/enu/std", datakit::WriteArchive(models));
@@ -139,12 +140,18 @@ Target StageModelsTarget() {
             if (input.empty()) return;
             const ByteSpan model = input.subspan(1);
             switch (Stage(input[0] % u8(Stage::kCount))) {
-              case Stage::kPunctuation: return RunPunctuation(model);
-              case Stage::kProminence: return RunProminence(model);
-              case Stage::kDocumentClass: return RunDocumentClass(model);
-              case Stage::kOnePassPhrasing: return RunPhrasing(model, false);
-              case Stage::kTwoPassPhrasing: return RunPhrasing(model, true);
-              case Stage::kCount: return;
+              case Stage::kPunctuation:
+                return RunPunctuation(model);
+              case Stage::kProminence:
+                return RunProminence(model);
+              case Stage::kDocumentClass:
+                return RunDocumentClass(model);
+              case Stage::kOnePassPhrasing:
+                return RunPhrasing(model, false);
+              case Stage::kTwoPassPhrasing:
+                return RunPhrasing(model, true);
+              case Stage::kCount:
+                return;
             }
           }};
 }
