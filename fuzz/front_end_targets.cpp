@@ -1,5 +1,5 @@
-// The front end's models, rules and tables: classifiers, phrasing rules, prompt databases and the
-// tables that identify languages.
+// The front end's models and tables: classifiers, prompt databases and the tables that identify
+// languages.
 #include "datakit/classifiers/crf_writer.h"
 #include "datakit/classifiers/igtree_writer.h"
 #include "datakit/lid/lid_trainer.h"
@@ -9,8 +9,8 @@
 #include "fe/multilingual/lid/identifier.h"
 #include "fe/prompts/matcher.h"
 #include "fuzz/target.h"
-#include "tests/fe/prosody/pandp/pandp_fixture.h"
 #include "tests/support/dictionary/test_dictionaries.h"
+#include "tests/support/stage_harness.h"
 
 namespace kx::fuzz {
 namespace {
@@ -61,36 +61,6 @@ Target CrfTarget() {
             Vector<mrblstring> labels(install.heap);
             model.Process(std::array<std::string_view, 3>{"the", "dog x", "runs"}, labels).Ignore();
           })};
-}
-
-// The phrasing stage with its rules from the input, on two tagged sentences.
-Target PandPTarget() {
-  const auto seeds = [] {
-    datakit::PandPFile tree = test::EnglishRules();
-    tree.use_tree = true;
-    return std::vector<Bytes>{datakit::WritePandP(test::EnglishRules()), datakit::WritePandP(tree),
-                              datakit::WritePandP(datakit::PandPFile{})};
-  };
-  return {
-      "pandp", seeds, [](ByteSpan input) {
-        test::StageHarness harness;
-        SetParameters(harness.params(), {{kVoiceParameter, "Ann"}, {kFeCfgParameter, "std"}});
-        harness.AddData("pandp/enu", input);
-        test::TestDictionaries dictionaries(harness, {});
-        test::TestRules rules(harness, "layers 3");
-        if (harness.AddStage(tts_kx_fe_phrasing_GetInterface).failed() || harness.Start().failed())
-          return;
-        for (const char* sentence :
-             {"Well,/UH/O the/DT/B-NP/S_CLASS:news wa-ter/NN/I-NP walk/VB/I-NP has/VB/B-VP "
-              "o-pened/VB/I-VP a/DT/B-NP new/JJ/I-NP path?/NN/I-NP",
-              "on/IN/O <date the/DT 3rd/NN May/NN > is/AUX/B-VP that/WP Smith/NNP/I-NP/"
-              "S_NAME:x"}) {
-          test::WriteSentence(harness.sentence(), test::Tagged(sentence));
-          ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
-          harness.Process(result).Ignore();
-        }
-        harness.CloseStages();
-      }};
 }
 
 // An active-prompt database, opened and matched in the text as written.
@@ -182,8 +152,7 @@ Target LidTablesTarget() {
 }
 
 const Registration kRegistration([] {
-  return Targets{CrfTarget(), IgTreeTarget(), LidTablesTarget(), PandPTarget(),
-                 PromptDatabaseTarget()};
+  return Targets{CrfTarget(), IgTreeTarget(), LidTablesTarget(), PromptDatabaseTarget()};
 });
 
 }  // namespace

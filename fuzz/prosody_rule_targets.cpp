@@ -1,12 +1,13 @@
-// The rule files of Mandarin prosody: those that keep a word with the next one in a phrase, and
-// those that join characters into prosodic words. Each is loaded where the engine loads it and then
-// applied to a few sentences.
+// The rule files of phrasing and prosody: the phrasing stage's rules, and those of Mandarin that
+// keep a word with the next one in a phrase and that join characters into prosodic words. Each is
+// loaded where the engine loads it and then applied to a few sentences.
 #include "datakit/classifiers/crf_writer.h"
 #include "datakit/objects/block_stream.h"
 #include "datakit/prosody/mandarin_writers.h"
 #include "fe/prosody/prosodic_words/fe_pw.h"
 #include "fe/prosody/weak_phrasing/weak_phrasing.h"
 #include "fuzz/target.h"
+#include "tests/fe/prosody/pandp/pandp_fixture.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/stage_harness.h"
 
@@ -101,8 +102,38 @@ Target ProsodicWordRulesTarget() {
       }};
 }
 
+// The phrasing stage with its rules from the input, on two tagged sentences.
+Target PandPTarget() {
+  const auto seeds = [] {
+    datakit::PandPFile tree = test::EnglishRules();
+    tree.use_tree = true;
+    return std::vector<Bytes>{datakit::WritePandP(test::EnglishRules()), datakit::WritePandP(tree),
+                              datakit::WritePandP(datakit::PandPFile{})};
+  };
+  return {
+      "pandp", seeds, [](ByteSpan input) {
+        test::StageHarness harness;
+        SetParameters(harness.params(), {{kVoiceParameter, "Ann"}, {kFeCfgParameter, "std"}});
+        harness.AddData("pandp/enu", input);
+        test::TestDictionaries dictionaries(harness, {});
+        test::TestRules rules(harness, "layers 3");
+        if (harness.AddStage(tts_kx_fe_phrasing_GetInterface).failed() || harness.Start().failed())
+          return;
+        for (const char* sentence :
+             {"Well,/UH/O the/DT/B-NP/S_CLASS:news wa-ter/NN/I-NP walk/VB/I-NP has/VB/B-VP "
+              "o-pened/VB/I-VP a/DT/B-NP new/JJ/I-NP path?/NN/I-NP",
+              "on/IN/O <date the/DT 3rd/NN May/NN > is/AUX/B-VP that/WP Smith/NNP/I-NP/"
+              "S_NAME:x"}) {
+          test::WriteSentence(harness.sentence(), test::Tagged(sentence));
+          ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
+          harness.Process(result).Ignore();
+        }
+        harness.CloseStages();
+      }};
+}
+
 const Registration kRegistration([] {
-  return Targets{PhrasingRulesTarget(), ProsodicWordRulesTarget()};
+  return Targets{PandPTarget(), PhrasingRulesTarget(), ProsodicWordRulesTarget()};
 });
 
 }  // namespace

@@ -1,7 +1,14 @@
 // What can be fuzzed. A target loads its input as one kind of untrusted data and then uses it the
 // way the engine does; a crash, a hang, a leak or a failed assertion is a finding.
 //
-// Each file holds the targets of one part of the engine and registers them as it ends:
+// Each file holds the targets of one part of the engine and registers them as it ends. A new target
+// goes in the file of what it exercises: engine_targets.cpp a whole install (text, headers, files
+// of the sample install); store_targets.cpp the containers of other data; analyser_word_targets.cpp
+// and analyser_sentence_targets.cpp the analyser's knowledge; word_parser_targets.cpp the word
+// parsers and their dictionaries; front_end_targets.cpp the generic classifiers, prompt databases
+// and identification tables; stage_model_targets.cpp a classifier model as one stage reads it;
+// prosody_rule_targets.cpp phrasing and prosody rules; cross_language_targets.cpp foreign phonemes
+// and nested front ends; speech_targets.cpp speech data and audio that the sample install lacks.
 //
 //   Target CrfTarget() {
 //     const auto seeds = [] { return std::vector<Bytes>{datakit::WriteCrf(...)}; };
