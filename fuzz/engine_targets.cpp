@@ -34,10 +34,9 @@ constexpr std::u16string_view kTexts[] = {
     u"\x1b\\tn=spell\\abc\x1b\\tn=normal\\ \x1b/+h@.'lo&U\x1b/+ \x1b\\eos=1\\\x1b\\lang=enu\\at "
     u"5:30.",
     u"\x1b\\readmode=word\\a b\n\n\x1b\\voice=Lark\\c \x1b\\audio=\"x.wav\"\\ \x1b\\rst\\",
-    u"\x1b\\wait=3\\\x1b\\spell=120\\\x1b\\tn=spell\\IBM\x1b\\tn=normal\\. "
-    u"\x1b\\toi=xts\\hE\"lo\x1b\\toi=orth\\ \x1b\\para\\\x1b\\mw\\New York\x1b\\mw\\ "
-    u"\x1b/>ni3 hao3\x1b/> \x1b/^kitAb\x1b/^ "
-    u"\x1b\\audio=\"x-kalimorix-speechbase://synth/finch/full/vssq5/16#3\"\\end.",
+    u"\x1b\\audio=\"x-kalimorix-speechbase://synth/finch/full/vssq5/16#3\"\\\x1b\\wait=3\\"
+    u"\x1b\\spell=120\\\x1b\\tn=spell\\IBM\x1b\\tn=normal\\. \x1b\\toi=xts\\hE\"lo\x1b\\toi=orth\\ "
+    u"\x1b\\para\\\x1b\\mw\\New York\x1b\\mw\\ \x1b/>ni3 hao3\x1b/> \x1b/^kitAb\x1b/^ end.",
 };
 
 Bytes Utf8Of(std::u16string_view text) {
