@@ -1,4 +1,6 @@
 // Text, headers, resources and the files of the sample install, each through a whole request.
+#include <numeric>
+
 #include "common/base/byte_reader.h"
 #include "common/text/utf8_convert.h"
 #include "datakit/prompts/apdb_writer.h"
@@ -32,6 +34,9 @@ constexpr std::u16string_view kTexts[] = {
     u"\x1b\\tn=spell\\abc\x1b\\tn=normal\\ \x1b/+h@.'lo&U\x1b/+ \x1b\\eos=1\\\x1b\\lang=enu\\at "
     u"5:30.",
     u"\x1b\\readmode=word\\a b\n\n\x1b\\voice=Lark\\c \x1b\\audio=\"x.wav\"\\ \x1b\\rst\\",
+    u"\x1b\\audio=\"x-kalimorix-speechbase://synth/finch/full/vssq5/16#3\"\\\x1b\\wait=3\\"
+    u"\x1b\\spell=120\\\x1b\\tn=spell\\IBM\x1b\\tn=normal\\. \x1b\\toi=xts\\hE\"lo\x1b\\toi=orth\\ "
+    u"\x1b\\para\\\x1b\\mw\\New York\x1b\\mw\\ \x1b/>ni3 hao3\x1b/> \x1b/^kitAb\x1b/^ end.",
 };
 
 Bytes Utf8Of(std::u16string_view text) {
@@ -43,15 +48,22 @@ Bytes Utf8Of(std::u16string_view text) {
 
 Bytes Utf16Of(std::u16string_view text) { return datakit::ByteWriter().Array<u16>(text).Take(); }
 
-std::string MuteHeader() {
-  return samples::DescribePipeline({kMuteVoice, "female", "none", 16000, {"fe/fe_deinitlingdb"}})
-      .Text();
+datakit::HeaderWriter MutePipeline() {
+  return samples::DescribePipeline({kMuteVoice, "female", "none", 16000, {"fe/fe_deinitlingdb"}});
 }
+
+std::string MuteHeader() { return MutePipeline().Text(); }
+
+constexpr const char* kRewritingType = "application/x-kalimorix-rettt+text";
+const std::string kRewritingFile = "rewriting.txt";
+const std::string kRewritingRules =
+    "[header]\nlanguage = *\ncharset = \"utf-8\"\n[data]\n/(\\d+)rd/i --> \"$1\\x20th\"\n";
 
 test::SampleInstall& Install() {
   static test::SampleInstall& install = *[] {
     auto* loaded = new test::SampleInstall;
     loaded->broker_text += MuteHeader();
+    loaded->AddFile(kRewritingFile, ToBytes(kRewritingRules));
     return loaded;
   }();
   return install;
@@ -62,7 +74,9 @@ template <class Use>
 void WithVoice(const std::string& voice, Use use) {
   {
     Speaker speaker(Install());
+    // Each request is cut to as many buffers.
     speaker.on_message = [buffers = 0](KX_CALLBACKMSG& message) mutable {
+      if (message.id == KX_MSG_BEGINPROCESS) buffers = 0;
       return message.id == KX_MSG_OUTBUFREQ && ++buffers > kMaxBuffers ? KX_E_STOPPED : KX_OK;
     };
     if (speaker.Select(voice).ok()) use(speaker);
@@ -90,24 +104,121 @@ Target TextTarget(std::string name, const std::string& voice, u16 encoding) {
           }};
 }
 
+// Every query that reads the headers, for every language and voice that they list.
+void QueryHeaders(KX_HCLASS engine) {
+  constexpr u16 kRoom = 8;
+  KX_LANGUAGE languages[kRoom];
+  u16 language_count = kRoom;
+  const KX_ERROR listed = kx_ttsGetLanguageList(engine, languages, &language_count);
+  if (listed != KX_OK && listed != KX_E_NO_ROOM) return;
+  for (const KX_LANGUAGE& language : std::span(languages, std::min(language_count, kRoom))) {
+    char xts[KX_TEXT_SIZE];
+    KX_CLMINFO clm;
+    kx_ttsGetXtsInfo(engine, language.name, 0, xts);
+    kx_ttsGetClmInfo(engine, nullptr, language.id, &clm);
+    KX_VOICEINFO voices[kRoom];
+    u16 voice_count = kRoom;
+    kx_ttsGetVoiceList(engine, language.name, 0, voices, &voice_count);
+    for (const KX_VOICEINFO& voice : std::span(voices, std::min(voice_count, kRoom))) {
+      KX_SPEECHDBINFO databases[kRoom];
+      u16 database_count = kRoom;
+      kx_ttsGetSpeechDBList(engine, nullptr, language.id, voice.voice, databases, &database_count);
+    }
+  }
+}
+
+// The input is the broker text. The Mute voice and one sample voice are spoken where it names them.
 Target HeaderTarget() {
   return {"header",
           [] {
-            return std::vector<Bytes>{ToBytes(MuteHeader()), ToBytes(Install().broker_text)};
+            return std::vector<Bytes>{
+                ToBytes(MuteHeader()),
+                ToBytes(MutePipeline().Resource(kRewritingFile, kRewritingType).Text()),
+                ToBytes(Install().broker_text)};
           },
-          [](ByteSpan text) {
-            Install().broker_text = AsText(text);
-            WithVoice("", [](Speaker& speaker) { speaker.Speak("Hi 2."); });
+          [](ByteSpan input) {
+            const std::string_view text = AsText(input);
+            Install().broker_text = text;
+            {
+              Speaker speaker(Install());
+              if (speaker.Open().ok()) QueryHeaders(speaker.engine());
+            }
+            for (const std::string& voice : {kMuteVoice, std::string("Finch")}) {
+              if (text.find(voice) == std::string_view::npos) continue;
+              WithVoice(voice, [](Speaker& speaker) { speaker.Speak("Hi 3rd 2."); });
+            }
+            EXPECT_EQ(Install().heap.live_blocks(), 0u);
+          }};
+}
+
+// The input is loaded as a resource of the type; then the texts are spoken, and `also`.
+Target ResourceTarget(std::string name, const char* content_type,
+                      std::function<std::vector<Bytes>()> seeds,
+                      const std::string& voice = kMuteVoice, std::string also = "") {
+  return {name, seeds, [=](ByteSpan data) {
+            WithVoice(voice, [&](Speaker& speaker) {
+              if (!speaker.Load(content_type, AsText(data)).ok()) return;
+              SpeakEverything(speaker);
+              if (!also.empty()) speaker.Speak(also);
+            });
           }};
 }
 
 Target ResourceTarget(std::string name, const char* content_type, std::function<Bytes()> seed) {
-  return {name, [seed] { return std::vector<Bytes>{seed()}; },
-          [content_type](ByteSpan data) {
-            WithVoice(kMuteVoice, [&](Speaker& speaker) {
-              if (speaker.Load(content_type, AsText(data)).ok()) SpeakEverything(speaker);
-            });
-          }};
+  return ResourceTarget(name, content_type, [seed] { return std::vector<Bytes>{seed()}; });
+}
+
+// A database of two prompts in two groups, one of them recorded.
+datakit::ApdbSpec PlainPrompts(const std::string& voice) {
+  datakit::ApdbPrompt paid{.name = "paid",
+                           .user_norm = "paid",
+                           .system_norm = "paid",
+                           .words = {{"pEd", {1, 2, 3, 4, 5, 6}}}};
+  datakit::ApdbPrompt two{.name = "two",
+                          .user_norm = "two three",
+                          .system_norm = "two three",
+                          .words = {{"tu", {7, 8, 9, 10}}, {"Tri", {1, 2, 3, 4, 5, 6}}}};
+  return {.attributes = {{"Lng", "ENU"},
+                         {"Voice", voice},
+                         {"Domain", "d"},
+                         {"AllPunctuation", ".,?!"},
+                         {"PhrasePunctuation", ","},
+                         {"OriOrth", ""}},
+          .groups = {{.prompts = {paid, two}}, {.recorded = true, .prompts = {two}}}};
+}
+
+// One with what the plain one lacks: conditions on the context, phoneme groups, value columns and
+// a group for a kind of normalisation, with an alias.
+datakit::ApdbSpec RichPrompts(const std::string& voice) {
+  datakit::ApdbPrompt prompt{.name = "hi",
+                             .user_norm = "hello there",
+                             .system_norm = "hello there",
+                             .alignment = std::vector<u8>{1}};
+  prompt.words = {{.text = "h", .unit_ids = {1, 2}, .values = {3, 1}}, {.text = "D"}};
+  return {.attributes = {{"Lng", "ENU"},
+                         {"Voice", voice},
+                         {"Domain", "d"},
+                         {"AllPunctuation", ".,"},
+                         {"OriOrth", ""},
+                         {"IdxU8V:WordPrm", "0"},
+                         {"IdxU8V:PhrsBnd", "1"}},
+          .phoneme_groups = {{1, "a b"}},
+          .groups = {{.prompts = {prompt}}, {.tn_type = "date", .prompts = {prompt}}},
+          .tn_aliases = {{"day", "date"}},
+          .value_columns = 2};
+}
+
+// Prompts are only used by the voice that the database names, and by its back end.
+Target PromptTarget(std::string name, const std::string& voice) {
+  return ResourceTarget(
+      name, "application/x-kalimorix-activeprompt-db;mode=automatic;uriprefix=x/",
+      [voice] {
+        return std::vector<Bytes>{datakit::WriteApdb(PlainPrompts(voice)),
+                                  datakit::WriteApdb(RichPrompts(voice))};
+      },
+      voice,
+      "\x1b\\domain=d\\Hello there, he paid two three. \x1b\\prompt=d::two\\ "
+      "\x1b\\prompt=d::hi\\ on the 3rd of May.");
 }
 
 // A file that the text has inserted into the speech of the voice.
@@ -126,10 +237,6 @@ Target AudioTarget(const std::string& name, const std::string& extension, Bytes 
 std::vector<Target> AudioTargets() {
   constexpr u32 kHertz = 16000;
   const std::vector<i16> clip(400, 1000);
-  datakit::RiffWriter wav("WAVE", {.version = ""});
-  wav.Chunk("fmt ",
-            datakit::ByteWriter().U16(1).U16(1).U32(kHertz).U32(2 * kHertz).U16(2).U16(16).Take());
-  wav.Chunk("data", datakit::ByteWriter().Array<i16>(clip).Take());
   datakit::AuFile au{.sample_rate = kHertz};
   for (const i16 sample : clip) au.data.insert(au.data.end(), {u8(sample >> 8), u8(sample)});
   // The CELP decoder is for 22050 Hz, the rate of Wren.
@@ -138,7 +245,7 @@ std::vector<Target> AudioTargets() {
   while (frames.size() < 8) frames.push_back(random.Frame(1, 1));
   const datakit::ChunkedAudioContainer celp{
       .sample_count = 1000, .speech = datakit::Pack155mrf22(random.Codebooks(), frames)};
-  return {AudioTarget("audio_wav", "wav", wav.Finish()),
+  return {AudioTarget("audio_wav", "wav", datakit::WriteWav(clip, {.rate = kHertz})),
           // A file with a header is taken whatever its encoding; ".au" has no content type.
           AudioTarget("audio_au", "ulaw", datakit::WriteAu(au)),
           AudioTarget("audio_osa", "osa",
@@ -169,6 +276,23 @@ std::string VoiceThatReads(std::string_view broker_id) {
   return broker_id.starts_with("synth") ? "Lark" : kMuteVoice;
 }
 
+// Speaks, then asks the mouth position of each phoneme spoken and of every small id, since with
+// the Mute voice no phoneme is spoken.
+void SpeakWithLips(Speaker& speaker) {
+  constexpr u16 kSmallIds = 256;
+  std::vector<u16> ids(kSmallIds);
+  std::iota(ids.begin(), ids.end(), u16(0));
+  for (const std::u16string_view text : std::span(kTexts).first(3)) {
+    for (const test::SpokenMarker& marker :
+         speaker.Speak(AsText(Utf8Of(text))).MarkersOf(KX_MRK_PHONEME))
+      ids.push_back(u16(marker.value));
+  }
+  for (const u16 id : ids) {
+    KX_LIPSYNC lips;
+    kx_ttsGetLipSyncInfo(speaker.instance(), id, &lips);
+  }
+}
+
 Target FileTarget(const std::string& broker_id) {
   std::string name = "file_" + broker_id;
   std::replace(name.begin(), name.end(), '/', '_');
@@ -177,7 +301,10 @@ Target FileTarget(const std::string& broker_id) {
   return {name, [=] { return std::vector<Bytes>{whole ? file : Bytes(kChangeSize, 0xa5)}; },
           [=](ByteSpan input) {
             Install().AddFile(broker_id, whole ? input : Changed(file, input));
-            WithVoice(VoiceThatReads(broker_id), SpeakEverything);
+            if (broker_id.starts_with("phonmap"))
+              WithVoice("Finch", SpeakWithLips);
+            else
+              WithVoice(VoiceThatReads(broker_id), SpeakEverything);
           }};
 }
 
@@ -186,32 +313,9 @@ Targets EngineTargets() {
       TextTarget("text_utf8", kMuteVoice, KX_CHAR_UTF8),
       TextTarget("text_utf16", kMuteVoice, KX_CHAR_UTF16),
       HeaderTarget(),
-      ResourceTarget("rewriting_text", "application/x-kalimorix-rettt+text",
-                     [] {
-                       return ToBytes(
-                           "[header]\nlanguage = *\ncharset = \"utf-8\"\n[data]\n/(\\d+)rd/i --> "
-                           "\"$1\\x20th\"\n");
-                     }),
-      ResourceTarget(
-          "prompts", "application/x-kalimorix-activeprompt-db;mode=automatic;uriprefix=x/",
-          [] {
-            datakit::ApdbPrompt paid{.name = "paid",
-                                     .user_norm = "paid",
-                                     .system_norm = "paid",
-                                     .words = {{"pEd", {1, 2, 3, 4, 5, 6}}}};
-            datakit::ApdbPrompt two{.name = "two",
-                                    .user_norm = "two three",
-                                    .system_norm = "two three",
-                                    .words = {{"tu", {7, 8, 9, 10}}, {"Tri", {1, 2, 3, 4, 5, 6}}}};
-            return datakit::WriteApdb(
-                {.attributes = {{"Lng", "ENU"},
-                                {"Voice", kMuteVoice},
-                                {"Domain", "d"},
-                                {"AllPunctuation", ".,?!"},
-                                {"PhrasePunctuation", ","},
-                                {"OriOrth", ""}},
-                 .groups = {{.prompts = {paid, two}}, {.recorded = true, .prompts = {two}}}});
-          }),
+      ResourceTarget("rewriting_text", kRewritingType, [] { return ToBytes(kRewritingRules); }),
+      PromptTarget("prompts", "Finch"),
+      PromptTarget("prompts_Lark", "Lark"),
       ResourceTarget("rewriting_binary", "application/x-kalimorix-rettt+bin",
                      [] {
                        return datakit::WriteRewriteRules(

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "datakit/riff_writer.h"
+
 namespace kx::datakit {
 namespace {
 
@@ -11,6 +13,29 @@ constexpr std::size_t kAuAnnotationAlignment = 8;
 void BigEndianU32(ByteWriter& out, std::uint32_t value) { out.U32(__builtin_bswap32(value)); }
 
 }  // namespace
+
+Bytes WriteWavFormat(const WavFormat& format) {
+  const std::uint32_t block = format.channels * format.bits / 8;
+  return ByteWriter()
+      .U16(format.tag)
+      .U16(format.channels)
+      .U32(format.rate)
+      .U32(format.rate * block)
+      .U16(std::uint16_t(block))
+      .U16(format.bits)
+      .Take();
+}
+
+Bytes WriteWav(const std::vector<std::pair<std::string, Bytes>>& chunks) {
+  RiffWriter riff("WAVE", {.version = ""});
+  for (const auto& [id, content] : chunks) riff.Chunk(id, content);
+  return riff.Finish();
+}
+
+Bytes WriteWav(const std::vector<std::int16_t>& samples, const WavFormat& format) {
+  return WriteWav({{"fmt ", WriteWavFormat(format)},
+                   {"data", ByteWriter().Array<std::int16_t>(samples).Take()}});
+}
 
 Bytes WriteAu(const AuFile& file) {
   const std::size_t padding =

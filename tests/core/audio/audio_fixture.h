@@ -7,7 +7,7 @@
 #include "be/synth/font/lookups.h"
 #include "common/inet/inet.h"
 #include "core/audio/fetch/audiofetch.h"
-#include "datakit/riff_writer.h"
+#include "datakit/speech/audio_file_writer.h"
 #include "tests/support/signals.h"
 #include "tests/support/stage_harness.h"
 
@@ -19,26 +19,14 @@ inline constexpr u32 kBadAudio = 0x87402004;
 
 inline Bytes BytesOf(const Pcm& pcm) { return datakit::ByteWriter().Array<i16>(pcm).Take(); }
 
-struct WavFormat {
-  int tag = 1;
-  int channels = 1;
-  int rate = 8000;
-  int bits = 16;
-
-  Bytes Write() const {
-    datakit::ByteWriter out;
-    return out.U16(tag).U16(channels).U32(rate).U32(rate * bits / 8).U16(bits / 8).U16(bits).Take();
-  }
-};
+using datakit::WavFormat;
 
 inline Bytes WavOf(const std::vector<std::pair<std::string, Bytes>>& chunks) {
-  datakit::RiffWriter riff("WAVE", {.version = ""});
-  for (const auto& [id, content] : chunks) riff.Chunk(id, content);
-  return riff.Finish();
+  return datakit::WriteWav(chunks);
 }
 
 inline Bytes Wav(const Pcm& pcm, const WavFormat& format = {}) {
-  return WavOf({{"fmt ", format.Write()}, {"data", BytesOf(pcm)}});
+  return datakit::WriteWav(pcm, format);
 }
 
 // The engine runs at 8000 Hz.

@@ -121,7 +121,7 @@ TEST_F(AudioFiles, WavRefusals) {
                                   {147, Wav({1}, {.tag = 7, .rate = 16000, .bits = 8})},
                                   {148, Wav({1}, {.tag = 3})},
                                   {149, WavOf({{"data", {1, 2}}})},
-                                  {150, WavOf({{"fmt ", WavFormat{}.Write()}})}});
+                                  {150, WavOf({{"fmt ", datakit::WriteWavFormat({})}})}});
 }
 
 TEST_F(AudioFiles, WavJoinsUpToAHundredDataChunks) {
@@ -131,7 +131,7 @@ TEST_F(AudioFiles, WavJoinsUpToAHundredDataChunks) {
     chunks.push_back({"data", {i}});
     all.push_back(i);
   }
-  chunks.push_back({"fmt ", WavFormat{}.Write()});
+  chunks.push_back({"fmt ", datakit::WriteWavFormat({})});
   ASSERT_OK(Convert(tts_kx_Wav2PCM, WavOf(chunks)));
   EXPECT_EQ(Samples(), all);
   chunks.push_back({"data", {1}});
