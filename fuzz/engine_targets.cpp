@@ -9,6 +9,7 @@
 #include "datakit/speech/audio_file_writer.h"
 #include "datakit/speech/celp_packer.h"
 #include "datakit/speech/vssq5_encoder.h"
+#include "fuzz/prompt_seeds.h"
 #include "fuzz/target.h"
 #include "samples/data/install/pipeline.h"
 #include "tests/be/synth/decoders/celp_reference.h"
@@ -187,34 +188,13 @@ datakit::ApdbSpec PlainPrompts(const std::string& voice) {
           .groups = {{.prompts = {paid, two}}, {.recorded = true, .prompts = {two}}}};
 }
 
-// One with what the plain one lacks: conditions on the context, phoneme groups, value columns and
-// a group for a kind of normalisation, with an alias.
-datakit::ApdbSpec RichPrompts(const std::string& voice) {
-  datakit::ApdbPrompt prompt{.name = "hi",
-                             .user_norm = "hello there",
-                             .system_norm = "hello there",
-                             .alignment = std::vector<u8>{1}};
-  prompt.words = {{.text = "h", .unit_ids = {1, 2}, .values = {3, 1}}, {.text = "D"}};
-  return {.attributes = {{"Lng", "ENU"},
-                         {"Voice", voice},
-                         {"Domain", "d"},
-                         {"AllPunctuation", ".,"},
-                         {"OriOrth", ""},
-                         {"IdxU8V:WordPrm", "0"},
-                         {"IdxU8V:PhrsBnd", "1"}},
-          .phoneme_groups = {{1, "a b"}},
-          .groups = {{.prompts = {prompt}}, {.tn_type = "date", .prompts = {prompt}}},
-          .tn_aliases = {{"day", "date"}},
-          .value_columns = 2};
-}
-
 // Prompts are only used by the voice that the database names, and by its back end.
 Target PromptTarget(std::string name, const std::string& voice) {
   return ResourceTarget(
       name, "application/x-kalimorix-activeprompt-db;mode=automatic;uriprefix=x/",
       [voice] {
         return std::vector<Bytes>{datakit::WriteApdb(PlainPrompts(voice)),
-                                  datakit::WriteApdb(RichPrompts(voice))};
+                                  datakit::WriteApdb(RichPrompts("ENU", voice))};
       },
       voice,
       "\x1b\\domain=d\\Hello there, he paid two three. \x1b\\prompt=d::two\\ "

@@ -8,6 +8,7 @@
 #include "fe/core/igtree/igtree.h"
 #include "fe/multilingual/lid/identifier.h"
 #include "fe/prompts/matcher.h"
+#include "fuzz/prompt_seeds.h"
 #include "fuzz/target.h"
 #include "tests/support/dictionary/test_dictionaries.h"
 #include "tests/support/stage_harness.h"
@@ -65,26 +66,7 @@ Target CrfTarget() {
 
 // An active-prompt database, opened and matched in the text as written.
 Target PromptDatabaseTarget() {
-  const auto seeds = [] {
-    datakit::ApdbPrompt prompt{.name = "hi",
-                               .user_norm = "hello there",
-                               .system_norm = "hello there",
-                               .alignment = std::vector<u8>{1}};
-    prompt.words = {{.text = "h", .unit_ids = {1, 2}, .values = {3, 1}}, {.text = "D"}};
-    datakit::ApdbSpec spec{
-        .attributes = {{"Lng", "eng"},
-                       {"Voice", "v"},
-                       {"Domain", "d"},
-                       {"AllPunctuation", ".,"},
-                       {"OriOrth", ""},
-                       {"IdxU8V:WordPrm", "0"},
-                       {"IdxU8V:PhrsBnd", "1"}},
-        .phoneme_groups = {{1, "a b"}},
-        .groups = {{.prompts = {prompt}}, {.tn_type = "date", .prompts = {prompt}}},
-        .tn_aliases = {{"day", "date"}},
-        .value_columns = 2};
-    return std::vector<Bytes>{datakit::WriteApdb(spec)};
-  };
+  const auto seeds = [] { return std::vector<Bytes>{datakit::WriteApdb(RichPrompts("eng", "v"))}; };
   return {"apdb", seeds, [](ByteSpan input) {
             TestInstall install;
             SetParameters(install.params(), {{kLangCodeParameter, "eng"}, {kVoiceParameter, "v"}});
