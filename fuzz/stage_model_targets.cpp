@@ -3,6 +3,7 @@
 #include "datakit/classifiers/crf_writer.h"
 #include "datakit/classifiers/igtree_writer.h"
 #include "fe/normalise/punctuation/fe_puncsptn.h"
+#include "fe/prosody/common/phrasing.h"
 #include "fe/prosody/document_class/fe_sprop.h"
 #include "fe/prosody/prominence/fe_prmfx.h"
 #include "fuzz/target.h"
@@ -55,7 +56,7 @@ void RunProminence(ByteSpan model) {
   SetParameters(harness.params(), {{kLangCodeParameter, "enu"},
                                    {kVoiceParameter, "Ann"},
                                    {kFeCfgParameter, "std"},
-                                   {"prmigactive", "1"}});
+                                   {prosody::kProminenceActiveParameter, "1"}});
   harness.AddData("clc/enu/ann/std", datakit::WriteArchive({Member("igtree", model)}));
   if (harness.AddStage(tts_kx_fe_prmfx_GetInterface).ok() && harness.Start().ok()) {
     Run(harness, {.words = {{WORD_PHRASE, "the"},
@@ -75,10 +76,9 @@ void RunDocumentClass(ByteSpan model) {
   harness.AddData("clc/enu/ann/std",
                   datakit::WriteArchive({Member("crf/dcls/enu/ann/std/default", model)}));
   if (harness.AddStage(tts_kx_fe_sprop_GetInterface).ok()) {
-    constexpr u32 kLength = 44;
-    harness
-        .RunText("Once upon a time the world was new. The end.",
-                 {{.type = MARKER_SYNC, .ref_len = kLength, .cur_len = kLength}})
+    constexpr std::string_view kText = "Once upon a time the world was new. The end.";
+    constexpr u32 kLength = kText.size();
+    harness.RunText(kText, {{.type = MARKER_SYNC, .ref_len = kLength, .cur_len = kLength}})
         .Ignore();
   }
   harness.CloseStages();
