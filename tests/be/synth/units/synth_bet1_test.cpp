@@ -385,6 +385,48 @@ TEST_F(SynthTest, PsolaChangesThePitchAndKeepsTheLength) {
   EXPECT_EQ(TrySpeak(block), 0x81002012);
 }
 
+// Floating-point model of a steady tone re-spaced to periods of `length`: behind each output mark
+// the source period falls away over at most its own length, and before the next one the speech
+// before a source mark rises over the whole new length. Gives the quietest 30 samples, in dB.
+double QuietestOfModel(const Pcm& tone, i32 period, i32 length) {
+  const i32 falling = std::min(length, period);
+  const i32 mark = 10 * period, next_mark = 14 * period;
+  std::vector<double> out(size_t(3 * length));
+  for (i32 copy = 0; copy < 3; ++copy) {
+    for (i32 k = 0; k < length; ++k) {
+      const double rise = (1 - std::cos(std::numbers::pi * k / length)) / 2;
+      double sum = tone[size_t(next_mark - length + k)] * rise;
+      if (k < falling) {
+        sum += tone[size_t(mark + k)] * (1 + std::cos(std::numbers::pi * k / falling)) / 2;
+      }
+      out[size_t(copy * length + k)] = sum;
+    }
+  }
+  double quietest = INFINITY;
+  for (size_t at = size_t(length); at < size_t(2 * length); ++at) {
+    double energy = 0;
+    for (size_t i = at; i < at + 30; ++i) energy += out[i] * out[i];
+    quietest = std::min(quietest, std::sqrt(energy / 30));
+  }
+  return Db(quietest / Rms(Part(tone, 0, period)));
+}
+
+TEST_F(SynthTest, PsolaWindowsLengthenedPeriodsAsTheModelDoes) {
+  ASSERT_OK(OpenPsola());
+  for (const int pitch : {50, 60, 75, 100, 140, 200}) {
+    SCOPED_TRACE(pitch);
+    Set({{"pitch", std::to_string(pitch)}});
+    const Pcm pcm = Speak(kSentence).pcm;
+    double quietest = INFINITY;
+    for (size_t at = 600; at + 600 < pcm.size(); ++at) {
+      quietest = std::min(quietest, Rms(Part(pcm, at, 30)));
+    }
+    const i32 length = i32(std::lround(kPeriod * 100.0 / pitch));
+    EXPECT_NEAR(Db(quietest / Rms(Part(tone_, 0, kPeriod))),
+                QuietestOfModel(tone_, kPeriod, length), 1.5);
+  }
+}
+
 TEST_F(SynthTest, PsolaScalesPausesAndMirrorsRepeatedNoise) {
   ASSERT_OK(OpenPsola(PitchMarks(0)));
   Set({{"rate", "50"}, {"pitch", "200"}});
