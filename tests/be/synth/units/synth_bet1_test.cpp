@@ -127,6 +127,17 @@ TEST_F(SynthTest, CutsOfAToneJoinWithoutStepOrDip) {
   EXPECT_EQ(spoken.MarkerText(), "#abcde#");
 }
 
+TEST_F(SynthTest, ABlockCutMidSpeechSoundsAsTheWholeSentence) {
+  ASSERT_OK(Open(Font(tone_)));
+  const Spoken whole = Speak(kSentence);
+  const Spoken cut =
+      SpeakInTwoBlocks({{'#', 0}, {'a', 2}, {'b', 4}}, {{'b', 4}, {'c', 6}, {'#', 8}});
+  EXPECT_EQ(cut.MarkerText(), whole.MarkerText());
+  ASSERT_NEAR(cut.pcm.size(), whole.pcm.size(), 4);
+  EXPECT_GT(SnrDb(Part(whole.pcm, 100, 5 * kUnit), Part(cut.pcm, 100, 5 * kUnit)), 25);
+  EXPECT_EQ(LargestStep(cut.pcm), LargestStep(whole.pcm));
+}
+
 TEST_F(SynthTest, AClosureFadesOutAndItsBurstFadesIn) {
   ASSERT_OK(Open(Font(tone_)));
   const Pcm whole = Speak({{'#', 0}, {'a', 2}, {'t', 4}, {'#', 6}}).pcm;
