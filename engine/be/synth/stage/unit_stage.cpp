@@ -15,6 +15,8 @@ ErrorCode UnitStage::ObjOpen(SafeHandle class_handle) {
 ErrorCode UnitStage::ObjReopen() {
   mrblstring chosen(heap());
   ErrorCode result = ChooseVoice(broker_string_, chosen);
+  // Want of memory says nothing about the voice, which stays.
+  if (result.Is(Reason::kOutOfMemory)) return result;
   if (result.ok() && chosen == broker_string_) return kOk;
   broker_string_.Clear();
   CloseVoice();

@@ -503,6 +503,18 @@ TEST_F(SynthTest, ReopenFollowsTheParameters) {
   EXPECT_EQ(Reopen(), 0x81002001);
 }
 
+TEST_F(SynthTest, WantOfMemoryInChoosingTheVoiceKeepsIt) {
+  ASSERT_OK(Open(Font(tone_)));
+  const Pcm plain = Speak(kSentence).pcm;
+  for (size_t n = 1;; ++n) {
+    harness_.heap.FailAllocation(n);
+    const ErrorCode result = Reopen();
+    if (!harness_.heap.has_failed()) break;
+    EXPECT_EQ(result, 0x8100200a) << n;
+    EXPECT_EQ(Speak(kSentence).pcm, plain) << n;
+  }
+}
+
 TEST_F(SynthTest, AddonsAreNumberedBehindTheVoice) {
   harness_.AddData("synth/a/full/vssq5/22", WriteVoiceFont(Font(Voiced(tone_.size(), 22050, 175))));
   harness_.AddData("synth/b/full/vssq5/22", WriteVoiceFont(Font(Voiced(tone_.size(), 22050, 210))));
