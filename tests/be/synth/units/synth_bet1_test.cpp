@@ -323,7 +323,8 @@ TEST_P(JoinerTest, OddBlocksLoseNoMarker) {
 TEST_P(JoinerTest, BadInputAndAFailingSinkAreFailures) {
   const Pcm expected = Speak(kSentence).pcm;
   EXPECT_EQ(TrySpeak({{'#', 0}, {'a', kUnits}, {'#', 8}}), 0x81002007);
-  for (const char* layer : {kUsPhonemesContentType, kUsIdsContentType, kTargF0ContentType}) {
+  for (const char* layer : {kUsPhonemesContentType, kUsIdsContentType, kTargF0ContentType,
+                            kUsMarkersContentType, kUsPlosivesContentType, kUsDursContentType}) {
     ASSERT_OK(Start());
     ASSERT_OK(Feed(kSentence));
     ASSERT_OK(harness_.Feed<u32>({0x01010101}, layer));
@@ -338,9 +339,10 @@ TEST_P(JoinerTest, BadInputAndAFailingSinkAreFailures) {
   EXPECT_EQ(Speak(kSentence).pcm, expected);
 
   // Markers that the counts promise and the stream lacks.
+  SelectedBlock promising = kSentence;
+  promising[0].marker_count = 3;
   ASSERT_OK(Start());
-  ASSERT_OK(harness_.Feed<u8>({3}, kUsMarkersContentType));
-  ASSERT_OK(Feed(kSentence));
+  ASSERT_OK(Feed(promising));
   ASSERT_OK(Process());
   EXPECT_EQ(Take().MarkerText(), "#abc#");
   EXPECT_TRUE(harness_.log.HasEvent(45000));
