@@ -43,8 +43,8 @@ ErrorCode UnitStage::Process(SafeHandle, ProcessResult& result) {
 ErrorCode UnitStage::SpeakBlock() {
   ClientBuffer out(head(), *this, block_.markers);
   KX_TRY(out.Begin());
-  KX_TRY(has_phonemes() ? SpeakPhonemes(block_, out) : SpeakPauses(out));
-  return out.Finish();
+  const ErrorCode spoken = has_phonemes() ? SpeakPhonemes(block_, out) : SpeakPauses(out);
+  return spoken.ok() ? out.Finish() : out.FinishAfter(spoken);
 }
 
 i64 UnitStage::SamplesOfPause(u32 ms) const {

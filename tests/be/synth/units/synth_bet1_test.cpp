@@ -299,6 +299,21 @@ TEST_P(JoinerTest, MarkersWithoutPhonemesGiveTheirPauses) {
   EXPECT_EQ(Process(), 0x8100200f);
 }
 
+TEST_P(JoinerTest, AFailedMarkerHandsOverWhatCameBefore) {
+  ASSERT_OK(Start());
+  ASSERT_OK(
+      harness_.FeedMarkers({Marker(MARKER_INSERT_PAUSE, 100), Marker(MARKER_SYNC),
+                            Marker(MARKER_SET_WAIT_FACTOR, 12), Marker(MARKER_INSERT_PAUSE, 100)}));
+  EXPECT_EQ(Process(), 0x8100200f);
+  const Spoken spoken = Take();
+  // The markers behind the failed one go out, but are not acted on. Those at the end of a block
+  // fall on its last sample.
+  EXPECT_EQ(spoken.pcm, Pcm(2205));
+  EXPECT_THAT(spoken.PositionsOf(MARKER_INSERT_PAUSE), ElementsAre(0, 2204));
+  EXPECT_THAT(spoken.PositionsOf(MARKER_SYNC), ElementsAre(2204));
+  EXPECT_THAT(spoken.PositionsOf(MARKER_SET_WAIT_FACTOR), ElementsAre(2204));
+}
+
 TEST_P(JoinerTest, OddBlocksLoseNoMarker) {
   const Spoken lone = Speak({{'a', 2, 0, {Marker(MARKER_SYNC)}}});
   EXPECT_THAT(lone.pcm, ElementsAre());
@@ -394,8 +409,13 @@ TEST_F(SynthTest, PsolaChangesThePitchAndKeepsTheLength) {
   expect_period(block, 122);
 
   EXPECT_EQ(params().ParamSetUInt("pitch", 201), 0x8100200f);
-  block[2].pitch = {0, 1000};
+  block[3].pitch = {0, 1000};
   EXPECT_EQ(TrySpeak(block), 0x81002012);
+  // What was spoken before goes out.
+  const Spoken spoken = Take();
+  EXPECT_GT(spoken.pcm.size(), 2 * kUnit);
+  EXPECT_EQ(spoken.MarkerText(), "#abc#");
+  EXPECT_THAT(spoken.PositionsOf(MARKER_PHONEME), Each(testing::Le(spoken.pcm.size())));
 }
 
 // Floating-point model of a steady tone re-spaced to periods of `length`: behind each output mark
