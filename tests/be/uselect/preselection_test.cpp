@@ -264,6 +264,18 @@ TEST(FlatSearchTest, PrefilterAppliesOnlyWhenEnoughUnitsPass) {
     search.SetSentence("ta")[1].syllable = {{'t', 'a'}, '#', '#', 't', 'a'};
     EXPECT_EQ(search.Preselect(2), kept) << mode << " " << candidates << " " << context_mode;
   }
+
+  // Only the outer neighbour counts the units that online reduction leaves out; by sentence type
+  // the search restricts as if they were there.
+  voice.settings[kMaxCandidates] = 2;
+  voice.settings[kProsodicContextMode] = 1;
+  for (const auto& [mode, kept] : {std::pair<u32, Ids>{1, {0, 4}}, {2, {4}}, {3, {4}}}) {
+    voice.settings[kPrefilterMode] = mode;
+    Search search(voice);
+    search.SetSentence("ta")[1].syllable = {{'t', 'a'}, '#', '#', 't', 'a'};
+    ASSERT_OK(search.settings.reduction.Assign(datakit::Bytes{0, 255, 255, 255, 0}));
+    EXPECT_EQ(search.Preselect(2), kept) << mode;
+  }
 }
 
 TEST(FlatSearchTest, UnitsOfTheSameSyllableAreListedASecondTime) {
