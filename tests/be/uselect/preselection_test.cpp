@@ -378,5 +378,21 @@ TEST(CascadeTest, CarriesCandidatesAlongTheirRecordings) {
   EXPECT_THAT(search.Preselect(2, Pass::kBackward), ElementsAre());
 }
 
+TEST(CascadeTest, OneCandidateIsKeptAndCarriedWhereNoneIsFound) {
+  UselVoiceSpec voice = VoiceOfCosts({2, 3, 1});
+  for (size_t unit = 0; unit < 3; ++unit) voice.units[unit].previous = 't';
+  voice.units[1].symbol = voice.units[2].symbol = 't';
+  voice.units[1].successor = 2;
+  voice.settings[kRangesByContext] = voice.settings[kSecondPass] = 1;
+  voice.settings[kMaxCandidates] = 1;
+  Search search(voice);
+  search.SetSentence("ta");
+  AddCandidate(search, search.earlier, 1);
+  // Half of one candidate would be none, and a position without candidates fails the sentence.
+  EXPECT_THAT(search.Preselect(2, Pass::kPlain), ElementsAre(0));
+  // No right half of "a" is recorded: the list of none is half full, and carries.
+  EXPECT_THAT(search.Preselect(3, Pass::kForward), ElementsAre(2));
+}
+
 }  // namespace
 }  // namespace kx::test
