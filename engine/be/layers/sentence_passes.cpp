@@ -235,8 +235,10 @@ JoinThresholds FindThresholds(PackedArray<u16> first_record, u8 sentence_type,
                               PackedArray<i16> records, std::initializer_list<u8> keys) {
   constexpr size_t kKeysOffset = kDefaultJoinThresholds.size();
   const size_t width = kKeysOffset + keys.size();
-  const size_t end =
-      std::min<size_t>(first_record.GetOr(sentence_type + 1, 0), records.size() / width);
+  const size_t count = records.size() / width;
+  if (sentence_type >= first_record.size()) return kDefaultJoinThresholds;
+  // The run of the last type ends with the records.
+  const size_t end = std::min<size_t>(first_record.GetOr(sentence_type + 1, count), count);
   for (size_t index = first_record.GetOr(sentence_type, 0); index < end; ++index) {
     const PackedArray<i16> record = records.Slice(index * width, width);
     size_t word = kKeysOffset;

@@ -442,6 +442,16 @@ TEST_F(UsextractTest, PredictionsThresholdsAndSyllableContexts) {
   voice.trans_slots[TransKind::kThresholdsByMark] = 0;
   ASSERT_OK(RunWord("'h@-blOIgw"));
   EXPECT_THAT(layers.Thresholds()[5], ElementsAre(5, 6, 7, 8));
+
+  // The run of the last type ends with the records; a type without an entry has none.
+  for (const auto& [types, value] :
+       {std::pair{std::vector<u16>{0, 0, 1}, JoinThresholds{5, 6, 7, 8}},
+        {std::vector<u16>{0, 0}, kDefaultJoinThresholds}}) {
+    voice.thresholds.first_record =
+        PackedArray<u16>(ByteSpan((const u8*)types.data(), 2 * types.size()));
+    ASSERT_OK(RunWord("'h@-blOIgw"));
+    EXPECT_EQ(Used(layers.Thresholds())[5], value) << types.size();
+  }
 }
 
 TEST_F(UsextractTest, ReportsLayerTypesThatItCannotStore) {

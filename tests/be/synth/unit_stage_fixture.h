@@ -17,6 +17,7 @@ struct SelectedPhoneme {
   char plosive_class = ' ';
   std::optional<u32> second_unit = {};
   PitchRatios pitch = {};
+  std::optional<u8> marker_count = {};  // when it is to differ from the markers given
 };
 using SelectedBlock = std::vector<SelectedPhoneme>;
 
@@ -83,7 +84,8 @@ class UnitStageFixture : public testing::Test {
       KX_TRY(harness_.Feed<char>({p.symbol}, kUsPhonemesContentType));
       KX_TRY(harness_.Feed<u32>({p.unit, p.second_unit.value_or(p.unit + 1)}, kUsIdsContentType));
       KX_TRY(harness_.Feed<PitchRatios>({p.pitch, p.pitch}, kTargF0ContentType));
-      KX_TRY(harness_.Feed<u8>({u8(p.markers.size())}, kUsMarkersContentType));
+      KX_TRY(harness_.Feed<u8>({p.marker_count.value_or(u8(p.markers.size()))},
+                               kUsMarkersContentType));
       KX_TRY(harness_.Feed<char>({p.plosive_class}, kUsPlosivesContentType));
       KX_TRY(harness_.Feed<u16>({p.pause_ms}, kUsDursContentType));
       KX_TRY(harness_.FeedMarkers(p.markers));

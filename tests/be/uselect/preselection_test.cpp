@@ -264,6 +264,18 @@ TEST(FlatSearchTest, PrefilterAppliesOnlyWhenEnoughUnitsPass) {
     search.SetSentence("ta")[1].syllable = {{'t', 'a'}, '#', '#', 't', 'a'};
     EXPECT_EQ(search.Preselect(2), kept) << mode << " " << candidates << " " << context_mode;
   }
+
+  // Only the outer neighbour counts the units that online reduction leaves out; by sentence type
+  // the search restricts as if they were there.
+  voice.settings[kMaxCandidates] = 2;
+  voice.settings[kProsodicContextMode] = 1;
+  for (const auto& [mode, kept] : {std::pair<u32, Ids>{1, {0, 4}}, {2, {4}}, {3, {4}}}) {
+    voice.settings[kPrefilterMode] = mode;
+    Search search(voice);
+    search.SetSentence("ta")[1].syllable = {{'t', 'a'}, '#', '#', 't', 'a'};
+    ASSERT_OK(search.settings.reduction.Assign(datakit::Bytes{0, 255, 255, 255, 0}));
+    EXPECT_EQ(search.Preselect(2), kept) << mode;
+  }
 }
 
 TEST(FlatSearchTest, UnitsOfTheSameSyllableAreListedASecondTime) {
@@ -364,6 +376,22 @@ TEST(CascadeTest, CarriesCandidatesAlongTheirRecordings) {
   EXPECT_THAT(search.Preselect(2, Pass::kBackward), ElementsAre(0)) << "unit 1 is beyond the beam";
   search.earlier.begin()->level = ContextLevel::kAny;
   EXPECT_THAT(search.Preselect(2, Pass::kBackward), ElementsAre());
+}
+
+TEST(CascadeTest, OneCandidateIsKeptAndCarriedWhereNoneIsFound) {
+  UselVoiceSpec voice = VoiceOfCosts({2, 3, 1});
+  for (size_t unit = 0; unit < 3; ++unit) voice.units[unit].previous = 't';
+  voice.units[1].symbol = voice.units[2].symbol = 't';
+  voice.units[1].successor = 2;
+  voice.settings[kRangesByContext] = voice.settings[kSecondPass] = 1;
+  voice.settings[kMaxCandidates] = 1;
+  Search search(voice);
+  search.SetSentence("ta");
+  AddCandidate(search, search.earlier, 1);
+  // Half of one candidate would be none, and a position without candidates fails the sentence.
+  EXPECT_THAT(search.Preselect(2, Pass::kPlain), ElementsAre(0));
+  // No right half of "a" is recorded: the list of none is half full, and carries.
+  EXPECT_THAT(search.Preselect(3, Pass::kForward), ElementsAre(2));
 }
 
 }  // namespace

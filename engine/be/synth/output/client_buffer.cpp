@@ -8,6 +8,12 @@ ErrorCode ClientBuffer::Finish() {
   return PutOutput(ChainMode::kLastBlock);
 }
 
+ErrorCode ClientBuffer::FinishAfter(ErrorCode failure) {
+  heeds_markers_ = false;
+  Finish().Ignore();
+  return failure;
+}
+
 ErrorCode ClientBuffer::Write(std::span<const i16> samples) {
   return Write(std::ssize(samples), [&](std::span<i16> piece) {
     std::ranges::copy(samples.first(piece.size()), piece.begin());
@@ -29,7 +35,7 @@ ErrorCode ClientBuffer::PlaceUpTo(size_t end, i64 position) {
     MarkerT& marker = markers_[markers_placed_++];
     marker.cur_pos = u32(last_marker_position_);
     marker.cur_len = 0;
-    KX_TRY(observer_.ProcessMarker(marker));
+    if (heeds_markers_) KX_TRY(observer_.ProcessMarker(marker));
   }
   return kOk;
 }

@@ -25,6 +25,9 @@ class ClientBuffer {
   ErrorCode Begin() { return head_.Process(ChainMode::kGetBuffer, buffer_, {}); }
   // Hands over the last buffer, with all markers that are left.
   ErrorCode Finish();
+  // After `failure`, what was produced still goes out, and the markers that are left go with it
+  // unheeded. Gives the failure.
+  ErrorCode FinishAfter(ErrorCode failure);
 
   // When nobody takes more audio, whatever is written is dropped.
   bool IsEndState() const { return buffer_.empty(); }
@@ -63,6 +66,7 @@ class ClientBuffer {
   i64 handed_over_ = 0;
 
   std::span<MarkerT> markers_;
+  bool heeds_markers_ = true;
   size_t markers_handed_over_ = 0;
   size_t markers_placed_ = 0;
   i64 last_marker_position_ = 0;

@@ -15,6 +15,8 @@ ErrorCode UnitStage::ObjOpen(SafeHandle class_handle) {
 ErrorCode UnitStage::ObjReopen() {
   mrblstring chosen(heap());
   ErrorCode result = ChooseVoice(broker_string_, chosen);
+  // Want of memory says nothing about the voice, which stays.
+  if (result.Is(Reason::kOutOfMemory)) return result;
   if (result.ok() && chosen == broker_string_) return kOk;
   broker_string_.Clear();
   CloseVoice();
@@ -41,8 +43,8 @@ ErrorCode UnitStage::Process(SafeHandle, ProcessResult& result) {
 ErrorCode UnitStage::SpeakBlock() {
   ClientBuffer out(head(), *this, block_.markers);
   KX_TRY(out.Begin());
-  KX_TRY(has_phonemes() ? SpeakPhonemes(block_, out) : SpeakPauses(out));
-  return out.Finish();
+  const ErrorCode spoken = has_phonemes() ? SpeakPhonemes(block_, out) : SpeakPauses(out);
+  return spoken.ok() ? out.Finish() : out.FinishAfter(spoken);
 }
 
 i64 UnitStage::SamplesOfPause(u32 ms) const {

@@ -16,7 +16,8 @@ class UnitStage : public Component, protected ClientBuffer::MarkerObserver {
   static constexpr u32 kClassTag = 83214;
 
   ErrorCode ObjOpen(SafeHandle class_handle);
-  // After a failure there is no voice, and the next two answer kWrongState.
+  // After a failure there is no voice, and the next two answer kWrongState; but want of memory in
+  // choosing the voice keeps the one that is open.
   ErrorCode ObjReopen();
   ErrorCode ProcessStart(SafeHandle streams);
   ErrorCode Process(SafeHandle lingdb, ProcessResult& result);

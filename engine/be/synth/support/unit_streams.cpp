@@ -46,8 +46,9 @@ ErrorCode UnitStreams::ReadPhonemes(PhonemeBlock& block) const {
   const auto marker_counts = marker_counts_.Peek();
   const auto classes = plosive_classes_.Peek();
   const auto pauses = pauses_.Peek();
+  const auto one_each = [count](auto layer) { return layer.size() == count; };
   if (ids.size() != 2 * count || (pitch_.is_open() && pitch.size() != 2 * count) ||
-      std::min({marker_counts.size(), classes.size(), pauses.size()}) < count) {
+      !one_each(marker_counts) || !one_each(classes) || !one_each(pauses)) {
     return kMismatch;
   }
 

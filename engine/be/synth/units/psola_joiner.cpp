@@ -195,22 +195,25 @@ ErrorCode PsolaJoiner::Synthesise(const PsolaUnit& unit, CrossFade fade_out, Cli
 }
 
 // Between two marks of the output, what follows the first in the recording fades out and what
-// precedes the second fades in. The end of the last period counts as a mark.
+// precedes the second fades in. The end of the last period counts as a mark. What fades out ends
+// with its source period, so that a shortened period does not bring in speech of the next; what
+// fades in spans the whole output period, so that a lengthened one has no gap.
 ErrorCode PsolaJoiner::SynthesisePeriods(const PsolaUnit& unit, const UnitEnvelope& envelope,
                                          ClientBuffer& out) {
   const std::span<const SourcePeriod> source = unit.source.all;
   const std::span<const OutputPeriod> plan = unit.plan.all;
-  const auto half_at = [&](const OutputPeriod& period, i32 room, bool before_mark) {
+  const auto half_at = [&](const OutputPeriod& period, i32 length, bool before_mark) {
     const size_t k = period.source;
     const i32 mark = k < source.size() ? source[k].mark : source.back().end();
-    const size_t taken_from = before_mark != period.is_reversed ? k - 1 : k;
-    return Cut(mark, std::min(room, source[taken_from].length), before_mark, period.is_reversed);
+    return Cut(mark, length, before_mark, period.is_reversed);
   };
 
   i64 time = position_ - TotalLength(plan.first(unit.plan.left_count));
   for (size_t j = 0; j < plan.size() && time < envelope.out.end; ++j) {
     const OutputPeriod& period = plan[j];
-    KX_TRY(adder_.Add(half_at(period, period.length, false), time, Slope::kFalling, envelope, out));
+    const size_t after_mark = period.is_reversed ? period.source - 1 : period.source;
+    const i32 falling = std::min(period.length, source[after_mark].length);
+    KX_TRY(adder_.Add(half_at(period, falling, false), time, Slope::kFalling, envelope, out));
     time += period.length;
     const OutputPeriod next = j + 1 < plan.size() ? plan[j + 1] : OutputPeriod{period.source + 1};
     const std::span<i16> rising = half_at(next, period.length, true);

@@ -103,7 +103,10 @@ void SynthUnits::JoinOuterSilences(const PhonemeBlock& block) {
     if (count > 1) units_[1].join = JoinKind::kPlosive;
   }
   if (block.phonemes.back().is_silence()) {
-    units_.back().join = JoinKind::kPlosive;
+    // A block that goes on from speech of the one before, with one unit, joins as that speech
+    // ended: its tail was kept for an ordinary join.
+    const bool continues_speech = count == 1 && !block.starts_sentence();
+    if (!continues_speech) units_.back().join = JoinKind::kPlosive;
     units_.back().tail = TailKind::kClosure;
     if (count > 1) units_[count - 2].tail = TailKind::kClosure;
   }

@@ -19,7 +19,8 @@ Cascade::Cascade(const SelectionTarget& target, ResultList& results, size_t max_
       pass_(pass),
       outer_neighbour_(target.SymbolNear(target.half() == Half::kLeft ? -1 : 1)),
       capacity_(max_candidates) {
-  // The other half of the room is for the carried units.
+  // The other half of the room is for the carried units. A room of one stays: with none, a
+  // position that carries nothing would have no candidate.
   if (voice().IsOn(VbParam::kSecondPass) && capacity_ > 1) capacity_ /= 2;
 }
 
@@ -69,15 +70,14 @@ bool Cascade::IsCarryingRequired(const List& list) const {
   const auto is_exact = [](const PreselResult& entry) {
     return entry.level == ContextLevel::kExact;
   };
-  return !list.empty() && list.size() == max_candidates_ / 2 &&
-         std::all_of(list.begin(), list.end(), is_exact);
+  return list.size() == max_candidates_ / 2 && std::all_of(list.begin(), list.end(), is_exact);
 }
 
 void Cascade::CarryBackward(const CandidateList& own, const CandidateList& next) {
   if (!IsCarryingRequired(own)) return;
   capacity_ = max_candidates_;
   const u32 beam = voice().params[VbParam::kBeam];
-  if (beam != kVbParamOff) threshold_ = Plus(own.front().cost, beam);
+  if (beam != kVbParamOff && !own.empty()) threshold_ = Plus(own.front().cost, beam);
   for (const UnitCandidate& source : next) {
     const DataPart* part = source.ref.part;
     const UnitRef carried{part, part->units->predecessors.GetOr(source.ref.unit, kNoUnit)};

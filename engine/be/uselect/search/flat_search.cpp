@@ -138,10 +138,15 @@ FlatSearch::Prefilter FlatSearch::ChoosePrefilter(const Units& units) const {
     return {};
   }
   Prefilter prefilter = ProposedPrefilter();
+  // Only the outer neighbour counts what is left after the exclusions.
+  const bool counts_excluded =
+      PrefilterMode(voice().params[VbParam::kPrefilterMode]) != PrefilterMode::kOuterNeighbour;
   size_t passing = 0, with_syllable = 0;
   for (size_t index = 0; index < units.size(); ++index) {
     const UnitRef unit = InVoice(units[index]);
-    if (target_.Excludes(unit) || !prefilter.Passes(unit.features())) continue;
+    if ((!counts_excluded && target_.Excludes(unit)) || !prefilter.Passes(unit.features())) {
+      continue;
+    }
     ++passing;
     with_syllable += prefilter.needs_syllable && HasWantedSyllable(unit);
     if (passing > capacity_ && (!prefilter.needs_syllable || with_syllable > capacity_ / 2)) {

@@ -127,6 +127,17 @@ TEST_F(SynthTest, CutsOfAToneJoinWithoutStepOrDip) {
   EXPECT_EQ(spoken.MarkerText(), "#abcde#");
 }
 
+TEST_F(SynthTest, ABlockCutMidSpeechSoundsAsTheWholeSentence) {
+  ASSERT_OK(Open(Font(tone_)));
+  const Spoken whole = Speak(kSentence);
+  const Spoken cut =
+      SpeakInTwoBlocks({{'#', 0}, {'a', 2}, {'b', 4}}, {{'b', 4}, {'c', 6}, {'#', 8}});
+  EXPECT_EQ(cut.MarkerText(), whole.MarkerText());
+  ASSERT_NEAR(cut.pcm.size(), whole.pcm.size(), 4);
+  EXPECT_GT(SnrDb(Part(whole.pcm, 100, 5 * kUnit), Part(cut.pcm, 100, 5 * kUnit)), 25);
+  EXPECT_EQ(LargestStep(cut.pcm), LargestStep(whole.pcm));
+}
+
 TEST_F(SynthTest, AClosureFadesOutAndItsBurstFadesIn) {
   ASSERT_OK(Open(Font(tone_)));
   const Pcm whole = Speak({{'#', 0}, {'a', 2}, {'t', 4}, {'#', 6}}).pcm;
@@ -288,6 +299,21 @@ TEST_P(JoinerTest, MarkersWithoutPhonemesGiveTheirPauses) {
   EXPECT_EQ(Process(), 0x8100200f);
 }
 
+TEST_P(JoinerTest, AFailedMarkerHandsOverWhatCameBefore) {
+  ASSERT_OK(Start());
+  ASSERT_OK(
+      harness_.FeedMarkers({Marker(MARKER_INSERT_PAUSE, 100), Marker(MARKER_SYNC),
+                            Marker(MARKER_SET_WAIT_FACTOR, 12), Marker(MARKER_INSERT_PAUSE, 100)}));
+  EXPECT_EQ(Process(), 0x8100200f);
+  const Spoken spoken = Take();
+  // The markers behind the failed one go out, but are not acted on. Those at the end of a block
+  // fall on its last sample.
+  EXPECT_EQ(spoken.pcm, Pcm(2205));
+  EXPECT_THAT(spoken.PositionsOf(MARKER_INSERT_PAUSE), ElementsAre(0, 2204));
+  EXPECT_THAT(spoken.PositionsOf(MARKER_SYNC), ElementsAre(2204));
+  EXPECT_THAT(spoken.PositionsOf(MARKER_SET_WAIT_FACTOR), ElementsAre(2204));
+}
+
 TEST_P(JoinerTest, OddBlocksLoseNoMarker) {
   const Spoken lone = Speak({{'a', 2, 0, {Marker(MARKER_SYNC)}}});
   EXPECT_THAT(lone.pcm, ElementsAre());
@@ -312,7 +338,8 @@ TEST_P(JoinerTest, OddBlocksLoseNoMarker) {
 TEST_P(JoinerTest, BadInputAndAFailingSinkAreFailures) {
   const Pcm expected = Speak(kSentence).pcm;
   EXPECT_EQ(TrySpeak({{'#', 0}, {'a', kUnits}, {'#', 8}}), 0x81002007);
-  for (const char* layer : {kUsPhonemesContentType, kUsIdsContentType, kTargF0ContentType}) {
+  for (const char* layer : {kUsPhonemesContentType, kUsIdsContentType, kTargF0ContentType,
+                            kUsMarkersContentType, kUsPlosivesContentType, kUsDursContentType}) {
     ASSERT_OK(Start());
     ASSERT_OK(Feed(kSentence));
     ASSERT_OK(harness_.Feed<u32>({0x01010101}, layer));
@@ -327,9 +354,10 @@ TEST_P(JoinerTest, BadInputAndAFailingSinkAreFailures) {
   EXPECT_EQ(Speak(kSentence).pcm, expected);
 
   // Markers that the counts promise and the stream lacks.
+  SelectedBlock promising = kSentence;
+  promising[0].marker_count = 3;
   ASSERT_OK(Start());
-  ASSERT_OK(harness_.Feed<u8>({3}, kUsMarkersContentType));
-  ASSERT_OK(Feed(kSentence));
+  ASSERT_OK(Feed(promising));
   ASSERT_OK(Process());
   EXPECT_EQ(Take().MarkerText(), "#abc#");
   EXPECT_TRUE(harness_.log.HasEvent(45000));
@@ -381,8 +409,55 @@ TEST_F(SynthTest, PsolaChangesThePitchAndKeepsTheLength) {
   expect_period(block, 122);
 
   EXPECT_EQ(params().ParamSetUInt("pitch", 201), 0x8100200f);
-  block[2].pitch = {0, 1000};
+  block[3].pitch = {0, 1000};
   EXPECT_EQ(TrySpeak(block), 0x81002012);
+  // What was spoken before goes out.
+  const Spoken spoken = Take();
+  EXPECT_GT(spoken.pcm.size(), 2 * kUnit);
+  EXPECT_EQ(spoken.MarkerText(), "#abc#");
+  EXPECT_THAT(spoken.PositionsOf(MARKER_PHONEME), Each(testing::Le(spoken.pcm.size())));
+}
+
+// Floating-point model of a steady tone re-spaced to periods of `length`: behind each output mark
+// the source period falls away over at most its own length, and before the next one the speech
+// before a source mark rises over the whole new length. Gives the quietest 30 samples, in dB.
+double QuietestOfModel(const Pcm& tone, i32 period, i32 length) {
+  const i32 falling = std::min(length, period);
+  const i32 mark = 10 * period, next_mark = 14 * period;
+  std::vector<double> out(size_t(3 * length));
+  for (i32 copy = 0; copy < 3; ++copy) {
+    for (i32 k = 0; k < length; ++k) {
+      const double rise = (1 - std::cos(std::numbers::pi * k / length)) / 2;
+      double sum = tone[size_t(next_mark - length + k)] * rise;
+      if (k < falling) {
+        sum += tone[size_t(mark + k)] * (1 + std::cos(std::numbers::pi * k / falling)) / 2;
+      }
+      out[size_t(copy * length + k)] = sum;
+    }
+  }
+  double quietest = INFINITY;
+  for (size_t at = size_t(length); at < size_t(2 * length); ++at) {
+    double energy = 0;
+    for (size_t i = at; i < at + 30; ++i) energy += out[i] * out[i];
+    quietest = std::min(quietest, std::sqrt(energy / 30));
+  }
+  return Db(quietest / Rms(Part(tone, 0, period)));
+}
+
+TEST_F(SynthTest, PsolaWindowsLengthenedPeriodsAsTheModelDoes) {
+  ASSERT_OK(OpenPsola());
+  for (const int pitch : {50, 60, 75, 100, 140, 200}) {
+    SCOPED_TRACE(pitch);
+    Set({{"pitch", std::to_string(pitch)}});
+    const Pcm pcm = Speak(kSentence).pcm;
+    double quietest = INFINITY;
+    for (size_t at = 600; at + 600 < pcm.size(); ++at) {
+      quietest = std::min(quietest, Rms(Part(pcm, at, 30)));
+    }
+    const i32 length = i32(std::lround(kPeriod * 100.0 / pitch));
+    EXPECT_NEAR(Db(quietest / Rms(Part(tone_, 0, kPeriod))),
+                QuietestOfModel(tone_, kPeriod, length), 1.5);
+  }
 }
 
 TEST_F(SynthTest, PsolaScalesPausesAndMirrorsRepeatedNoise) {
@@ -448,6 +523,18 @@ TEST_F(SynthTest, ReopenFollowsTheParameters) {
   EXPECT_EQ(Reopen(), 0x8100200f);
   Set({{"frequencyhz", "22050"}, {"coder", "1175mrf22"}});
   EXPECT_EQ(Reopen(), 0x81002001);
+}
+
+TEST_F(SynthTest, WantOfMemoryInChoosingTheVoiceKeepsIt) {
+  ASSERT_OK(Open(Font(tone_)));
+  const Pcm plain = Speak(kSentence).pcm;
+  for (size_t n = 1;; ++n) {
+    harness_.heap.FailAllocation(n);
+    const ErrorCode result = Reopen();
+    if (!harness_.heap.has_failed()) break;
+    EXPECT_EQ(result, 0x8100200a) << n;
+    EXPECT_EQ(Speak(kSentence).pcm, plain) << n;
+  }
 }
 
 TEST_F(SynthTest, AddonsAreNumberedBehindTheVoice) {
