@@ -262,6 +262,23 @@ TEST_F(Domains, TheStageOnTheTextAsWrittenCutsThePrompts) {
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 
+// Without the orthography stage the manager still forgets, at the end of each request, what it
+// kept for the request's markers.
+TEST_F(Domains, WhatARequestKeepsGoesAtItsEnd) {
+  SafeHandle resource;
+  ASSERT_OK(Load(DomainDatabase(0), ";mode=automatic", resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptoriorth_GetInterface));
+  std::vector<size_t> live;
+  for (int request = 0; request < 3; ++request) {
+    ASSERT_OK(harness.RunText("p0 p0 p0", {{.type = MARKER_SYNC, .ref_len = 8, .cur_len = 8}}));
+    EXPECT_EQ(harness.TakeText(), "  ");
+    ASSERT_OK(harness.End());
+    live.push_back(harness.heap.live_blocks());
+  }
+  EXPECT_THAT(live, testing::Each(live.front()));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
 TEST_F(Domains, TheStageOnTheTextAsWrittenWaitsForInputOrItsEnd) {
   ASSERT_OK(harness.AddStage(tts_kx_fe_promptoriorth_GetInterface));
   ASSERT_OK(harness.Start());
