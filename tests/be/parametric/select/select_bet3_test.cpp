@@ -282,7 +282,7 @@ TEST_F(SelectBet3Test, PublishesTheVoiceAndFollowsAChangeOfIt) {
   ASSERT_OK(Open(WriteParametricVoice(voice)));
 
   Set({{"frequencyhz", "22050"}, {"bet3voiceoverride.BREAKER", ""}});
-  EXPECT_TRUE(harness.stage().Call(&ComponentInterface::ObjReopen).failed());
+  EXPECT_EQ(harness.stage().Call(&ComponentInterface::ObjReopen), 0x84e02004);  // no such voice
   harness.AddData("select/Test/bet3f22", WriteParametricVoice(TestVoice()));
   ASSERT_OK(harness.stage().Call(&ComponentInterface::ObjReopen));
   EXPECT_FALSE(params.Has("bet3cepstralequalizer"));
@@ -306,6 +306,7 @@ TEST_F(SelectBet3Test, RefusesVoicesThatCannotSpeak) {
     change(voice);
     return WriteParametricVoice(voice);
   };
+  EXPECT_EQ(Open({}), 0x84e02004);
   EXPECT_EQ(Open(renamed("PHM3", "PHM4")), 0x84e02004);
   EXPECT_TRUE(harness.log.HasLine("Unknown data: /FEEX/PHM4 for select/Test/bet3f16"));
   EXPECT_TRUE(harness.log.HasEvent(55006));
