@@ -29,10 +29,13 @@ constexpr size_t kNoLayer = SIZE_MAX;
 constexpr std::string_view kUserRun = "\u25c4/+";
 constexpr std::string_view kPromptOpen = "\u25ba\u2195";
 constexpr std::string_view kPromptClose = "\u2195\u25ba";
-// The case and gender annotation's brackets in the code page of phoneme strings, which the second
-// pass's output is in.
+// The case and gender annotation's brackets and the run symbols in the code page of phoneme
+// strings, which the second pass's output is in.
 constexpr char kDepesCaseOpen = '\x1e';
 constexpr char kDepesCaseClose = '\x1f';
+constexpr std::string_view kDepesUserRun = "\x11/+";
+constexpr std::string_view kDepesPromptOpen = "\x10\x12";
+constexpr std::string_view kDepesPromptClose = "\x12\x10";
 constexpr std::string_view kQuestionTag = "\\TQ\\";
 
 enum class FeatureType : u32 { kNlu = 0, kPrm = 1, kBnd = 2, kLng = 3 };
@@ -242,7 +245,7 @@ ErrorCode BeAdapt::Process(SafeHandle lingdb, ProcessResult& result) {
   result = RESULTS_FULL;
   KX_TRY(rules_.GetLayerCount(engine_layers_));
   const Sentence sentence(*lingdb_.table(), lingdb);
-  if (sentence.Array(LD_SE_TEXT).size() < 2) return kOk;
+  if (sentence.Text().size() < 2) return kOk;
   KX_TRY(sentence.Set(LD_SE_SYNTAX, ""));
   if (!has_lexicon_ && !has_rules_) return kOk;
   question_ = false;
@@ -574,9 +577,21 @@ ErrorCode BeAdapt::DoPostprocessing(const Sentence& sentence, std::string_view i
     KX_TRY(AppendUtf8AsDepes(output_, converted));
     output_.Swap(converted);
   }
+  // The run symbols frame words for the rules; no back end reads them, so none that the rules
+  // leave reaches a transcription.
+  const std::array<std::string_view, 3> run_symbols =
+      pass == Pass::kSecond ? std::array{kDepesUserRun, kDepesPromptOpen, kDepesPromptClose}
+                            : std::array{kUserRun, kPromptOpen, kPromptClose};
   mrblstring cleaned(heap());
   for (size_t at = 0; at < output_.size(); ++at) {
     if (output_[at] == kLayerFiller) continue;
+    const std::string_view rest = output_.view().substr(at);
+    const auto symbol = std::ranges::find_if(
+        run_symbols, [&](std::string_view run) { return rest.starts_with(run); });
+    if (symbol != run_symbols.end()) {
+      at += symbol->size() - 1;
+      continue;
+    }
     if (output_[at] == kDepesCaseOpen) {
       const size_t close = output_.view().find(kDepesCaseClose, at);
       if (close != std::string_view::npos) {

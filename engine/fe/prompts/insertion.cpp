@@ -13,8 +13,6 @@ constexpr std::string_view kExternal = "external";
 constexpr u32 kNoUnit = 0xFFFFFFFF;
 constexpr u32 kAddonUnitBit = 0x80000000;
 constexpr size_t kPhraseTagRoom = 7;
-// Word markers that a prompt's orthography gets at most; the words beyond go without.
-constexpr size_t kMaxWordMarkers = 64;
 
 // The strength of a prompt word that makes no phrase boundary.
 constexpr u32 kNoPhraseBoundary = 255;
@@ -543,7 +541,7 @@ namespace {
 // and tokens, so that the text stages read it as one token of its own.
 class OrthographyInsertion {
  public:
-  OrthographyInsertion(const ActivePrompt& prompt, u16 pos, WorkingSet& set, size_t marker,
+  OrthographyInsertion(const ActivePrompt& prompt, u16 pos, WorkingSet& set, size_t& marker,
                        const Sentence& sentence)
       : db_(*prompt.db),
         set_(set),
@@ -600,22 +598,28 @@ class OrthographyInsertion {
     if (space_before_ && prompt_marker.cur_pos == base + pos_) ++prompt_marker.cur_pos;
     for (size_t k = marker_ + 1; k < set_.markers.size(); ++k) set_.markers[k].cur_pos += u32(ins_);
 
-    std::array<u32, kMaxWordMarkers> positions{};
-    size_t count = 0;
-    const auto add = [&](u32 position) {
-      if (count < positions.size()) positions[count++] = position;
-    };
-    if (!HasWordMarkerAt(base + u32(word_start_))) add(base + u32(word_start_));
+    if (!HasWordMarkerAt(base + u32(word_start_))) KX_TRY(AddWordMarker(base + u32(word_start_)));
     for (size_t at = orth_.find(' '); at != orth_.npos; at = orth_.find(' ', at + 1))
-      add(old_position + space_before_ + u32(at) + 1);
+      KX_TRY(AddWordMarker(old_position + space_before_ + u32(at) + 1));
     const size_t next_word = after_pos_ + ins_;
     if (next_word < text_.size() && !HasWordMarkerAt(base + u32(next_word)))
-      add(base + u32(next_word));
-    for (size_t i = 0; i < count; ++i) {
-      KX_TRY(db_.owner.log.Report(
-          set_.markers.AddElemAt(marker_ + 1 + i, {.type = MARKER_WORD, .cur_pos = positions[i]}),
-          Event::kOutOfMemory));
-    }
+      KX_TRY(AddWordMarker(base + u32(next_word)));
+    return kOk;
+  }
+
+  // A new word marker goes behind the prompt-insertion marker, or in front of it where blanks and
+  // punctuation put the word's start before it, and always before the first marker that does not
+  // lie before it: the array stays sorted. The new markers come in text order, so each search
+  // starts behind the last one added.
+  ErrorCode AddWordMarker(u32 position) {
+    const Vector<MarkerT>& markers = set_.markers;
+    size_t at = position >= markers[marker_].cur_pos ? std::max(marker_ + 1, next_marker_) : 0;
+    while (at < markers.size() && markers[at].cur_pos < position) ++at;
+    KX_TRY(
+        db_.owner.log.Report(set_.markers.AddElemAt(at, {.type = MARKER_WORD, .cur_pos = position}),
+                             Event::kOutOfMemory));
+    if (at <= marker_) ++marker_;
+    next_marker_ = at + 1;
     return kOk;
   }
 
@@ -708,18 +712,19 @@ class OrthographyInsertion {
     const Landmarks::Region& region = *at.region;
     mrblstring tag(db_.owner.heap());
     KX_TRY(tag.Assign(region.tag));
-    if (region.from < word_start_) {
-      KX_TRY(region.token.SetSpan(region.from, word_start_));
-    } else {
-      KX_TRY(region.token.Delete());
-    }
+    const bool trimmed = region.from < word_start_;
+    if (trimmed) KX_TRY(region.token.SetSpan(region.from, word_start_));
+    // The region may itself be the token after the insertion: its continuation then takes its
+    // place, and it goes only after that.
     const Token behind = at.after ? at.after.Next() : Token();
-    if (!at.after || (behind && behind.Is(TOKEN_USER_TN))) return kOk;
-    size_t from = pos_ + ins_;
-    while (from < text_.size() && text_[from] == ' ') ++from;
-    Token rest;
-    KX_TRY(at.after.InsertAfter(TOKEN_USER_TN, from, std::max(from, region.to), rest));
-    return rest.Set(LD_T_TNTAG, tag);
+    if (at.after && !(behind && behind.Is(TOKEN_USER_TN))) {
+      size_t from = pos_ + ins_;
+      while (from < text_.size() && text_[from] == ' ') ++from;
+      Token rest;
+      KX_TRY(at.after.InsertAfter(TOKEN_USER_TN, from, std::max(from, region.to), rest));
+      KX_TRY(rest.Set(LD_T_TNTAG, tag));
+    }
+    return trimmed ? kOk : region.token.Delete();
   }
 
   const ActivePromptDb& db_;
@@ -728,7 +733,8 @@ class OrthographyInsertion {
   const Sentence& sentence_;
   const std::string_view orth_;
   const size_t pos_;
-  const size_t marker_;
+  size_t& marker_;          // of the prompt-insertion marker, which word markers may come before
+  size_t next_marker_ = 0;  // where the search for the next word marker's place starts
   bool space_before_ = false;
   bool space_after_ = false;
   size_t after_pos_ = 0;
@@ -739,7 +745,7 @@ class OrthographyInsertion {
 }  // namespace
 
 ErrorCode tts_kx_activeprompt_InsertOrth(const ActivePrompt& prompt, u16 pos, WorkingSet& set,
-                                         size_t marker_index, const Sentence& sentence) {
+                                         size_t& marker_index, const Sentence& sentence) {
   if (marker_index >= set.markers.size()) return kModule.Error(Reason::kBadArgument);
   return OrthographyInsertion(prompt, pos, set, marker_index, sentence).Run();
 }

@@ -13,9 +13,10 @@ ErrorCode tts_kx_activeprompt_Insert(const ActivePrompt& prompt, u16 pos, u16 le
                                      WorkingSet& set, size_t marker_index, ConsultItems& items,
                                      size_t item, const Sentence& sentence, bool& inserted);
 
-// kBadArgument for a prompt without orthography.
+// kBadArgument for a prompt without orthography. `marker_index` is that of the prompt-insertion
+// marker, before and after: a word marker that the prompt adds in front of it moves it on.
 ErrorCode tts_kx_activeprompt_InsertOrth(const ActivePrompt& prompt, u16 pos, WorkingSet& set,
-                                         size_t marker_index, const Sentence& sentence);
+                                         size_t& marker_index, const Sentence& sentence);
 
 // Removes the phonetic-input markers whose text lies inside [offset, offset + length).
 void hlp_RemoveSetPhonInRange(std::string_view text, Vector<MarkerT>& markers, u16 offset,

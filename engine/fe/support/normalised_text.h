@@ -18,8 +18,9 @@ inline constexpr std::string_view kAnnotationClose = "▼";
 inline constexpr std::string_view kWordSeparators = " _";
 constexpr bool IsWordSeparator(char ch) { return ch == ' ' || ch == '_'; }
 
-// In LD_W_PHON. The back ends read "-"; the stages for Mandarin join syllables with ".".
-constexpr bool IsSyllableBoundary(char ch) { return ch == '-' || ch == '.'; }
+// Where the phrasing and prominence stages count syllables in LD_W_PHON. The back ends read "-"
+// instead, so a transcription made for them alone counts as one syllable here.
+constexpr bool IsSyllableBoundary(char ch) { return ch == '.'; }
 
 // Text-normalisation types and languages, as in the LD_T_TNTAG of a TOKEN_USER_TN.
 inline constexpr std::string_view kNormalName = "normal";

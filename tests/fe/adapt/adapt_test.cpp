@@ -144,6 +144,25 @@ TEST_F(Adaptation, AVoiceWithoutDataOnlyClearsTheSyntax) {
   EXPECT_EQ(harness.sentence().Text(LD_SE_SYNTAX), "");
   EXPECT_THAT(DescribeWords(harness.sentence(), {LD_W_PHON}), ElementsAre("DCT[Hi] PHON=haI"));
   EXPECT_EQ(tts_kx_hlp_CntNrPhonWord("*a-*b-c*"), 2u);
+  // A sentence of one character is left as it is.
+  WriteSentence(harness.sentence(),
+                {.words = {{"I", {{LD_W_PHON, "aI"}}}}, .fields = {{LD_SE_SYNTAX, "S(NP)"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_EQ(harness.sentence().Text(LD_SE_SYNTAX), "S(NP)");
+}
+
+// The symbols that frame runs of user and prompt words are the rules' context, not phonemes.
+TEST_F(Adaptation, RunSymbolsStayOutOfTheTranscriptions) {
+  Open({}, "module pre_be_adapt\n  \"q\" -> \"q\"\nmodule post_be_adapt\n  \"q\" -> \"q\"\n");
+  EXPECT_THAT(
+      Adapt({.words = {{"Say", {{LD_W_PHON, "seI"}}},
+                       {WORD_USER, "1", {{LD_W_PHON, "wan"}}},
+                       {WORD_USER, "May", {{LD_W_PHON, "meI"}}},
+                       {WORD_BEG_PROMPT, "you", {{LD_W_PHON, "ju"}}},
+                       {WORD_PROMPT, "there", {{LD_W_PHON, "Der"}}},
+                       {WORD_USER, "now", {{LD_W_PHON, "naU"}}}}}),
+      ElementsAre("DCT[Say] PHON=seI", "USER[1] PHON=wan", "USER[May] PHON=meI",
+                  "BEG_PROMPT[you] PHON=ju", "PROMPT[there] PHON=Der", "USER[now] PHON=naU"));
 }
 
 // A normalisation record stands behind the first word of its token, as the pronunciation stage

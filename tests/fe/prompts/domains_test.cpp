@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <random>
 
 #include "fe/prompts/domain_mngr.h"
@@ -261,6 +262,23 @@ TEST_F(Domains, TheStageOnTheTextAsWrittenCutsThePrompts) {
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 
+// Without the orthography stage the manager still forgets, at the end of each request, what it
+// kept for the request's markers.
+TEST_F(Domains, WhatARequestKeepsGoesAtItsEnd) {
+  SafeHandle resource;
+  ASSERT_OK(Load(DomainDatabase(0), ";mode=automatic", resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptoriorth_GetInterface));
+  std::vector<size_t> live;
+  for (int request = 0; request < 3; ++request) {
+    ASSERT_OK(harness.RunText("p0 p0 p0", {{.type = MARKER_SYNC, .ref_len = 8, .cur_len = 8}}));
+    EXPECT_EQ(harness.TakeText(), "  ");
+    ASSERT_OK(harness.End());
+    live.push_back(harness.heap.live_blocks());
+  }
+  EXPECT_THAT(live, testing::Each(live.front()));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
 TEST_F(Domains, TheStageOnTheTextAsWrittenWaitsForInputOrItsEnd) {
   ASSERT_OK(harness.AddStage(tts_kx_fe_promptoriorth_GetInterface));
   ASSERT_OK(harness.Start());
@@ -349,6 +367,61 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
               ElementsAre("USER_TN[Say ] TNTAG=date", "ALPHA[Say]", "WSPACE[ ]",
                           "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
                           "WSPACE[ ]", "ALPHA[now]", "USER_TN[now] TNTAG=date"));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
+TEST_F(Domains, APromptsWordMarkersKeepTheMarkersSortedAndAreNeverCut) {
+  std::string many = "w";
+  for (int i = 1; i < 70; ++i) many += " w";
+  SafeHandle resource;
+  ASSERT_OK(Load(
+      FinchDatabase({{.prompts = {TextPrompt("hi", "hello there"), TextPrompt("many", many)}}}), "",
+      resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptorth_GetInterface));
+  ASSERT_OK(harness.Start());
+  // Blank and punctuation before the prompt: its word starts in front of its marker.
+  WriteSentence(harness.sentence(),
+                {.text = "He said ,,",
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 10},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 9, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_EQ(harness.sentence().Text(), "He said ,hello there,");
+  EXPECT_THAT(DescribeMarkers(harness.sentence().Markers()),
+              ElementsAre("SYNC@0+21", "WORD@8", "INSERT_PROMPT(shop::hi)@9+11", "WORD@15"));
+
+  // One word marker for each word, however many there are.
+  WriteSentence(harness.sentence(),
+                {.text = "Say now",
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 7},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::many"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  const auto markers = harness.sentence().Markers();
+  EXPECT_EQ(std::ranges::count(markers, MARKER_WORD, &MarkerT::type), 71);
+  EXPECT_TRUE(std::ranges::is_sorted(markers, {}, &MarkerT::cur_pos));
+  ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
+}
+
+// A region that starts right behind the insertion is the token after it as well as the region
+// that goes on behind it.
+TEST_F(Domains, ARegionRightBehindAnInsertedPromptStaysWhole) {
+  SafeHandle resource;
+  ASSERT_OK(Load(FinchDatabase({{.prompts = {TextPrompt("hi", "hello there")}}}), "", resource));
+  ASSERT_OK(harness.AddStage(tts_kx_fe_promptorth_GetInterface));
+  ASSERT_OK(harness.Start());
+  WriteSentence(harness.sentence(),
+                {.text = "Say now",
+                 .tokens = {{"Say"},
+                            {TOKEN_WSPACE, " "},
+                            {TOKEN_USER_TN, 4, 7, {{LD_T_TNTAG, "date"}}},
+                            {"now"}},
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 7},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 4, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_EQ(harness.sentence().Text(), "Say hello there now");
+  EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
+              ElementsAre("ALPHA[Say]", "WSPACE[ ]", "INT_TN[hello there] TNTAG=_PR_",
+                          "USER_TN[hello there ] TNTAG=prompt", "WSPACE[ ]",
+                          "USER_TN[now] TNTAG=date", "ALPHA[now]"));
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 

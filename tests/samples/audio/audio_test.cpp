@@ -1,6 +1,8 @@
 // A recording inserted into the speech of the sample voices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "datakit/byte_writer.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/run_command.h"
@@ -59,6 +61,52 @@ TEST_F(InsertedAudio, EveryVoiceInsertsAtTheStartInTheMiddleAndAtTheEnd) {
     EXPECT_LT(words[0].sample, starts[1]);
     EXPECT_GE(words[1].sample, starts[1] + clip.size());
     EXPECT_LT(words[1].sample, starts[2]);
+  }
+}
+
+// A word's marker is its first phoneme's, behind the audio that precedes the word in the text, and
+// the audio does not cut into the speech.
+TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string pause = "\x1b\\pause=300\\";
+  struct Case {
+    const char* voice;
+    int hertz;
+    bool audio_before_pause;  // at the start of a sentence
+  };
+  for (const auto& [voice, hertz, audio_before_pause] :
+       {Case{"Lark", 16000, true}, {"Wren", 22050, true}, {"Finch", 16000, false}}) {
+    ASSERT_OK(speaker.Select(voice));
+    const std::string audio = Record(hertz);
+    std::vector<std::string> texts = {
+        "Hi. " + audio + " End.",          audio + "Hi now.",
+        "Hi " + audio + " there now.",     "Hi. " + pause + audio + " End.",
+        "Hi " + pause + audio + " there.", "Hi " + audio + pause + " there."};
+    if (audio_before_pause) texts.push_back("Hi. " + audio + pause + " End.");
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(voice) + ": " + text);
+      const Speech speech = speaker.Speak(text);
+      ASSERT_OK(speech.result);
+      const auto clip_at =
+          std::search(speech.pcm.begin(), speech.pcm.end(), clip.begin(), clip.end());
+      ASSERT_NE(clip_at, speech.pcm.end());
+      const size_t start = size_t(clip_at - speech.pcm.begin()), end = start + clip.size();
+      const std::vector<SpokenMarker> phonemes = speech.MarkersOf(KX_MRK_PHONEME);
+      for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+        const auto first = std::find_if(phonemes.begin(), phonemes.end(), [&](auto& phoneme) {
+          return phoneme.sample >= word.sample;
+        });
+        ASSERT_NE(first, phonemes.end());
+        EXPECT_EQ(first->sample, word.sample) << word.source_position;
+        if (word.source_position > text.find(audio)) EXPECT_GE(word.sample, end);
+      }
+      // Behind a pause the audio follows its silence: the last 10 ms before it are quiet.
+      if (text.find(pause + audio) == std::string::npos) continue;
+      const auto before = clip_at - std::min<i64>(clip_at - speech.pcm.begin(), hertz / 100);
+      for (auto at = before; at != clip_at; ++at) {
+        ASSERT_LT(std::abs(*at), 500) << "speech right before the audio";
+      }
+    }
   }
 }
 

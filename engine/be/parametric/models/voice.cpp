@@ -258,7 +258,9 @@ ErrorCode ParseFile(const ResourceBundle& rsrc, const Log& log, Bet3Voice& voice
   mrblriff_reader riff(rsrc);
   const ErrorCode opened =
       riff.ObjOpen(RiffSource::kBroker, voice.features.name, FourCC("FIX3"), kNewestVersion);
-  if (opened == mrblriff_reader::kNoMoreChunks) return kMalformedModel;
+  // A voice that is not there, whether the broker lacks its string or the file has no chunk, is
+  // reported as missing data.
+  if (opened.Is(Reason::kNotFound)) return kMalformedModel;
   KX_TRY(kSelectBet3Module.Relabel(opened));
   KX_TRY(VoiceParser(rsrc, log, riff, voice).select_bet3_ParseRiff());
   return riff.ObjClose();

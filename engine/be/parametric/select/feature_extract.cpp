@@ -89,20 +89,29 @@ ErrorCode FeatureExtract::MergeMarkers() {
 }
 
 // A slot's markers, and then its phoneme. Pauses and audio at the very start of a text unit wait
-// until that phoneme is over.
+// until that phoneme is over. Where the unit starts with inserted audio, no marker may come before
+// audio that precedes it in the text, so what follows the audio waits with it; the pauses then stay
+// in front of the phoneme, the silence that holds them, so that the audio goes in behind it.
 ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::optional<u8> phoneme) {
   const auto is_sync = [](const MarkerT& marker) { return marker.type == MARKER_SYNC; };
+  const auto is_audio = [](const MarkerT& marker) { return marker.type == MARKER_INSERT_AUDIO; };
+  const auto is_pause = [](const MarkerT& marker) { return marker.type == MARKER_INSERT_PAUSE; };
   const auto unit_start =
       markers_.empty() ? markers.begin() : std::find_if(markers.begin(), markers.end(), is_sync);
-  const std::span<const MarkerT> opening(unit_start, markers.end());
+  const auto audio = std::find_if(unit_start, markers.end(), is_audio);
+  const std::span<const MarkerT> opening(unit_start, audio), behind_audio(audio, markers.end());
+  const bool has_audio = !behind_audio.empty();
 
   KX_TRY(markers_.Append({markers.begin(), unit_start}));
   for (const MarkerT& marker : opening) {
-    if (!InsertsSound(marker)) KX_TRY(markers_.Add(marker));
+    if (has_audio || !InsertsSound(marker)) KX_TRY(markers_.Add(marker));
+  }
+  for (const MarkerT& marker : behind_audio) {
+    if (is_pause(marker)) KX_TRY(markers_.Add(marker));
   }
   if (phoneme) KX_TRY(markers_.Add({.type = MARKER_PHONEME, .arg = *phoneme}));
-  for (const MarkerT& marker : opening) {
-    if (InsertsSound(marker)) KX_TRY(markers_.Add(marker));
+  for (const MarkerT& marker : has_audio ? behind_audio : opening) {
+    if (has_audio ? !is_pause(marker) : InsertsSound(marker)) KX_TRY(markers_.Add(marker));
   }
   return kOk;
 }

@@ -59,7 +59,13 @@ class FePromptoriorth : public Component {
     return rules_.Open(rsrc());
   }
   ErrorCode ProcessStart(SafeHandle streams) { return streams_.OpenStreams(streams); }
-  ErrorCode ProcessEnd() { return streams_.CloseStreams(); }
+  // Every prompt stage ends the manager's request, which may lack the orthography stage. Ending it
+  // twice is harmless: what it keeps is then gone already.
+  ErrorCode ProcessEnd() {
+    const ErrorCode closed = streams_.CloseStreams();
+    KX_TRY(manager_.Call(&IDomainMngr::ProcessEnd));
+    return closed;
+  }
 
   ErrorCode Process(SafeHandle, ProcessResult& result) {
     result = RESULTS_FULL;
@@ -162,7 +168,7 @@ class FePrompt : public Component {
   }
   ErrorCode ObjReopen() { return kOk; }
   ErrorCode ProcessStart(SafeHandle) { return kOk; }
-  ErrorCode ProcessEnd() { return kOk; }
+  ErrorCode ProcessEnd() { return manager_.Call(&IDomainMngr::ProcessEnd); }
 
   ErrorCode Process(SafeHandle lingdb, ProcessResult& result) {
     result = RESULTS_FULL;

@@ -69,7 +69,8 @@ ErrorCode PrmfxWord::Read(Word record, CompoundScope scope) {
   Set(kDocClass, FirstValue(nlu, {"S_CLASS", "I_CLASS", "E_CLASS"}));
   Set(kLanguageTag, record.Text(LD_W_LNG).substr(0, kLanguageTagLength));
 
-  // Not the number of syllables, but what stored models are trained on.
+  // Not the number of syllables, but what stored models are trained on: half the boundaries,
+  // rounded up.
   const std::string_view phonemes = record.Text(LD_W_PHON);
   const u32 boundaries = u32(std::ranges::count_if(phonemes, IsSyllableBoundary));
   KX_TRY(word_length_.Assign(tts_kx_QZ_utoa((boundaries + 1) / 2)));

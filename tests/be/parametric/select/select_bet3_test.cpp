@@ -188,6 +188,27 @@ TEST_F(SelectBet3Test, APauseLastsAsLongAsAsked) {
   }
 }
 
+// At a text unit's start the pauses wait for its first phoneme, the silence that holds them, and so
+// do the audio and what follows it in the text. Before audio, the pauses stay in front of that
+// silence, so that the audio goes in behind it.
+TEST_F(SelectBet3Test, SoundAtATextUnitsStartComesBehindItsFirstPhoneme) {
+  ASSERT_OK(Start(TestVoice()));
+  const auto order = [&](std::vector<MarkerT> markers) {
+    std::vector<std::string> types;
+    for (const std::string& marker :
+         DescribeMarkers(Say({.words = {Spoken("a")}, .markers = markers}).markers))
+      types.push_back(marker.substr(0, marker.find('@')));
+    return types;
+  };
+  const MarkerT pause{.type = MARKER_INSERT_PAUSE, .arg = 35}, word{.type = MARKER_WORD};
+  const MarkerT audio{.type = MARKER_INSERT_AUDIO, .arg = "bell"};
+  EXPECT_THAT(order({pause, word}), ElementsAre("SYNC", "WORD", "PHONEME(35)", "INSERT_PAUSE(35)",
+                                                "PHONEME(97)", "PHONEME(35)"));
+  EXPECT_THAT(order({audio, pause, word}),
+              ElementsAre("SYNC", "INSERT_PAUSE(35)", "PHONEME(35)", "INSERT_AUDIO(bell)", "WORD",
+                          "PHONEME(97)", "PHONEME(35)"));
+}
+
 TEST_F(SelectBet3Test, AChunkWithoutFramesIsDelivered) {
   ParametricVoice voice = TestVoice({{"BREAKER", "SYLLABLE"}});
   voice.durations.pdfs[2].means.assign(kStates, 0);
@@ -203,11 +224,11 @@ TEST_F(SelectBet3Test, MarkersTileTheFramesOfTheRequest) {
                                         {.type = MARKER_INSERT_PAUSE, .cur_pos = 2, .arg = 50},
                                         {.type = MARKER_WORD, .cur_pos = 3, .cur_len = 2},
                                         {.type = MARKER_SET_WAIT_FACTOR, .cur_pos = 5, .arg = 3}}});
-  EXPECT_THAT(DescribeMarkers(first.markers),
-              ElementsAre("SYNC@0", "WORD@0", "PHONEME(35)@0+7", "INSERT_PAUSE(35)@7",
-                          "INSERT_AUDIO(bell)@7", "PHONEME(97)@7+15", "INSERT_PAUSE(50)@22",
-                          "PHONEME(35)@22+10", "WORD@32", "PHONEME(115)@32+10",
-                          "SET_WAIT_FACTOR(3)@42", "PHONEME(35)@42+120"));
+  EXPECT_THAT(
+      DescribeMarkers(first.markers),
+      ElementsAre("SYNC@0", "INSERT_PAUSE(35)@0", "PHONEME(35)@0+7", "INSERT_AUDIO(bell)@7",
+                  "WORD@7", "PHONEME(97)@7+15", "INSERT_PAUSE(50)@22", "PHONEME(35)@22+10",
+                  "WORD@32", "PHONEME(115)@32+10", "SET_WAIT_FACTOR(3)@42", "PHONEME(35)@42+120"));
   EXPECT_EQ(params.IntOr("waitfactor", 0), 3);
   EXPECT_EQ(Say({.words = {Spoken("s")}}).markers.back().cur_pos, 162 + 15);
 
@@ -282,7 +303,7 @@ TEST_F(SelectBet3Test, PublishesTheVoiceAndFollowsAChangeOfIt) {
   ASSERT_OK(Open(WriteParametricVoice(voice)));
 
   Set({{"frequencyhz", "22050"}, {"bet3voiceoverride.BREAKER", ""}});
-  EXPECT_TRUE(harness.stage().Call(&ComponentInterface::ObjReopen).failed());
+  EXPECT_EQ(harness.stage().Call(&ComponentInterface::ObjReopen), 0x84e02004);  // no such voice
   harness.AddData("select/Test/bet3f22", WriteParametricVoice(TestVoice()));
   ASSERT_OK(harness.stage().Call(&ComponentInterface::ObjReopen));
   EXPECT_FALSE(params.Has("bet3cepstralequalizer"));
@@ -306,6 +327,7 @@ TEST_F(SelectBet3Test, RefusesVoicesThatCannotSpeak) {
     change(voice);
     return WriteParametricVoice(voice);
   };
+  EXPECT_EQ(Open({}), 0x84e02004);
   EXPECT_EQ(Open(renamed("PHM3", "PHM4")), 0x84e02004);
   EXPECT_TRUE(harness.log.HasLine("Unknown data: /FEEX/PHM4 for select/Test/bet3f16"));
   EXPECT_TRUE(harness.log.HasEvent(55006));

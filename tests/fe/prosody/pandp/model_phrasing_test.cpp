@@ -39,7 +39,7 @@ TEST_F(ModelPhrasingTest, OneModelDecidesUnlessTheInputDoes) {
   EXPECT_EQ(Phrase(Tagged("a/S//BND:N b/W//BND:S c/X//BND:W d/S//BND:? e/X")),
             "(P 0 0) a b/200 (P 1 200) c (T 2 0) d e");
   // Inside a token the weights decide: 10 * (4 + 2 + 3) / 3 is just enough.
-  EXPECT_EQ(Phrase(Tagged("<date May/X 5th/X a-b/X >")), "(P 0 0) May 5th (T 2 0) a-b");
+  EXPECT_EQ(Phrase(Tagged("<date May/X 5th/X a.b/X >")), "(P 0 0) May 5th (T 2 0) a.b");
   EXPECT_EQ(Phrase(Tagged("<date May/X 5th/X a/X >")), "(T 0 0) May 5th a");
 }
 

@@ -11,7 +11,8 @@ namespace kx::test {
 using datakit::PandPFile;
 
 // Words are "text/POS/chunk tag/further annotations", with the later fields optional. A word is its
-// own transcription, so hyphens make syllables. "<date" and ">" enclose the words of a token.
+// own transcription, so dots make syllables (hyphens do not). "<date" and ">" enclose the words of
+// a token.
 inline SentenceSpec Tagged(std::string_view description) {
   SentenceSpec spec;
   std::string token;

@@ -18,23 +18,23 @@ struct RulePhrasingTest : PandPTest {
 };
 
 constexpr char kSentence[] =
-    "Well,/UH/O the/DT/B-NP/S_CLASS:news wa-ter/NN/I-NP walk/VB/I-NP has/VB/B-VP "
-    "o-pened/VB/I-VP a/DT/B-NP new/JJ/I-NP path./NN/I-NP";
+    "Well,/UH/O the/DT/B-NP/S_CLASS:news wa.ter/NN/I-NP walk/VB/I-NP has/VB/B-VP "
+    "o.pened/VB/I-VP a/DT/B-NP new/JJ/I-NP path./NN/I-NP";
 
 // Behind "walk" the value is 10 * (4 + 7.5 + 4) / 3, between the two thresholds.
 TEST_F(RulePhrasingTest, ATaggedSentenceGetsPhrasesPausesAndAccents) {
   harness.log.SetLevel(kLogDetail);
   OpenWithRules();
   EXPECT_EQ(Phrase(Tagged(kSentence)),
-            "(P 0 0) Well,/200 (P 1 200) the wa-ter walk (T 2 0) has o-pened a new path.");
+            "(P 0 0) Well,/200 (P 1 200) the wa.ter walk (T 2 0) has o.pened a new path.");
   EXPECT_EQ(Prominences(), "0 0 2 1 0 1 0 1 2");
   EXPECT_EQ(Annotations("POS"), "UH DT NN VB VB VB DT JJ NN");
   EXPECT_EQ(Annotations("S_CLASS"), ". news . . . . . . .");
   EXPECT_OK(
       harness.sentence().CheckConsistency(kCheckProminence | kCheckAnnotation | kCheckPhrases, 0));
   EXPECT_TRUE(harness.log.HasLine("bndVal = 51.66 (thisphraseWeight=4.0 thisBndWeight=4.0"));
-  EXPECT_TRUE(harness.log.HasLine("FEPHRRES: Well,_0 || the_0 wa-ter_2 walk_1 | has_0 "));
-  EXPECT_TRUE(harness.log.HasLine("[VP has_VB o-pened_VB ] "));
+  EXPECT_TRUE(harness.log.HasLine("FEPHRRES: Well,_0 || the_0 wa.ter_2 walk_1 | has_0 "));
+  EXPECT_TRUE(harness.log.HasLine("[VP has_VB o.pened_VB ] "));
   EXPECT_TRUE(harness.log.HasLine("Phrase lingdb=6,22 PHRTYPE=P BNDTYPE=1 internal word 1,3"));
 
   Phrase(Tagged("a/DT/B-NP walk/VB/I-NP on/X/O/POS:IN it/PR"));
@@ -134,13 +134,15 @@ TEST_F(RulePhrasingTest, WeightsAreSummedWithOrWithoutTheirFactors) {
 TEST_F(RulePhrasingTest, TokensGrowToTheirChunkAndAreCutByTheirRules) {
   harness.log.SetLevel(kLogDetail);
   OpenWithRules();
-  EXPECT_EQ(Phrase(Tagged("on/IN/B-PP <date May/X/I-PP 5th/X/I-PP > in/Y/I-PP win-ter/Z/I-PP")),
-            "(P 0 0) on May 5th (T 2 0) in win-ter");
+  EXPECT_EQ(
+      Phrase(Tagged("on/IN/B-PP <date May/X/I-PP 5th/X/I-PP > in/Y/I-PP win.ter-time/Z/I-PP")),
+      "(P 0 0) on May 5th (T 2 0) in win.ter-time");
   EXPECT_EQ(Annotations("POS"), "IN NN X Y Z");
   EXPECT_TRUE(harness.log.HasLine("Extend token at 1 to Left and Right"));
   EXPECT_TRUE(harness.log.HasLine(
       "[  0] (T) NODE <  0,  3 > on_0 May_0 5th_0 phraseWeight=5.0 bndWeight=3.0 bndType=U "));
-  EXPECT_TRUE(harness.log.HasLine("<  3,  5 > in_0 win-ter_0 phraseWeight=3.0 bndWeight=5.0 "));
+  EXPECT_TRUE(
+      harness.log.HasLine("<  3,  5 > in_0 win.ter-time_0 phraseWeight=3.0 bndWeight=5.0 "));
 
   Phrase(Tagged("z/X/O a/X/B-N <date b/X > c/X <date d/X > e/X f/X/O"));
   for (const char* line : {"get phrasing for token (1,3)", "handle in between node (3,4)",
@@ -246,7 +248,7 @@ TEST_F(PandPTest, BoundariesAreMergedAsByBruteForce) {
     std::string description;
     for (Part& part : parts) {
       part = {int(1 + random() % 5), int(random() % 13), "w"};
-      for (int i = 1; i < part.weight; ++i) part.words += "-w";
+      for (int i = 1; i < part.weight; ++i) part.words += ".w";
       description += " " + part.words + "/" + std::to_string(part.boundary);
     }
     parts.back().boundary = 50;

@@ -90,7 +90,7 @@ TEST_F(ProminenceTest, FeaturesDescribeTheWordItsNeighboursAndItsPhrase) {
            Annotated("c", "POS:N;E_PUNC:r;S_PUNC:p;S_PUNC:q"),
            {WORD_INT_TN, 4, 7, {{LD_W_TNTAG, "num"}}},
            {WORD_PROMPT, "d"},
-           {"e"},
+           {"e", {{LD_W_PHON, "a-b-c-d"}}},
            {WORD_PHRASE, "f", {{LD_W_TNTAG, "T"}}},
            Annotated("f", "POS:NN")}});
   PrmfxResults results(harness.heap);
