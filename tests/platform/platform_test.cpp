@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -72,6 +73,23 @@ TEST_F(Platform, ScanIsSavedAndReadBack) {
   ASSERT_EQ(Get({}, broker_.c_str(), list_.c_str()), 0u);
   EXPECT_EQ(Index(), scanned);
   EXPECT_EQ(install_.broker_text, headers);
+}
+
+// Opening a pipe for reading would wait for a writer that never comes.
+TEST_F(Platform, PipesAreNeitherScannedNorRead) {
+  WriteFile(dir_ / "tree/a.hdr", "<a/>");
+  WriteFile(dir_ / "tree/b.dat", "1");
+  for (const std::string& name : {dir_ / "tree/pipe.hdr", dir_ / "tree/pipe.dat", broker_, list_}) {
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0) << name;
+  }
+  std::filesystem::create_symlink(dir_ / "tree/pipe.hdr", dir_ / "tree/link.hdr");
+
+  ASSERT_EQ(Get({dir_ / "tree"}), 0u);
+  EXPECT_STREQ(install_.broker_text, "<a/>");
+  EXPECT_EQ(Index(), (IdsAndPaths{{"b", dir_ / "tree/b.dat"}}));
+  EXPECT_EQ(Get({}, nullptr, list_.c_str()), 0x80000004);
+  WriteFile(list_ + ".txt", "b " + dir_ / "tree/b.dat");
+  EXPECT_EQ(Get({}, broker_.c_str(), (list_ + ".txt").c_str()), 0x80000004);
 }
 
 TEST_F(Platform, EmptyScanGivesEmptyFiles) {
