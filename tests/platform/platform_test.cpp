@@ -75,6 +75,23 @@ TEST_F(Platform, ScanIsSavedAndReadBack) {
   EXPECT_EQ(install_.broker_text, headers);
 }
 
+// Each would make the saved list file read back as another id or path.
+TEST_F(Platform, ScanLeavesOutWhatTheListFileCannotHold) {
+  const std::string root = dir_ / "tree";
+  WriteFile(root + "/a b.dat", "1");
+  WriteFile(root + "/tab\there.dat", "2");
+  WriteFile(root + "/line\nbreak/c.dat", "3");
+  WriteFile(root + "/kept.a b.dat", "4");
+  WriteFile(root + "/inner blank/d.dat", "5");
+
+  ASSERT_EQ(Get({root}, broker_.c_str(), list_.c_str()), 0u);
+  const IdsAndPaths scanned = Index();
+  EXPECT_THAT(scanned, UnorderedElementsAre(std::pair("kept", root + "/kept.a b.dat"),
+                                            std::pair("d", root + "/inner blank/d.dat")));
+  ASSERT_EQ(Get({}, broker_.c_str(), list_.c_str()), 0u);
+  EXPECT_EQ(Index(), scanned);
+}
+
 // Opening a pipe for reading would wait for a writer that never comes.
 TEST_F(Platform, PipesAreNeitherScannedNorRead) {
   WriteFile(dir_ / "tree/a.hdr", "<a/>");

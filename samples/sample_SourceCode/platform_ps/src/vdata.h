@@ -50,6 +50,8 @@ KX_ERROR vplatform_FindFiles(std::span<const char* const> paths, PlatformDataRec
 KX_ERROR vplatform_data_StoreDataFiles(const PlatformDataRecord& record, const char* broker_file,
                                        const char* list_file);
 KX_ERROR vplatform_ParseListFile(const char* list_file, DataFileIndex& index);
+// Whether the entry's line in the list file reads back as the same id and path.
+bool CanBeListed(const DataFileEntry& entry);
 KX_ERROR vplatform_GetBinaryBrokerFile(const char* broker_file, PlatformDataRecord& record);
 
 }  // namespace kx::platform
