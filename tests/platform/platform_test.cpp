@@ -224,6 +224,53 @@ TEST_F(Platform, MappingHandsOutOneRangeAtATime) {
   EXPECT_EQ(io.Close(mapping), 0u);
 }
 
+TEST_F(Platform, IndexEntriesKeepTheApplicationsData) {
+  WriteFile(dir_ / "a.dat", "1");
+  WriteFile(dir_ / "deeper/A.x.dat", "2");
+  ASSERT_EQ(Get({dir_.path()}), 0u);
+  void* const context = install_.data_context;
+  const std::string first = Index().front().second;
+
+  DataFileEntry* entry = nullptr;
+  const char* path = nullptr;
+  void* stored = &entry;
+  ASSERT_EQ(vplatform_data_GetEntry(context, "a", &entry, &path, &stored), 0u);
+  EXPECT_EQ(path, first);
+  EXPECT_EQ(stored, nullptr);
+  int data = 0;
+  EXPECT_EQ(vplatform_data_StoreData(entry, &data), 0u);
+  ASSERT_EQ(vplatform_data_GetEntry(context, "a", &entry, &path, &stored), 0u);
+  EXPECT_EQ(stored, &data);
+  EXPECT_EQ(vplatform_data_RemoveData(entry), 0u);
+  ASSERT_EQ(vplatform_data_GetEntry(context, "a", &entry, &path, &stored), 0u);
+  EXPECT_EQ(stored, nullptr);
+
+  ASSERT_EQ(vplatform_data_GetFullPathName("a", &path, context), 0u);
+  EXPECT_EQ(path, first);
+  EXPECT_EQ(vplatform_data_FreeFullPathName(path), 0u);
+
+  void* info = &data;
+  EXPECT_EQ(vplatform_data_GetPlatformInfo(context, &info), 0u);
+  EXPECT_EQ(info, nullptr);
+  EXPECT_EQ(vplatform_data_SetPlatformInfo(context, &data), 0u);
+  EXPECT_EQ(vplatform_data_GetPlatformInfo(context, &info), 0u);
+  EXPECT_EQ(info, &data);
+
+  stored = &data;
+  EXPECT_EQ(vplatform_data_GetEntry(context, "b", &entry, &path, &stored), 0x80000014);
+  EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(path, nullptr);
+  EXPECT_EQ(stored, nullptr);
+  EXPECT_EQ(vplatform_data_GetFullPathName("b", &path, context), 0x80000014);
+  EXPECT_EQ(vplatform_data_GetEntry(nullptr, "a", &entry, &path, &stored), 0x80000007);
+  EXPECT_EQ(vplatform_data_GetEntry(context, "a", nullptr, &path, &stored), 0x80000007);
+  EXPECT_EQ(vplatform_data_GetFullPathName(nullptr, &path, context), 0x80000007);
+  EXPECT_EQ(vplatform_data_StoreData(nullptr, &data), 0x80000007);
+  EXPECT_EQ(vplatform_data_RemoveData(nullptr), 0x80000007);
+  EXPECT_EQ(vplatform_data_GetPlatformInfo(nullptr, &info), 0x80000007);
+  EXPECT_EQ(vplatform_data_SetPlatformInfo(nullptr, &data), 0x80000007);
+}
+
 TEST_F(Platform, FileNameHelpers) {
   EXPECT_EQ(vplatform_data_BuildFilenameFromBrokerId("en/uS_2.x"), "en_u--2-x.dat");
   WriteFile(list_, "");

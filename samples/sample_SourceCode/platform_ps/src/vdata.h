@@ -9,18 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "vplatform.h"
 #include "vresult.h"
 
-namespace kx::platform {
-
+// vplatform.h names it for the application.
 struct DataFileEntry {
   std::string path;
   std::string broker_id;
   void* stored_data = nullptr;  // the application's; never freed here
-
-  void StoreData(void* data) { stored_data = data; }
-  void RemoveData() { stored_data = nullptr; }
 };
+
+namespace kx::platform {
+
+using ::DataFileEntry;
 
 using DataFileIndex = std::vector<DataFileEntry>;
 
