@@ -9,6 +9,7 @@ include(GNUInstallDirs)
 # section groups for the same reason: the linker would merge them with the application's.
 find_program(KX_GNU_LD NAMES ld.bfd ld REQUIRED)
 find_program(KX_GNU_OBJCOPY objcopy REQUIRED)
+find_program(KX_GNU_NM nm REQUIRED)
 get_property(engine_libraries GLOBAL PROPERTY KX_ENGINE_LIBRARIES)
 list(TRANSFORM engine_libraries REPLACE ".+" "$<TARGET_FILE:\\0>" OUTPUT_VARIABLE engine_archives)
 set(engine_object ${PROJECT_BINARY_DIR}/kalimorix_prism.o)
@@ -16,10 +17,10 @@ add_custom_command(
   OUTPUT ${engine_object}
   COMMAND ${KX_GNU_LD} -r --force-group-allocation -u kx_ttsInitialize -o ${engine_object}
           $<TARGET_OBJECTS:kx_components> --start-group ${engine_archives} --end-group
-  # GCC's "unique" symbols can be made local only by way of weak ones.
-  COMMAND ${KX_GNU_OBJCOPY} --wildcard --weaken-symbol=_Z* ${engine_object}
-  COMMAND ${KX_GNU_OBJCOPY} --wildcard --keep-global-symbol=kx_tts* ${engine_object}
+  COMMAND ${CMAKE_COMMAND} -DOBJECT=${engine_object} -DNM=${KX_GNU_NM}
+          -DOBJCOPY=${KX_GNU_OBJCOPY} -P ${PROJECT_SOURCE_DIR}/cmake/HideEngineSymbols.cmake
   DEPENDS kx_components $<TARGET_OBJECTS:kx_components> ${engine_libraries}
+          ${PROJECT_SOURCE_DIR}/cmake/HideEngineSymbols.cmake
   VERBATIM)
 
 # A program in C can link it: the C++ run-time library is named, not implied.

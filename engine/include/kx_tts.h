@@ -27,8 +27,8 @@ extern "C" {
 #define KX_OK 0u
 #define KX_E_FAILURE 0x80000000u         /* no more precise reason applies */
 #define KX_E_NOT_SUPPORTED 0x80000001u   /* a component or an operation is not available */
-#define KX_E_OPEN_FAILED 0x80000003u     /* a data file cannot be opened */
-#define KX_E_BAD_DATA 0x80000004u        /* a data file or a pipeline description is damaged */
+#define KX_E_OPEN_FAILED 0x80000003u     /* the platform cannot open a data file that it has */
+#define KX_E_BAD_DATA 0x80000004u        /* data are damaged, of another kind or too new */
 #define KX_E_NULL_ARGUMENT 0x80000006u   /* a required pointer is null */
 #define KX_E_BAD_ARGUMENT 0x80000007u    /* a bad text, parameter id or value */
 #define KX_E_BAD_HANDLE 0x80000008u      /* not a handle of the kind that the call takes */
@@ -38,8 +38,8 @@ extern "C" {
 #define KX_E_VALUE_REFUSED 0x8000000fu   /* a parameter's value is outside its range */
 #define KX_E_WRONG_STATE 0x80000011u     /* the instance is busy, or the class has instances */
 #define KX_E_MISSING_MEMBER 0x80000012u  /* a record lacks its broker text or its callback */
-#define KX_E_NOT_FOUND 0x80000014u       /* no such language, information or content type */
-#define KX_E_INCOMPATIBLE 0x80000019u    /* a data file is of another kind or version */
+#define KX_E_NOT_FOUND 0x80000014u       /* no such language, data file, content type or value */
+#define KX_E_INCOMPATIBLE 0x80000019u    /* a dictionary or rule file of another kind */
 #define KX_E_UNKNOWN_PHONEME 0x8000010fu /* the voice has no phoneme with this id */
 #define KX_E_BAD_VERSION 0x80000300u     /* the record's version or the text format */
 #define KX_E_STOPPED 0x80000807u         /* the request was stopped */
@@ -349,11 +349,13 @@ KX_ERROR kx_ttsClose(KX_HINSTANCE instance);
 
 /* Applies the entries in order, then loads the voice that they select. The first list must name a
  * language, voice, voice model or frequency (else KX_E_WRONG_STATE); KX_E_NO_SUCH_MODULE when no
- * voice fits. After a failure the selection, init mode and text mode are as before; other entries
- * ahead of the refused one stay set. */
+ * voice fits, KX_E_FAILURE when the voice has no pipeline for the document type. After a failure
+ * the selection, init mode and text mode are as before; other entries ahead of the refused one stay
+ * set. */
 KX_ERROR kx_ttsSetParamList(KX_HINSTANCE instance, const KX_PARAM* params, uint16_t count);
 
-/* Fills in the values for the entries' ids, at any time. KX_E_NOT_FOUND for one that has none. */
+/* Fills in the values for the entries' ids, at any time. KX_E_NOT_FOUND for one that has no value,
+ * KX_E_BAD_ARGUMENT for an id that cannot be read back or a value that has no number. */
 KX_ERROR kx_ttsGetParamList(KX_HINSTANCE instance, KX_PARAM* params, uint16_t count);
 
 /* The record is copied. */
@@ -374,8 +376,8 @@ KX_ERROR kx_ttsResourceUnload(KX_HINSTANCE instance, KX_HRESOURCE resource);
  * KX_MSG_BEGINPROCESS, pairs of KX_MSG_OUTBUFREQ and KX_MSG_OUTBUFDONE, KX_MSG_ENDPROCESS. */
 KX_ERROR kx_ttsProcessText2Speech(KX_HINSTANCE instance, const KX_INTEXT* input);
 
-/* The same for phonemes in Windows-1252 that begin and end with "#". The voice must have a pipeline
- * for phonemes. */
+/* The same for phonemes in Windows-1252 that begin and end with "#" (else KX_E_BAD_ARGUMENT). The
+ * voice must have a pipeline for phonemes, else KX_E_FAILURE. */
 KX_ERROR kx_ttsProcessPhon2Speech(KX_HINSTANCE instance, const KX_INTEXT* input);
 
 /* Speaks a UTF-8 text from the position of `records[index]` on, with that record's settings. The
@@ -402,8 +404,8 @@ KX_ERROR kx_ttsAnalyzeText(KX_HINSTANCE instance, const KX_INTEXT* input);
  * request's own calls of it. */
 KX_ERROR kx_ttsStop(KX_HINSTANCE instance);
 
-/* These only send KX_MSG_PAUSE or KX_MSG_RESUME during a request, and return the callback's answer.
- * Pausing is the application's work. */
+/* These only send KX_MSG_PAUSE or KX_MSG_RESUME during a request, and return the callback's answer;
+ * KX_E_WRONG_STATE when no request runs. Pausing is the application's work. */
 KX_ERROR kx_ttsPause(KX_HINSTANCE instance);
 KX_ERROR kx_ttsResume(KX_HINSTANCE instance);
 
@@ -428,7 +430,8 @@ KX_ERROR kx_ttsGetClmInfo(KX_HCLASS engine, const char* language, uint16_t langu
                           KX_CLMINFO* info);
 
 /* The mouth position for the id of a KX_MRK_PHONEME marker. It may be called from the callback.
- * KX_E_VALUE_REFUSED for a phoneme that has none. */
+ * KX_E_NOT_FOUND before a voice is loaded, KX_E_UNKNOWN_PHONEME for an id that is no phoneme of the
+ * voice, KX_E_VALUE_REFUSED for a phoneme without a mouth position. */
 KX_ERROR kx_ttsGetLipSyncInfo(KX_HINSTANCE instance, uint16_t phoneme_id, KX_LIPSYNC* lip_sync);
 
 /* The version of the product, and its build. */

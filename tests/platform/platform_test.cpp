@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -72,6 +73,40 @@ TEST_F(Platform, ScanIsSavedAndReadBack) {
   ASSERT_EQ(Get({}, broker_.c_str(), list_.c_str()), 0u);
   EXPECT_EQ(Index(), scanned);
   EXPECT_EQ(install_.broker_text, headers);
+}
+
+// Each would make the saved list file read back as another id or path.
+TEST_F(Platform, ScanLeavesOutWhatTheListFileCannotHold) {
+  const std::string root = dir_ / "tree";
+  WriteFile(root + "/a b.dat", "1");
+  WriteFile(root + "/tab\there.dat", "2");
+  WriteFile(root + "/line\nbreak/c.dat", "3");
+  WriteFile(root + "/kept.a b.dat", "4");
+  WriteFile(root + "/inner blank/d.dat", "5");
+
+  ASSERT_EQ(Get({root}, broker_.c_str(), list_.c_str()), 0u);
+  const IdsAndPaths scanned = Index();
+  EXPECT_THAT(scanned, UnorderedElementsAre(std::pair("kept", root + "/kept.a b.dat"),
+                                            std::pair("d", root + "/inner blank/d.dat")));
+  ASSERT_EQ(Get({}, broker_.c_str(), list_.c_str()), 0u);
+  EXPECT_EQ(Index(), scanned);
+}
+
+// Opening a pipe for reading would wait for a writer that never comes.
+TEST_F(Platform, PipesAreNeitherScannedNorRead) {
+  WriteFile(dir_ / "tree/a.hdr", "<a/>");
+  WriteFile(dir_ / "tree/b.dat", "1");
+  for (const std::string& name : {dir_ / "tree/pipe.hdr", dir_ / "tree/pipe.dat", broker_, list_}) {
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0) << name;
+  }
+  std::filesystem::create_symlink(dir_ / "tree/pipe.hdr", dir_ / "tree/link.hdr");
+
+  ASSERT_EQ(Get({dir_ / "tree"}), 0u);
+  EXPECT_STREQ(install_.broker_text, "<a/>");
+  EXPECT_EQ(Index(), (IdsAndPaths{{"b", dir_ / "tree/b.dat"}}));
+  EXPECT_EQ(Get({}, nullptr, list_.c_str()), 0x80000004);
+  WriteFile(list_ + ".txt", "b " + dir_ / "tree/b.dat");
+  EXPECT_EQ(Get({}, broker_.c_str(), (list_ + ".txt").c_str()), 0x80000004);
 }
 
 TEST_F(Platform, EmptyScanGivesEmptyFiles) {
@@ -187,6 +222,53 @@ TEST_F(Platform, MappingHandsOutOneRangeAtATime) {
   uint32_t size = 1;
   EXPECT_EQ(io.Map(mapping, 10, &size, &data), 0x80000004);
   EXPECT_EQ(io.Close(mapping), 0u);
+}
+
+TEST_F(Platform, IndexEntriesKeepTheApplicationsData) {
+  WriteFile(dir_ / "a.dat", "1");
+  WriteFile(dir_ / "deeper/A.x.dat", "2");
+  ASSERT_EQ(Get({dir_.path()}), 0u);
+  void* const context = install_.data_context;
+  const std::string first = Index().front().second;
+
+  DataFileEntry* entry = nullptr;
+  const char* path = nullptr;
+  void* stored = &entry;
+  ASSERT_EQ(vplatform_data_GetEntry(context, "a", &entry, &path, &stored), 0u);
+  EXPECT_EQ(path, first);
+  EXPECT_EQ(stored, nullptr);
+  int data = 0;
+  EXPECT_EQ(vplatform_data_StoreData(entry, &data), 0u);
+  ASSERT_EQ(vplatform_data_GetEntry(context, "a", &entry, &path, &stored), 0u);
+  EXPECT_EQ(stored, &data);
+  EXPECT_EQ(vplatform_data_RemoveData(entry), 0u);
+  ASSERT_EQ(vplatform_data_GetEntry(context, "a", &entry, &path, &stored), 0u);
+  EXPECT_EQ(stored, nullptr);
+
+  ASSERT_EQ(vplatform_data_GetFullPathName("a", &path, context), 0u);
+  EXPECT_EQ(path, first);
+  EXPECT_EQ(vplatform_data_FreeFullPathName(path), 0u);
+
+  void* info = &data;
+  EXPECT_EQ(vplatform_data_GetPlatformInfo(context, &info), 0u);
+  EXPECT_EQ(info, nullptr);
+  EXPECT_EQ(vplatform_data_SetPlatformInfo(context, &data), 0u);
+  EXPECT_EQ(vplatform_data_GetPlatformInfo(context, &info), 0u);
+  EXPECT_EQ(info, &data);
+
+  stored = &data;
+  EXPECT_EQ(vplatform_data_GetEntry(context, "b", &entry, &path, &stored), 0x80000014);
+  EXPECT_EQ(entry, nullptr);
+  EXPECT_EQ(path, nullptr);
+  EXPECT_EQ(stored, nullptr);
+  EXPECT_EQ(vplatform_data_GetFullPathName("b", &path, context), 0x80000014);
+  EXPECT_EQ(vplatform_data_GetEntry(nullptr, "a", &entry, &path, &stored), 0x80000007);
+  EXPECT_EQ(vplatform_data_GetEntry(context, "a", nullptr, &path, &stored), 0x80000007);
+  EXPECT_EQ(vplatform_data_GetFullPathName(nullptr, &path, context), 0x80000007);
+  EXPECT_EQ(vplatform_data_StoreData(nullptr, &data), 0x80000007);
+  EXPECT_EQ(vplatform_data_RemoveData(nullptr), 0x80000007);
+  EXPECT_EQ(vplatform_data_GetPlatformInfo(nullptr, &info), 0x80000007);
+  EXPECT_EQ(vplatform_data_SetPlatformInfo(nullptr, &data), 0x80000007);
 }
 
 TEST_F(Platform, FileNameHelpers) {

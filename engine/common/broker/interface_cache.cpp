@@ -8,15 +8,18 @@ namespace {
 
 constexpr u32 kModuleFlags = 0;
 
-// For the steps that a quiet query does not report.
-ErrorCode ReportSearch(const InterfaceCache::Query& query, ErrorCode code, BrokerEvent event) {
-  if (query.report == Report::kQuietly) return code;
-  return query.log.Report(code, event, {"BrokerString", query.name, "qzError", code});
+// A quiet query sends no event, whatever fails.
+ErrorCode Announce(const InterfaceCache::Query& query, ErrorCode code, BrokerEvent event,
+                   LogArguments arguments) {
+  return query.report == Report::kQuietly ? code : query.log.Report(code, event, arguments);
 }
 
-// A component that is there but does not open is always reported.
+ErrorCode ReportSearch(const InterfaceCache::Query& query, ErrorCode code, BrokerEvent event) {
+  return Announce(query, code, event, {"BrokerString", query.name, "qzError", code});
+}
+
 ErrorCode ReportOpen(const InterfaceCache::Query& query, ErrorCode code, BrokerEvent event) {
-  return query.log.Report(code, event, {"module", query.name, "qzerror", code});
+  return Announce(query, code, event, {"module", query.name, "qzerror", code});
 }
 
 }  // namespace
@@ -35,8 +38,8 @@ ErrorCode InterfaceCache::Get(const Query& query, const BrokerLoadedInterface*& 
   }
 
   decltype(entries_)::Entry* entry = nullptr;
-  KX_TRY(query.log.Report(entries_.Insert(query.name, {}, &entry), BrokerEvent::kOutOfMemory,
-                          {"module", query.name}));
+  KX_TRY(Announce(query, entries_.Insert(query.name, {}, &entry), BrokerEvent::kOutOfMemory,
+                  {"module", query.name}));
   component = &entry->value;
   return Load(query, entry->value);
 }

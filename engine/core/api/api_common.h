@@ -21,6 +21,7 @@ enum class ApiEvent {
   kStreamsNotRegistered = 18006,
   kLingdbNotRegistered = 18007,
   kNoEngine = 18008,
+  kNoLipSync = 18011,
   kOpenFailed = 18012,
   kBadFrequency = 18013,
   kBadMarkerMode = 18014,

@@ -2,7 +2,6 @@
 #include "core/api/api_instance.h"
 
 #include "core/api/api_params.h"
-#include "core/lipsync/lipsync.h"
 
 namespace kx {
 namespace {
@@ -78,6 +77,7 @@ ErrorCode ApiInstanceRecord::OpenEngine() {
   KX_TRY(ReportFailure(log(),
                        lingdb_registration_.Open(rsrc_, kLingdbObject, {1, owner_.lingdb_table()}),
                        ApiEvent::kLingdbNotRegistered));
+  KX_TRY(ReportFailure(log(), LipSync::ObjOpen(rsrc_.heap, &lipsync_), ApiEvent::kNoLipSync));
   const ObjectRef<ITtsEg> engine_class = owner_.engine_class();
   SafeHandle engine;
   KX_TRY(ReportFailure(log(),
@@ -104,7 +104,8 @@ ErrorCode ApiInstanceRecord::Close() {
 
 ErrorCode ApiInstanceRecord::CloseEngine() {
   phonmap_.Close();
-  ErrorCode result = engine_.Call(&ITtsEg::ObjClose);
+  ErrorCode result = LipSync::ObjClose(lipsync_);
+  result.KeepFirstFailure(engine_.Call(&ITtsEg::ObjClose));
   result.KeepFirstFailure(lingdb_registration_.Close());
   result.KeepFirstFailure(streams_registration_.Close());
   result.KeepFirstFailure(objects_.ObjClose());
@@ -173,8 +174,8 @@ ErrorCode ApiInstanceRecord::GetLipSyncInfo(u16 phoneme_id, KX_LIPSYNC& lip_sync
   }
 
   MouthPosition mouth;
-  KX_TRY(
-      ReportFailure(log(), tts_kx_lipsync_GetSyncInfo(symbol, mouth), ApiEvent::kNoMouthPosition));
+  KX_TRY(ReportFailure(log(), lipsync_->GetSyncInfo(phoneme_id, symbol, mouth),
+                       ApiEvent::kNoMouthPosition));
   std::copy(mouth.begin(), mouth.end(), lip_sync.mouth);
   return CopyToField(symbol, lip_sync.phoneme);
 }

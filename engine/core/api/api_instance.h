@@ -6,6 +6,7 @@
 #include "core/api/instance_state.h"
 #include "core/api/output_handler.h"
 #include "core/api/voice_selection.h"
+#include "core/lipsync/lipsync.h"
 #include "interfaces/phonmap.h"
 
 namespace kx {
@@ -85,6 +86,7 @@ class ApiInstanceRecord {
   OutputHandler output_;
   ObjectRef<ITtsEg> engine_;  // opened last, so only Close has to close it
   SharedObject<IPhonmap> phonmap_;
+  Owned<LipSync> lipsync_;
   Vector<char> voice_languages_;
   OwnedObject<ISynthStream> cooperative_input_;
   InstanceSettings settings_;

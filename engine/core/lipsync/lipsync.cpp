@@ -9,13 +9,14 @@
 namespace kx {
 namespace {
 
-constexpr u16 kLipsyncModuleId = 127;
+constexpr ModuleInfo kModule{"LIPSYNC", "5.0", 127, ErrorClass::kService};
+
 // This module's codes have two more bits set than its id and class would give them, in bits that
 // no field of a code uses.
-constexpr u32 kLipsyncExtraBits = 3 << 17;
-constexpr ErrorCode kNoMouthPosition{
-    ErrorCode(kLipsyncModuleId, ErrorClass::kService, Reason::kValueRefused).value() |
-    kLipsyncExtraBits};
+constexpr ErrorCode LipSyncError(Reason reason) {
+  constexpr u32 kExtraBits = 3 << 17;
+  return ErrorCode{kModule.Error(reason).value() | kExtraBits};
+}
 
 constexpr char kModifierSign = '&';
 
@@ -99,12 +100,25 @@ const Row* FindRow(std::string_view wanted) {
 
 }  // namespace
 
-ErrorCode tts_kx_lipsync_GetSyncInfo(std::string_view symbol, MouthPosition& position) {
+ErrorCode LipSync::ObjOpen(Heap heap, Owned<LipSync>* object) {
+  if (object == nullptr) return LipSyncError(Reason::kNullArgument);
+  return object->Create(heap).ok() ? kOk : LipSyncError(Reason::kOutOfMemory);
+}
+
+ErrorCode LipSync::ObjClose(Owned<LipSync>& object) {
+  object.Reset();
+  return kOk;
+}
+
+ErrorCode LipSync::GetSyncInfo(u16 phoneme_id, std::string_view symbol, MouthPosition& position) {
+  phoneme_id_ = phoneme_id;
+  state_ = kLookedUp;
+  if (symbol.data() == nullptr) return LipSyncError(Reason::kNullArgument);
   const std::string_view modifier = Slice(symbol, symbol.find(kModifierSign, 1));
   const char modified[] = {CharAt(symbol, 0), kModifierSign, CharAt(modifier, 1)};
   const Row* row = FindRow({modified, std::size(modified)});
   if (row == nullptr) row = FindRow(Slice(symbol, 0, 1));
-  if (row == nullptr) return kNoMouthPosition;
+  if (row == nullptr) return LipSyncError(Reason::kValueRefused);
   position = row->position;
   return kOk;
 }

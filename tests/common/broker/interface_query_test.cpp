@@ -81,14 +81,10 @@ TEST_F(InterfaceQueryTest, AFailedNameStaysFailed) {
   const struct {
     const char* name;
     u32 version, code, event;
-    bool event_even_if_quiet = false;
   } kCases[] = {
-      {"GOOD", 1, 0x8150600d, 261},
-      {"no_symbol", 1, 0x81506014, 262},
-      {"module", 1, 0x80602001, 263},
-      {"unlinked", 1, 0x80602001, 263},
-      {"good", 2, kRefused.value(), 265, true},
-      {"broken", 1, kRefused.value(), 266, true},
+      {"GOOD", 1, 0x8150600d, 261},       {"no_symbol", 1, 0x81506014, 262},
+      {"module", 1, 0x80602001, 263},     {"unlinked", 1, 0x80602001, 263},
+      {"good", 2, kRefused.value(), 265}, {"broken", 1, kRefused.value(), 266},
   };
   for (const auto& failure : kCases) {
     SCOPED_TRACE(failure.name);
@@ -102,11 +98,17 @@ TEST_F(InterfaceQueryTest, AFailedNameStaysFailed) {
 
     EXPECT_EQ(Query(failure.name, failure.version, Report::kQuietly), failure.code);
     EXPECT_EQ(Query(failure.name, 1, Report::kQuietly), 0x8150600d);
-    EXPECT_EQ(install.log.events.size(), size_t{failure.event_even_if_quiet});
+    EXPECT_THAT(install.log.EventIds(), ElementsAre());
     install.Close();
     install.log.Clear();
   }
   EXPECT_THAT(calls, ElementsAre("ClassOpen", "ClassOpen"));  // of "broken", never closed
+}
+
+TEST_F(InterfaceQueryTest, AQuietQueryIsQuietAlsoWithoutMemory) {
+  install.rsrc();
+  install.heap.FailEachAllocation([&] { return Query("good", 1, Report::kQuietly); });
+  EXPECT_THAT(install.log.EventIds(), ElementsAre());
 }
 
 TEST_F(InterfaceQueryTest, AHeaderWithoutAModuleFallsThroughToTheTable) {

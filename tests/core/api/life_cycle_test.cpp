@@ -107,6 +107,7 @@ TEST_F(LifeCycle, EveryAllocationMayBeRefused) {
     speaker.Close();
     return result;
   });
+  EXPECT_TRUE(speaker.log.HasEvent(18011)) << "the instance's lip-sync object was not refused";
 
   // Whatever has failed, the instance speaks afterwards as before.
   ASSERT_OK(speaker.Select("Ann"));

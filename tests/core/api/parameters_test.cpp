@@ -8,6 +8,8 @@ using Parameters = ApiFixture;
 
 TEST_F(Parameters, EachIdSetsItsNamedParameterAndReadsBack) {
   ASSERT_OK(speaker.Select("Ann"));
+  KX_PARAM unset{KX_PARAM_PROMPTLEXSIZE};
+  EXPECT_EQ(kx_ttsGetParamList(instance(), &unset, 1), 0x80000014);
   const struct {
     u32 id;
     u16 number;

@@ -76,6 +76,45 @@ TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
   }
 }
 
+// The result codes that the public header gives for data that cannot be used.
+TEST(DataCodes, EachKindOfUnusableFileGivesItsCode) {
+  SampleInstall install;
+  const auto named = [&](std::string_view part) {
+    for (const std::string& name : install.FileNames()) {
+      if (name.find(part) != std::string::npos) return name;
+    }
+    ADD_FAILURE() << "no file " << part;
+    return std::string();
+  };
+  const std::string dictionary = named("dct/enu");
+  const std::string voice = named("select/lark");
+  const struct {
+    const std::string& name;
+    std::function<std::string(std::string)> damage;
+    u32 code;
+  } cases[] = {
+      {voice, nullptr, KX_E_NOT_FOUND},
+      {voice, [](std::string riff) { return riff.replace(8, 4, "ZZZZ"); }, KX_E_BAD_DATA},
+      {voice, [](std::string riff) { return riff.substr(0, riff.size() / 2); }, KX_E_BAD_DATA},
+      {dictionary, [](std::string file) { return file.replace(4, 8, "XXXXXXXX"); },
+       KX_E_INCOMPATIBLE},
+  };
+  for (const auto& [name, damage, code] : cases) {
+    SCOPED_TRACE(name);
+    const std::string whole = install.FileText(name);
+    if (damage) {
+      install.AddFile(name, damage(whole));
+    } else {
+      install.RemoveFile(name);
+    }
+    {
+      Speaker speaker(install);
+      EXPECT_EQ(speaker.Select("Lark").value(), code);
+    }
+    install.AddFile(name, whole);
+  }
+}
+
 // What went wrong in a run of textspeak, or nothing when it gave speech or an error line.
 std::string FaultOf(const ProgramResult& run, const fs::path& speech) {
   if (run.timed_out) return "it hung";

@@ -82,3 +82,54 @@ KX_ERROR vplatform_data_ReleaseInterface(KX_INSTALL& install) {
 }
 
 }  // namespace kx::platform
+
+using namespace kx::platform;
+
+KX_ERROR vplatform_data_GetFullPathName(const char* broker_id, const char** path,
+                                        void* data_context) {
+  if (path == nullptr) return kBadArgument;
+  *path = nullptr;
+  if (broker_id == nullptr || data_context == nullptr) return kBadArgument;
+  *path = PlatformDataRecord::Of(data_context).GetFullPathName(broker_id);
+  return *path != nullptr ? kSuccess : kNotFound;
+}
+
+KX_ERROR vplatform_data_FreeFullPathName(const char*) { return kSuccess; }
+
+KX_ERROR vplatform_data_GetEntry(void* data_context, const char* broker_id, DataFileEntry** entry,
+                                 const char** path, void** stored_data) {
+  if (entry == nullptr || path == nullptr || stored_data == nullptr) return kBadArgument;
+  *entry = nullptr;
+  *path = nullptr;
+  *stored_data = nullptr;
+  if (data_context == nullptr || broker_id == nullptr) return kBadArgument;
+  *entry = PlatformDataRecord::Of(data_context).FindFileEntry(broker_id);
+  if (*entry == nullptr) return kNotFound;
+  *path = (*entry)->path.c_str();
+  *stored_data = (*entry)->stored_data;
+  return kSuccess;
+}
+
+KX_ERROR vplatform_data_StoreData(DataFileEntry* entry, void* data) {
+  if (entry == nullptr) return kBadArgument;
+  entry->stored_data = data;
+  return kSuccess;
+}
+
+KX_ERROR vplatform_data_RemoveData(DataFileEntry* entry) {
+  return vplatform_data_StoreData(entry, nullptr);
+}
+
+KX_ERROR vplatform_data_GetPlatformInfo(void* data_context, void** info) {
+  if (info == nullptr) return kBadArgument;
+  *info = nullptr;
+  if (data_context == nullptr) return kBadArgument;
+  *info = PlatformDataRecord::Of(data_context).platform_info;
+  return kSuccess;
+}
+
+KX_ERROR vplatform_data_SetPlatformInfo(void* data_context, void* info) {
+  if (data_context == nullptr) return kBadArgument;
+  PlatformDataRecord::Of(data_context).platform_info = info;
+  return kSuccess;
+}

@@ -9,18 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include "vplatform.h"
 #include "vresult.h"
 
-namespace kx::platform {
-
+// vplatform.h names it for the application.
 struct DataFileEntry {
   std::string path;
   std::string broker_id;
   void* stored_data = nullptr;  // the application's; never freed here
-
-  void StoreData(void* data) { stored_data = data; }
-  void RemoveData() { stored_data = nullptr; }
 };
+
+namespace kx::platform {
+
+using ::DataFileEntry;
 
 using DataFileIndex = std::vector<DataFileEntry>;
 
@@ -50,6 +51,8 @@ KX_ERROR vplatform_FindFiles(std::span<const char* const> paths, PlatformDataRec
 KX_ERROR vplatform_data_StoreDataFiles(const PlatformDataRecord& record, const char* broker_file,
                                        const char* list_file);
 KX_ERROR vplatform_ParseListFile(const char* list_file, DataFileIndex& index);
+// Whether the entry's line in the list file reads back as the same id and path.
+bool CanBeListed(const DataFileEntry& entry);
 KX_ERROR vplatform_GetBinaryBrokerFile(const char* broker_file, PlatformDataRecord& record);
 
 }  // namespace kx::platform

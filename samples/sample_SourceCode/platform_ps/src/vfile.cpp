@@ -1,5 +1,9 @@
 #include "vfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iterator>
 #include <memory>
@@ -82,10 +86,21 @@ bool vplatform_CheckFileExists(const char* path) {
 }
 
 KX_ERROR ReadWholeFile(const char* path, std::string& content) {
-  const OpenFile file = Open(path, "rb");
-  if (!file) return kOpenFailed;
+  // Opening a pipe would wait for a writer.
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return kOpenFailed;
+  const OpenFile file(fdopen(descriptor, "rb"));
+  if (!file) {
+    close(descriptor);
+    return kOpenFailed;
+  }
+  // A pipe or a device has no size to read up to, and a directory cannot be read.
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return kReadFailed;
+
   const uint32_t size = vplatform_file_GetSize(file.get());
-  // Asking for one byte more shows up what only seems empty, such as a directory.
+  // Asking for one byte more shows up a file that is larger than its size says: one beyond 32 bits,
+  // or one that grows while it is read.
   content.resize(size_t{size} + 1);
   const uint32_t read = vplatform_file_Read(content.data(), 1, size + 1, file.get());
   content.resize(size);

@@ -23,7 +23,8 @@ KX_ERROR vplatform_file_DeleteFile(const char* path);
 // Whether the file can be read and holds anything. An empty file is deleted.
 bool vplatform_CheckFileExists(const char* path);
 
-// Whole files. Reading throws std::bad_alloc when the content does not fit into memory.
+// Whole files. Only a regular file is read; anything else that opens gives kReadFailed at once.
+// Reading throws std::bad_alloc when the content does not fit into memory.
 KX_ERROR ReadWholeFile(const char* path, std::string& content);
 KX_ERROR WriteWholeFile(const char* path, std::string_view content);
 

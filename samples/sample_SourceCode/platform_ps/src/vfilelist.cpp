@@ -35,6 +35,13 @@ std::optional<DataFileEntry> TakeEntry(std::string_view& rest) {
 
 }  // namespace
 
+bool CanBeListed(const DataFileEntry& entry) {
+  const std::string_view path = entry.path;
+  return entry.broker_id.find_first_of(" \t\n") == kNone && !path.empty() &&
+         path.find('\n') == kNone && kBlanks.find(path.front()) == kNone &&
+         std::string_view(" \t\r").find(path.back()) == kNone;
+}
+
 // Every line must yield an entry, so a file with an empty line is refused.
 KX_ERROR vplatform_ParseListFile(const char* list_file, DataFileIndex& index) {
   std::string content;

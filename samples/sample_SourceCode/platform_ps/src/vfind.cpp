@@ -13,10 +13,14 @@ bool HasExtension(const std::string& name, const char* extension) {
   return name.size() > length && strcasecmp(&name[name.size() - length], extension) == 0;
 }
 
+// What cannot be looked at is judged by its name, so that a link to nothing fails to open. What is
+// neither a directory nor a regular file, such as a pipe, is left alone: opening it could wait
+// without end.
 EntryKind Classify(const DirectoryEntry& entry) {
   struct stat status {};
-  if (stat(entry.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    return EntryKind::kDirectory;
+  if (stat(entry.path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return EntryKind::kDirectory;
+    if (!S_ISREG(status.st_mode)) return EntryKind::kOther;
   }
   if (HasExtension(entry.name, ".hdr")) return EntryKind::kHeaderFile;
   return HasExtension(entry.name, ".dat") ? EntryKind::kDataFile : EntryKind::kOther;

@@ -42,8 +42,10 @@ class Scan {
     if (entry.kind == EntryKind::kDirectory) return WalkDir(entry.path);
     if (entry.kind == EntryKind::kHeaderFile) return AppendHeader(entry.path);
     if (entry.kind == EntryKind::kDataFile) {
-      found_.index.push_back(
-          {entry.path, vplatform_data_BuildBrokerIdFromFilename(LowerCase(entry.name))});
+      DataFileEntry found{entry.path,
+                          vplatform_data_BuildBrokerIdFromFilename(LowerCase(entry.name))};
+      // A scan that is saved and read back must give the same index as one that is not.
+      if (CanBeListed(found)) found_.index.push_back(std::move(found));
     }
     return kSuccess;
   }

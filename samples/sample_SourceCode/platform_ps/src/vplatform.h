@@ -28,6 +28,29 @@ KX_ERROR vplatform_GetInterfaces(KX_INSTALL* install, const PlatformConfig* conf
 /* Call it after kx_ttsUnInitialize. */
 KX_ERROR vplatform_ReleaseInterfaces(KX_INSTALL* install);
 
+/* ---- The index of data files ----
+ * For the application; the engine calls none of these. `data_context` is the install record's. A
+ * null argument gives 0x80000007, a broker id that the index lacks 0x80000014 and null outputs. */
+
+typedef struct DataFileEntry DataFileEntry;
+
+/* The path lasts as long as the index. */
+KX_ERROR vplatform_data_GetFullPathName(const char* broker_id, const char** path,
+                                        void* data_context);
+/* Does nothing: the path belongs to the index. */
+KX_ERROR vplatform_data_FreeFullPathName(const char* path);
+
+/* The entry of the first file with this broker id, its path and the data stored with it. */
+KX_ERROR vplatform_data_GetEntry(void* data_context, const char* broker_id, DataFileEntry** entry,
+                                 const char** path, void** stored_data);
+/* An entry keeps one pointer for the application, which the platform never frees. */
+KX_ERROR vplatform_data_StoreData(DataFileEntry* entry, void* data);
+KX_ERROR vplatform_data_RemoveData(DataFileEntry* entry);
+
+/* A word that is free for the application, null until it is set. */
+KX_ERROR vplatform_data_GetPlatformInfo(void* data_context, void** info);
+KX_ERROR vplatform_data_SetPlatformInfo(void* data_context, void* info);
+
 /* Two tables that vplatform_GetInterfaces does not hand out. The first maps data files instead of
  * reading them, with the install record's data context; the second makes locks that do nothing. */
 extern const IDataMapping vplatform_IDataMapping;
