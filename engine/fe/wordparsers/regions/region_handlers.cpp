@@ -133,16 +133,19 @@ ErrorCode RegionHandlers::MarkNativeWords(RegionEditor& region, size_t strings_s
   size_t count = 0;
   for (size_t at = 0; (at = words.find(kWordBegin, at)) != words.npos; ++at) {
     const size_t length = std::min(words.find(kWordEnd, at), words.size()) - (at + 1);
-    if (length == 0) continue;
+    // An empty word gets no markers, but its original and its piece of the input are its own.
     if (!TakeAlignedInput(entry, input)) {
       const size_t estimate = single ? text_.size() : length / kBytesPerCharacter;
       input = {input.end, input.end + (alignment_.unaligned ? estimate : 0)};
     }
+    const u32 original =
+        strings.empty() ? kNoString : u32(region.strings().size() - strings.size());
+    TakeField(strings, '\0');
+    if (length == 0) continue;
     const IntMarkerT word = MakeWordMarker(region, input, {at, at + length});
     IntMarkerT companion = word;
     companion.type = MARKER_INT_HEXA;
-    companion.arg = strings.empty() ? kNoString : u32(region.strings().size() - strings.size());
-    TakeField(strings, '\0');
+    companion.arg = original;
     KX_TRY(region.AddMarker(companion));
     KX_TRY(region.AddMarker(word));
     if (parts_of_speech_.empty()) continue;
