@@ -25,7 +25,7 @@ Context ContextBehind(u32 type, Context context) {
   return type == UTOI_UNDEF ? Context::kNone : Context::kOther;
 }
 
-// These become one phonetic region, whose words are counted when the sentence is written.
+// Phonetic text, which keeps its characters as they stand.
 bool IsPhonetic(const IntMarkerT& region) {
   return HasValue(region, UTOI_PHON_QZP, UTOI_PHON_XTS, UTOI_PHON_UNICODEIPA);
 }
@@ -186,7 +186,9 @@ ErrorCode RegionHandlers::Transcode(RegionEditor& region, bool word_mode) {
     KX_TRY(region.scratch().Add(kWordEnd));
   }
   KX_TRY(region.ReplaceCurrentRegion());
-  return IsPhonetic(region.marker()) ? kOk : MarkTranscodedWords(region, frame, length);
+  // Phonemes in the engine's alphabet get their words when the sentence is written.
+  return HasValue(region.marker(), UTOI_PHON_QZP) ? kOk
+                                                  : MarkTranscodedWords(region, frame, length);
 }
 
 // Fills the scratch block, and the alignment with an entry for each word. Pinyin from a user
