@@ -162,9 +162,10 @@ class PatternPhrasing {
   ErrorCode MatchPatterns(AccTreeSpan nodes, std::optional<AccTreeNode*>& marked, bool& matched) {
     for (const AccPat& pattern : patterns_) {
       budget_ = kMatchBudget;
+      exhausted_ = false;
       AccTreeNode* mark = nullptr;
       matched = Match(nodes, std::span(&pattern, 1), mark);
-      if (budget_ == 0) {
+      if (exhausted_) {
         env_.WriteLn("*** too many ways of matching an accent pattern");
         return kBadKbData;
       }
@@ -183,7 +184,10 @@ class PatternPhrasing {
 
   // The first successful way wins; `mark` is the leaf that a level of 1 picked on that way.
   bool Match(AccTreeSpan nodes, std::span<const AccPat> patterns, AccTreeNode*& mark) {
-    if (budget_ == 0) return false;
+    if (budget_ == 0) {
+      exhausted_ = true;
+      return false;
+    }
     --budget_;
     if (settings_.trace_level >= kTraceSteps) TraceMatch(nodes, patterns);
     if (patterns.empty()) return nodes.empty();
@@ -611,6 +615,7 @@ class PatternPhrasing {
   bool use_left_ = false;
   bool avoid_deletion_ = false;
   u32 budget_ = 0;
+  bool exhausted_ = false;  // the budget ran out, so that the answer is no answer
 };
 
 }  // namespace
