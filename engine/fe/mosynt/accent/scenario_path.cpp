@@ -108,7 +108,9 @@ class PathSearch {
     const Coverage& rest = best_[To(index)];
     return {i64(segment.to) - i64(segment.from) + rest.length, segment.cost + rest.cost};
   }
-  bool IsBest(u32 v, u32 index) const { return Through(index) == best_[v]; }
+  // A segment that does not lead on is never taken.
+  bool LeadsOn(u32 v, u32 index) const { return To(index) > v; }
+  bool IsBest(u32 v, u32 index) const { return LeadsOn(v, index) && Through(index) == best_[v]; }
   bool SkipIsBest(u32 v) const { return best_[v + 1] == best_[v]; }
 
   ErrorCode FindCoverage() {
@@ -116,7 +118,7 @@ class PathSearch {
     for (u32 v = last_; v-- > 0;) {
       Coverage best = best_[v + 1];
       for (const u32 index : starting_[v]) {
-        if (Through(index).IsBetterThan(best)) best = Through(index);
+        if (LeadsOn(v, index) && Through(index).IsBetterThan(best)) best = Through(index);
       }
       best_[v] = best;
     }
