@@ -144,8 +144,11 @@ bool EscapeLayer::MustWait(std::string_view text) const {
   if (data_.raw_input.end_of_input) return false;
   if (text.starts_with(kKeyFormStart))
     return text.size() < matcher_.max_length() && !IsTerminated(text);
-  // A region is handed on whole, so its opening waits for its end.
-  if (IsSlashForm(text)) return !HasOpenRegion() && !HasClosingSlash(text);
+  // A region is handed on whole, so its opening waits for its end, as long as the block has room.
+  if (IsSlashForm(text)) {
+    const bool has_room = text.size() + kTextPieceSize <= data_.raw_input.max_size();
+    return has_room && !HasOpenRegion() && !HasClosingSlash(text);
+  }
   return text.size() < kLookAhead;
 }
 
