@@ -216,7 +216,8 @@ ErrorCode EscapeLayer::AppendSequence(const EscapeSequence& sequence, bool slash
   if (sequence.type == MARKER_UNDEF) {
     marker.type = MARKER_REF;
   } else if (IsStringMarkerType(sequence.type)) {
-    if (!sequence.text) marker.type = MARKER_SYNC;
+    // Like a sequence without a marker, one without its string keeps its place in the text.
+    if (!sequence.text) marker.type = MARKER_REF;
   } else if (sequence.extension.empty()) {
     marker.arg = sequence.number.value_or(0);
   } else {
