@@ -95,6 +95,16 @@ TEST_F(Punctuation, TheRulesSeeEachTokenBetweenItsTags) {
   EXPECT_TRUE(harness.log.HasLine("disambiguate_punctuation L1: a 12.5~~~~ 1234567890."));
   EXPECT_TRUE(harness.log.HasLine("disambiguate_punctuation L2:   XNUMYNUM XNUM~~YNUM "));
   EXPECT_EQ(sentence().Text(), "a x y.");
+
+  // The letters that open and close a token's annotation may also stand in its tag.
+  const auto tagged = [](size_t from, size_t to, const char* spoken, const char* tag) {
+    return Match(from, to, spoken, {{LD_T_TNTAG, tag}});
+  };
+  ASSERT_OK(
+      Process({.text = "a $12,345,678,901.00 b 5 7.",
+               .tokens = {Region(0, 27), tagged(2, 20, "lots", "_MONEY_"),
+                          tagged(23, 24, "five", "_TAX_"), tagged(25, 26, "seven", "_XY_")}}));
+  EXPECT_EQ(sentence().Text(), "a lots b five seven.");
 }
 
 TEST_F(Punctuation, TheTagChoosesTheRulesAndBlanksAreNormalised) {
