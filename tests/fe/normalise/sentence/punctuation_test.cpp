@@ -220,22 +220,26 @@ TEST_F(Punctuation, AModelClassifiesMarksAndTheMapReplacesThem) {
        .root = {"other", {{"start", {"open"}}, {"end", {"stray", {{"open", {"close"}}}}}}}});
   harness.AddData("clc/enu/std", datakit::WriteArchive({{"statpunc_quotes", model}}));
   language.Setting("statpunc", "«|»|Quotes|").Setting("statpunc", "cut|short");
+  // Entries of one class apply in turn: each replaces the last character of the one before.
   language.Setting("statpuncorthmap", "open|<|").Setting("statpuncorthmap", "close|>>>|");
+  language.Setting("statpuncorthmap", "close|)|").Setting("statpuncorthmap", "stray||");
+  language.Setting("statpuncorthmap", "stray|!|");
   OpenStage();
 
   ASSERT_OK(Process({.text = "«a b» 7",
                      .tokens = {Region(0, 9), Match(8, 9, "seven")},
                      .markers = {WordAt(0), WordAt(4), WordAt(8)}}));
-  EXPECT_EQ(sentence().Text(), "<a b>>> seven");
+  EXPECT_EQ(sentence().Text(), "<a b>>) seven");
   EXPECT_EQ(markers(),
             (Lines{"SYNC@0+13", "WORD@0", "NLU(open)@0", "WORD@3", "NLU(close)@3", "WORD@8"}));
   EXPECT_EQ(growth(), 4);
   EXPECT_TRUE(harness.log.HasLine("traceFeatureVector close end open"));
 
+  // What an empty replacement takes away, no later entry brings back.
   ASSERT_OK(Process({.text = "a» «b»", .markers = {WordAt(0), WordAt(4)}}));
-  EXPECT_EQ(sentence().Text(), "a» <b»");
+  EXPECT_EQ(sentence().Text(), "a <b»");
   EXPECT_EQ(markers(),
-            (Lines{"SYNC@0+8", "WORD@0", "NLU(stray)@0", "WORD@4", "NLU(open;close)@4"}));
+            (Lines{"SYNC@0+6", "WORD@0", "NLU(stray)@0", "WORD@2", "NLU(open;close)@2"}));
 
   harness.log.SetLevel(kLogWarning);
   harness.heap.FailEachAllocation(
