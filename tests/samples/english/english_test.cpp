@@ -178,6 +178,10 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
       {"out of it", 1, ",ah v"},
       {"say \x1b\\tn=spell\\a7\x1b\\tn=normal\\ now", 1, "'ey . 's eh . v ax n"},
       {"say \x1b\\toi=qzp\\t$.'me&I.to&U\x1b\\toi=orth\\ now", 1, "t ax . 'm ey . t ow"},
+      {"say \x1b\\toi=xts\\t$.'me&I.to&U\x1b\\toi=orth\\ now", 1, "t ax . 'm ey . t ow"},
+      {"say \x1b\\toi=xts\\h$'lo&U 'wE0ld\x1b\\toi=orth\\ now", 1, "hh ax . 'l ow . 'w er l d"},
+      {"say \x1b\\toi=ipa\\həˈloʊ ˈwɝld\x1b\\toi=orth\\ now", 1, "hh ax . 'l ow . 'w er l d"},
+      {"say \x1b\\toi=ipa\\ˈbʌ.ɾɚ ˌtʃiːz\x1b\\toi=orth\\ now", 1, "'b ah . d er . ,ch iy z"},
   };
   for (const auto& [text, word, sound] : cases) {
     Read(text);
