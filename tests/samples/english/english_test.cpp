@@ -196,9 +196,9 @@ TEST_F(English, ReadsNumeralsLargeNumbersAndMeasures) {
       {"Louis XIV and the '80s, the 11th, the 18 boys, the 180 boys, on 8 May",
        "louis the fourteenth and the2 eighties, the2 eleventh, the2 eighteen boys, the one "
        "hundred eighty boys, on the2 eighth of may"},
-      {"Chapter XLII, Super Bowl LVIII, Vol. II, Book MCMXC, Act IX",
+      {"Chapter XLII, Super Bowl LVIII, Vol. II, Book MCMXC, Act IX, Class C",
        "chapter forty two, super bowl fifty eight, volume two, book one thousand nine hundred "
-       "ninety, act nine"},
+       "ninety, act nine, class c"},
       {"CHAPTER I. The end.", "chapter one / the2 end"},
       {"1,000,000,000,000,000 or 2,000,000,000,000,000,005",
        "one quadrillion or two quintillion five"},
@@ -207,9 +207,9 @@ TEST_F(English, ReadsNumeralsLargeNumbersAndMeasures) {
       {"12/31, 31/12, 3/4 and 24/7",
        "december thirty first, the thirty first of december, three quarters and twenty four "
        "seven"},
-      {"in 1066, 1066 people, since 2150",
-       "in ten sixty six, one thousand sixty six people, "
-       "since twenty one fifty"},
+      {"in 1066, 1066 people, since 2150, by 1024",
+       "in ten sixty six, one thousand sixty six people, since twenty one fifty, by one thousand "
+       "twenty four"},
   });
 }
 
