@@ -168,6 +168,7 @@ class ObjectRegistration {
 
   ErrorCode Open(const ResourceBundle& rsrc, std::string_view name, const ObjcEntry& entry) {
     Close().Ignore();
+    Forget().Ignore();
     KX_TRY(rsrc.objc->RegisterObject(name, entry));
     container_ = rsrc.objc;
     name_ = name;
@@ -200,6 +201,7 @@ class ObjectRegistration {
  private:
   ErrorCode Forget() {
     container_ = nullptr;
+    peeked_ = false;
     return kOk;
   }
 
