@@ -7,7 +7,8 @@ namespace {
 
 constexpr i32 kFirstPhraseDepth = 3;
 constexpr i32 kIndexLevelLimit = 100;
-// Ways of matching that one node may try; patterns with many stars could try more.
+// Ways of matching that one pattern may try at a node; patterns with many stars could try more,
+// and such data is refused.
 constexpr u32 kMatchBudget = 100000;
 // Words of at most this many syllables are short, of more than the other long.
 constexpr i16 kShortWordSyllables = 2;
@@ -138,11 +139,12 @@ class PatternPhrasing {
     // A pattern is a single tree, so that without this property a node followed by siblings
     // matches none.
     const AccTreeSpan matched_nodes = use_corr_ ? nodes.first(1) : nodes;
-    bool matched = MatchPatterns(matched_nodes, marked);
+    bool matched = false;
+    KX_TRY(MatchPatterns(matched_nodes, marked, matched));
     if (!matched) {
       if (settings_.trace_level >= kTraceSteps) TraceLn("applying default pattern");
       KX_TRY(symtab_.GetAccPatVals(symtab_.special().wild_cons, patterns_));
-      matched = MatchPatterns(matched_nodes, marked);
+      KX_TRY(MatchPatterns(matched_nodes, marked, matched));
     }
     if (matched) RaiseLeaves(node, marked.value_or(nullptr));
     if (settings_.trace_level >= kTraceResults) {
@@ -157,16 +159,21 @@ class PatternPhrasing {
     return kOk;
   }
 
-  bool MatchPatterns(AccTreeSpan nodes, std::optional<AccTreeNode*>& marked) {
+  ErrorCode MatchPatterns(AccTreeSpan nodes, std::optional<AccTreeNode*>& marked, bool& matched) {
     for (const AccPat& pattern : patterns_) {
       budget_ = kMatchBudget;
+      exhausted_ = false;
       AccTreeNode* mark = nullptr;
-      if (Match(nodes, std::span(&pattern, 1), mark)) {
-        if (mark != nullptr) marked = mark;
-        return true;
+      matched = Match(nodes, std::span(&pattern, 1), mark);
+      if (exhausted_) {
+        env_.WriteLn("*** too many ways of matching an accent pattern");
+        return kBadKbData;
       }
+      if (!matched) continue;
+      if (mark != nullptr) marked = mark;
+      return kOk;
     }
-    return false;
+    return kOk;
   }
 
   bool IsStar(const AccPat& pattern) const {
@@ -177,7 +184,10 @@ class PatternPhrasing {
 
   // The first successful way wins; `mark` is the leaf that a level of 1 picked on that way.
   bool Match(AccTreeSpan nodes, std::span<const AccPat> patterns, AccTreeNode*& mark) {
-    if (budget_ == 0) return false;
+    if (budget_ == 0) {
+      exhausted_ = true;
+      return false;
+    }
     --budget_;
     if (settings_.trace_level >= kTraceSteps) TraceMatch(nodes, patterns);
     if (patterns.empty()) return nodes.empty();
@@ -605,6 +615,7 @@ class PatternPhrasing {
   bool use_left_ = false;
   bool avoid_deletion_ = false;
   u32 budget_ = 0;
+  bool exhausted_ = false;  // the budget ran out, so that the answer is no answer
 };
 
 }  // namespace

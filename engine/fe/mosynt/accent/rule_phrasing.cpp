@@ -11,8 +11,6 @@ namespace {
 using Index = u32;
 constexpr Index kNone = 0xffffffff;
 constexpr u32 kNoEntryCost = 10000;
-// The scenarios of one sentence that the best-path search tells apart.
-constexpr size_t kMaxSentenceScenarios = 64;
 
 // The command that a rate, pitch or volume instruction puts at its words.
 constexpr CommandKind ProsodyCommand(AccInstrType type) {
@@ -740,10 +738,6 @@ class RulePhrasing {
 
   // The best combination of runs gives each vertex its scenario.
   ErrorCode ChooseScenarios() {
-    if (scenarios_.size() > kMaxSentenceScenarios) {
-      env_.WriteLn("*** too many scenarios in one sentence: ", scenarios_.size());
-      return kBadKbData;
-    }
     Vector<u32> path(heap_);
     const ErrorCode searched =
         tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path);

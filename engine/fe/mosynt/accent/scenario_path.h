@@ -10,15 +10,16 @@ namespace kx::mosynt {
 struct ScenarioSegment {
   u32 from = 0;
   u32 to = 0;
-  u32 scenario = 0;  // 0 to 63
+  u32 scenario = 0;  // an index among the sentence's scenarios
   i64 cost = 0;
 };
 
 // `starting[v]` lists the segments that start at vertex v, in the order in which they are tried;
 // vertices run from 0 to `last`. The best way on from each vertex is kept for each set of
-// scenarios used before it, so the work grows with the sentence, not with its combinations. Ties
-// go to skipping a vertex, then to the segment tried first. `path` gets the segments, in order.
-// Segments that combine in too many ways give kBadKbData.
+// scenarios used before it that can still break a tie, so the work grows with the sentence, not
+// with its combinations. Ties go to skipping a vertex, then to the segment tried first. `path`
+// gets the segments, in order. Segments that combine in too many equally good ways give
+// kBadKbData.
 ErrorCode tts_kx_mosyntaccphr_BestScenarioPath(std::span<const ScenarioSegment> segments,
                                                std::span<const Vector<u32>> starting, u32 last,
                                                Vector<u32>& path);

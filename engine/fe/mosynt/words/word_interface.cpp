@@ -61,6 +61,7 @@ ErrorCode MosyntWordAnaState::WordAnalysis(MosyntEnv& env, std::string_view word
   for (size_t at = 0; at < word.size();) {
     std::string_view character;
     KX_TRY(tts_kx_utf8_getUTF8Char(word, at, character));
+    if (character.empty()) break;  // a NUL ends the word
     Utf8Char lower;
     tts_kx_utf8_ToLower(word, at, lower);
     at += character.size();

@@ -25,7 +25,7 @@ Context ContextBehind(u32 type, Context context) {
   return type == UTOI_UNDEF ? Context::kNone : Context::kOther;
 }
 
-// These become one phonetic region, whose words are counted when the sentence is written.
+// Phonetic text, which keeps its characters as they stand.
 bool IsPhonetic(const IntMarkerT& region) {
   return HasValue(region, UTOI_PHON_QZP, UTOI_PHON_XTS, UTOI_PHON_UNICODEIPA);
 }
@@ -133,16 +133,19 @@ ErrorCode RegionHandlers::MarkNativeWords(RegionEditor& region, size_t strings_s
   size_t count = 0;
   for (size_t at = 0; (at = words.find(kWordBegin, at)) != words.npos; ++at) {
     const size_t length = std::min(words.find(kWordEnd, at), words.size()) - (at + 1);
-    if (length == 0) continue;
+    // An empty word gets no markers, but its original and its piece of the input are its own.
     if (!TakeAlignedInput(entry, input)) {
       const size_t estimate = single ? text_.size() : length / kBytesPerCharacter;
       input = {input.end, input.end + (alignment_.unaligned ? estimate : 0)};
     }
+    const u32 original =
+        strings.empty() ? kNoString : u32(region.strings().size() - strings.size());
+    TakeField(strings, '\0');
+    if (length == 0) continue;
     const IntMarkerT word = MakeWordMarker(region, input, {at, at + length});
     IntMarkerT companion = word;
     companion.type = MARKER_INT_HEXA;
-    companion.arg = strings.empty() ? kNoString : u32(region.strings().size() - strings.size());
-    TakeField(strings, '\0');
+    companion.arg = original;
     KX_TRY(region.AddMarker(companion));
     KX_TRY(region.AddMarker(word));
     if (parts_of_speech_.empty()) continue;
@@ -183,7 +186,9 @@ ErrorCode RegionHandlers::Transcode(RegionEditor& region, bool word_mode) {
     KX_TRY(region.scratch().Add(kWordEnd));
   }
   KX_TRY(region.ReplaceCurrentRegion());
-  return IsPhonetic(region.marker()) ? kOk : MarkTranscodedWords(region, frame, length);
+  // Phonemes in the engine's alphabet get their words when the sentence is written.
+  return HasValue(region.marker(), UTOI_PHON_QZP) ? kOk
+                                                  : MarkTranscodedWords(region, frame, length);
 }
 
 // Fills the scratch block, and the alignment with an entry for each word. Pinyin from a user

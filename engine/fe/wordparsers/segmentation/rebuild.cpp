@@ -7,6 +7,7 @@ namespace {
 
 // A hex marker's length counts so much for each group.
 constexpr u32 kHexLengthPerGroup = 8;
+constexpr std::string_view kZeroGroup = "0000";
 
 // Where in the input the word's first `groups` characters end. Positions there count UTF-8 bytes.
 u32 SourceOffset(const WordDef& word, size_t groups) {
@@ -136,6 +137,8 @@ class MarkerRebuilder {
       ++word_;
       groups_used_ = 0;
     }
+    // Syllables for which the old words have no group left get zero groups.
+    for (; count > 0; --count) KX_TRY(hex.Append(kZeroGroup));
     return kOk;
   }
 

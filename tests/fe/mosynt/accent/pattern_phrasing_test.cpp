@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include "tests/fe/mosynt/accent/accent_fixture.h"
 
 namespace kx::mosynt {
@@ -100,6 +102,25 @@ TEST_F(PatternPhrasing, AccentsTheOnlyWordOfASentence) {
   EXPECT_EQ(Phrase({{"ta", '?'}}, "DET()<0,1>"), (Result{{1}, {0, 0}, {"Y", ""}}));
   EXPECT_EQ(last_prominence, 2);
   EXPECT_EQ(Phrase({{"kat"}}, "N()<0,1>"), (Result{{1}, {0, 2}, {"T", ""}}));
+}
+
+// Stars before an element that never matches try every way of sharing the words out among them:
+// more than such data may cost, which refuses it.
+TEST_F(PatternPhrasing, APatternThatTriesTooManyWaysIsRefused) {
+  Symbols("S(*,*,*,*,*,*,*,*,DET(1))");
+  const auto sentence = LongSentence(30);
+  MosyntAccPhrState state;
+  test::TestDictionaries dictionaries(install, language);
+  ASSERT_OK(tts_kx_mosynt_StartAccentPhrasing(env, dictionaries.view(), symtab, nullptr, &state));
+  for (i32 w = 0; w < 30; ++w)
+    ASSERT_OK(tts_kx_mosynt_InsertAccPhrTermWord(env, state, w, w + 1, u16(w), "ka"));
+  EXPECT_EQ(tts_kx_mosynt_DoAccentPhrasing(env, state, sentence.second), ErrorCode(0x8d602000));
+  tts_kx_mosynt_FinishAccentPhrasing(&state);
+  EXPECT_THAT(TakeLines(), testing::Contains("*** too many ways of matching an accent pattern"));
+
+  // Three stars share the words out in few enough ways.
+  Symbols("S(*,*,*,DET(1))");
+  EXPECT_EQ(Phrase(sentence.first, sentence.second).accents.size(), 30u);
 }
 
 TEST_F(PatternPhrasing, TwoHundredWordsFinishAtOnce) {

@@ -158,6 +158,39 @@ TEST_F(RulePhrasing, TwoHundredWordsFinishAtOnce) {
   EXPECT_EQ(result.accents, accents);
 }
 
+// Each of 70 words has a constituent, a rule set and a scenario of its own.
+TEST_F(RulePhrasing, ASentenceMayHoldManyScenarios) {
+  constexpr acc::uint32_t kWords = 70;
+  acc::AccentRules rules{.default_emphasis = 1, .domains = 0, .first_scenario = 1};
+  rules.scenarios.push_back({"DEFAULT", atoms["DEFAULT"], 0});
+  std::vector<Word> words(kWords, Word{"ka"});
+  words.back().punct_after = '.';
+  std::string tree = "S()[";
+  for (acc::uint32_t w = 0; w < kWords; ++w) {
+    const std::string name = "W" + std::to_string(w);
+    const auto cons = acc::uint32_t(symbols.Constituent(name));
+    const auto rule_set = acc::uint32_t(symbols.Atom("RS" + name));
+    rules.nodes.push_back({.kind = acc::kConsFeat, .value = cons});
+    rules.rules.push_back({.rule_set = int(rule_set), .head = w});
+    rules.entries.push_back(
+        {true, acc::uint32_t(symbols.Atom("SC" + name)), 1, w + 1 < kWords ? w + 1 : acc::kNil});
+    rules.scenarios.push_back({"SC" + name, acc::uint32_t(symbols.Atom("SC" + name)), kWords + w,
+                               w + 1 < kWords ? w + 2 : acc::kNil});
+    tree +=
+        (w > 0 ? "," : "") + name + "()<" + std::to_string(w) + "," + std::to_string(w + 1) + ">";
+  }
+  for (acc::uint32_t w = 0; w < kWords; ++w)
+    rules.entries.push_back({false, acc::uint32_t(symbols.Atom("RSW" + std::to_string(w)))});
+  LoadSymbols();
+  Add(acc::WriteAccentRules(rules));
+  ASSERT_OK(kb.LoadData(rsrc()));
+  trace_level = kTraceResults;
+  EXPECT_EQ(Phrase(words, tree + "]", &kb).accents.size(), kWords);
+  const std::vector<std::string> lines = TakeLines();
+  EXPECT_NE(std::ranges::find(lines, "[ACPH] [AccPhr] Scenario 'SCW69' covers:  (70) W69[ ka ] "),
+            lines.end());
+}
+
 // Damaged rules fail the load or the sentence, or phrase it somehow, but never read astray.
 TEST_F(RulePhrasing, SurvivesDamagedRules) {
   acc::AccentRules rules = Rules();

@@ -42,11 +42,13 @@ struct Reference {
   u32 last = 0;
 };
 
-// Short sentences with few scenarios, and longer ones whose vertices are reached with many sets.
+// Short sentences with few scenarios, and longer ones whose vertices are reached with many sets;
+// in the last ones the scenarios' indexes run beyond 64.
 TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
   std::mt19937 random(11);
-  for (int round = 0; round < 3300; ++round) {
+  for (int round = 0; round < 3600; ++round) {
     const bool many = round >= 3000;
+    const u32 spread = round >= 3300 ? 37 : 1;
     Reference reference;
     reference.last = 1 + random() % (many ? 12 : 8);
     reference.starting.resize(reference.last);
@@ -54,7 +56,8 @@ TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
       const u32 from = random() % reference.last;
       const u32 to = from + 1 + random() % (reference.last - from);
       reference.starting[from].push_back(u32(reference.segments.size()));
-      reference.segments.push_back({from, to, u32(random() % (many ? 7 : 3)), i64(random() % 4)});
+      const u32 scenario = u32(random() % (many ? 7 : 3)) * spread;
+      reference.segments.push_back({from, to, scenario, i64(random() % 4)});
     }
     test::TestHeap heap;
     Vector<Vector<u32>> starting(heap.heap());
@@ -69,21 +72,44 @@ TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
   }
 }
 
-// Each word has a scenario of its own, so that the sets of scenarios used before a vertex double
-// from word to word: the search gives up instead of running out of time and memory.
-TEST(ScenarioPath, RefusesSegmentsThatCombineInTooManyWays) {
-  test::TestHeap heap;
-  constexpr u32 kWords = 60;
-  std::vector<ScenarioSegment> segments;
-  Vector<Vector<u32>> starting(heap.heap());
-  for (u32 v = 0; v < kWords; ++v) {
-    segments.push_back({v, v + 1, v, 1});
-    ASSERT_OK(starting.Emplace(heap.heap()));
-    ASSERT_OK(starting.back().Add(v));
+// Each word is covered alike by `scenarios` segments: of scenarios of its own, or of the same
+// scenarios for every word.
+struct Sentence {
+  ErrorCode Cover(u32 words, u32 scenarios, bool shared) {
+    for (u32 v = 0; v < words; ++v) {
+      KX_TRY(starting.Emplace(heap.heap()));
+      for (u32 s = 0; s < scenarios; ++s) {
+        KX_TRY(starting.back().Add(u32(segments.size())));
+        segments.push_back({v, v + 1, shared ? s : v * scenarios + s, 1});
+      }
+    }
+    return tts_kx_mosyntaccphr_BestScenarioPath(segments, starting.span(), words, path);
   }
-  Vector<u32> path(heap.heap());
-  EXPECT_EQ(tts_kx_mosyntaccphr_BestScenarioPath(segments, starting.span(), kWords, path),
-            ErrorCode(0x8d602000));
+
+  test::TestHeap heap;
+  std::vector<ScenarioSegment> segments;
+  Vector<Vector<u32>> starting{heap.heap()};
+  Vector<u32> path{heap.heap()};
+};
+
+// Scenarios of their own make no more ways to tell apart, however many there are.
+TEST(ScenarioPath, ManyScenariosOfTheirOwnAreChosen) {
+  Sentence sentence;
+  ASSERT_OK(sentence.Cover(200, 2, false));
+  ASSERT_EQ(sentence.path.size(), 200u);
+  for (u32 v = 0; v < 200; ++v) EXPECT_EQ(sentence.path[v], 2 * v);
+}
+
+// Shared scenarios may be used before and after any vertex, and the sets of them double from word
+// to word: the search gives up instead of running out of time and memory.
+TEST(ScenarioPath, RefusesSegmentsThatCombineInTooManyEqualWays) {
+  for (const auto& [words, scenarios] : {std::pair(12u, 20u), {3u, 70u}}) {
+    Sentence sentence;
+    EXPECT_EQ(sentence.Cover(words, scenarios, true), ErrorCode(0x8d602000)) << scenarios;
+  }
+  Sentence few;
+  ASSERT_OK(few.Cover(30, 3, true));
+  EXPECT_EQ(few.path.size(), 30u);
 }
 
 }  // namespace

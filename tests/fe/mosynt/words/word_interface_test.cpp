@@ -128,6 +128,12 @@ TEST_F(WordInterface, GivesEachReadingWithItsPhonesAfterTheRules) {
   EXPECT_EQ(TakeLines(), Lines{});
 }
 
+TEST_F(WordInterface, AWordEndsAtANul) {
+  Install({rules, qzplus});
+  EXPECT_EQ(Readings(std::string_view("ab\0ab", 5)), Readings("ab"));
+  EXPECT_EQ(Readings(std::string_view("\0ab", 3)), std::vector<Reading>{});
+}
+
 TEST_F(WordInterface, CachesWholePhoneStrings) {
   Install({rules, qzplus});
   bool found = false;

@@ -182,6 +182,14 @@ TEST_F(Asian, RegionsBecomeWordsAndMarkers) {
   EXPECT_TRUE(stage.log.HasEvent(1818));
 }
 
+// IPA and XTS text has words like written text until its phonemes replace it. "ʃiː ʃ" has no
+// transcription, so that it is not spoken, and its word stands at the next one and joins it.
+TEST_F(Asian, PhoneticTextInAnotherAlphabetHasWords) {
+  Open();
+  const ParsedText parsed = stage.Parse(R"(你~\toi=ipa\ʃiː ʃ~\toi=orth\好)");
+  EXPECT_THAT(parsed.sources, ElementsAre("你", "ʃiː ʃ\033\\toi=orth\\好"));
+}
+
 TEST_F(Asian, OneLanguageStaysAtAPlaceAndSpellingEndsAWord) {
   Open();
   ExpectShown({

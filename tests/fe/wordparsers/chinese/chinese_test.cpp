@@ -329,6 +329,22 @@ TEST(HeaviestPath, SegmentsASentence) {
   EXPECT_THAT(stage.Parse("研究生的").words, ElementsAre("研究生", "的"));
 }
 
+// 丁 has no "char" reading, so it is an empty word; the words behind it keep their own originals
+// and spans.
+TEST(HeaviestPath, AnEmptyWordUsesUpItsOriginalAndItsSpan) {
+  datakit::DictionaryWriter language;
+  language.Setting("transcoder", "win936").Setting("translitdef", "null");
+  language["word"].Add("中", "中\\\\10").Add("国", "国\\\\10").Add("人", "人\\\\10");
+  language["char"].Add("中", "zhong1");
+  AsianStage stage;
+  ASSERT_OK(stage.Open("pp/wparser_dag", tts_kx_wparserDag_GetInterface, language));
+  const ParsedText parsed = stage.Parse("中丁国人");
+  EXPECT_THAT(parsed.words, ElementsAre("中", "国", "人"));
+  EXPECT_THAT(parsed.sources, ElementsAre("中", "国", "人"));
+  // U+4E2D, U+56FD, U+4EBA; U+4E01 belongs to the empty word.
+  EXPECT_THAT(parsed.Arguments(MARKER_SET_HEXA), ElementsAre("2d4e", "fd56", "ba4e"));
+}
+
 // The words go on through the stages after the word parser: into the sentence database, where the
 // pronunciation reads each transcription, and out again with its span and original.
 TEST(MaxWords, WordsReachThePronunciationWithTheirSpansAndOriginals) {

@@ -139,6 +139,15 @@ TEST_F(WordSegmentation, ALongerReadingMovesTheLaterMarkers) {
   EXPECT_THAT(words, ElementsAre("huang3 7d59 0+3", "wo3 1162 3+3"));
 }
 
+// The last word gains a syllable for which no old word has a group left: it gets a zero group.
+TEST_F(WordSegmentation, ASyllableWithoutAGroupGetsAZeroGroup) {
+  Open(PinyinGrammar(R"(match 1 write 1
+      "hao3" -> "hao3ma5")"));
+  EXPECT_EQ(Run({kWo, {"hao3", "7d59"}}), "wo3 hao3ma5");
+  EXPECT_THAT(words, ElementsAre("wo3 1162 0+3", "hao3ma5 7d590000 3+3"));
+  EXPECT_EQ(markers.back().cur_len, 16u);
+}
+
 TEST_F(WordSegmentation, AResultThatCannotBeAppliedRestoresTheSentence) {
   const std::string split = "\"*\" -> \" \"\n";
   const std::pair<std::string, std::vector<u32>> cases[] = {
