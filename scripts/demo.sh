@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the engine and the sample install, and speaks a text into a WAV file.
+# Builds the engine, its programs and the sample install, and speaks a text into a WAV file.
 #
 #   scripts/demo.sh [TEXT [VOICE]]      the voices are Lark, Finch and Wren
 set -euo pipefail
@@ -18,7 +18,7 @@ show_and_run() {
 
 scripts/install-packages.sh
 cmake --preset release
-cmake --build --preset release --target textspeak sample_data
+cmake --build --preset release --target textspeak pcm2adpcm adpcm2pcm hello_speech sample_data
 
 printf '%s\n' "$text" >$build/demo.txt
 show_and_run $build/bin/textspeak -I $build/sample-data -v "$voice" -i $build/demo.txt \

@@ -139,14 +139,27 @@ struct Prominence {
 struct Break {
   enum : u8 { kNone, kSyllable, kWord, kMinorPhrase, kMajorPhrase, kSentence, kSilence };
 };
-// The strongest stretch that a syllable or word fills, ends or begins; each has three codes.
+// The strongest stretch that a syllable or word fills, ends or begins: three codes for each
+// stretch, from the sentence down.
 struct Edge {
-  enum : u8 { kWhole = 0, kEnds = 1, kBegins = 2 };
-  enum : u8 { kSentence = 0, kMajorPhrase = 3, kMinorPhrase = 6, kWord = 9 };
-  enum : u8 { kInnerWord = 9, kSilentWord = 10, kInnerSyllable = 12, kSilentSyllable = 13 };
+  enum Stretch : u8 { kSentence, kMajorPhrase, kMinorPhrase, kWord, kSyllable };
+  enum Place : u8 { kWhole, kEnds, kBegins };
 
-  static constexpr u8 Of(u8 stretch, u8 place) { return stretch + place; }
+  static constexpr u8 Of(Stretch stretch, Place place) { return u8(3 * stretch + place); }
+
+  // A word that touches no phrase's edge fills just a word, and likewise a syllable; a silence
+  // takes the code behind.
+  static const u8 kInnerWord;
+  static const u8 kSilentWord;
+  static const u8 kInnerSyllable;
+  static const u8 kSilentSyllable;
 };
+inline constexpr u8 Edge::kInnerWord = Of(kWord, kWhole);
+inline constexpr u8 Edge::kSilentWord = kInnerWord + 1;
+inline constexpr u8 Edge::kInnerSyllable = Of(kSyllable, kWhole);
+inline constexpr u8 Edge::kSilentSyllable = kInnerSyllable + 1;
+static_assert(Edge::kInnerWord == 9 && Edge::kInnerSyllable == 12 &&
+              Edge::Of(Edge::kMinorPhrase, Edge::kBegins) == 8);
 struct AccentCode {
   enum : u8 {
     kEmphasis,

@@ -15,48 +15,12 @@ constexpr char kSecondaryStressMark = '\'';
 constexpr char kGraveMark = '`';
 constexpr std::string_view kDefaultSentenceTag = "\\TS\\";
 
-struct RunningFeature {
-  Layer kind;
-  u8 initial;
-};
-
-// The features that have a running value, which every phoneme is stamped with.
-constexpr RunningFeature curFeatTable[] = {
-    {Layer::kStress, Stress::kNone},
-    {Layer::kPhonemePosition, PhonemePosition::kWordInitial},
-    {Layer::kGroupSyllables, 0},
-    {Layer::kSyllableInWord, 0},
-    {Layer::kWordInSentence, WordInSentence::kInitial},
-    {Layer::kSyllablePhonemes, 0},
-    {Layer::kSyllableInSentence, Third::kFirst},
-    {Layer::kAccentType, AccentType::kNone},
-    {Layer::kStressDistance, StressDistance::kNoPrimary},
-    {Layer::kSentenceType, 0},
-    {Layer::kTone, 0},
-    {Layer::kStressZoneInWord, 0},
-    {Layer::kProminence, 0},
-    {Layer::kAccentCode, AccentCode::kUnstressed},
-    {Layer::kSyllableEdge, Edge::kInnerSyllable},
-    {Layer::kWordEdge, Edge::kInnerWord},
-    {Layer::kBreakBeforePhoneme, Break::kSentence},
-    {Layer::kBreakAfterPhoneme, Break::kNone},
-    {Layer::kLastBreak, Break::kSentence},
-    {Layer::kBreakBeforeSyllable, Break::kSentence},
-    {Layer::kBreakAfterSyllable, Break::kSyllable},
-    {Layer::kBreakBeforeWord, Break::kSentence},
-    {Layer::kBreakAfterWord, Break::kWord},
-    {Layer::kPhraseType, PhraseType::kOther},
-};
-
-constexpr Layer kBreaksBefore[] = {Layer::kBreakBeforePhoneme, Layer::kLastBreak,
-                                   Layer::kBreakBeforeSyllable, Layer::kBreakBeforeWord};
-
 // From the weakest; a phrase boundary also ends the weaker phrases.
 enum PhraseLevel { kMinor, kMajor, kStrongest, kPhraseLevels };
 
 struct PhraseBoundary {
   u8 code;
-  u8 stretch;
+  Edge::Stretch stretch;
   std::optional<u8> last_accent;
 };
 
@@ -95,6 +59,74 @@ constexpr void CountUp(u8& count) { count += count < UINT8_MAX; }
 constexpr void RaiseTo(u8& value, u8 floor) { value = std::max(value, floor); }
 constexpr void Change(u8& value, u8 from, u8 to) { value = value == from ? to : value; }
 
+// The features that have a running value, which every phoneme is stamped with when it is read.
+struct RunningFeatures {
+  // The breaks before a phoneme, a syllable and a word, which the edge that they start at sets.
+  void SetBreaksBefore(u8 code) {
+    break_before_phoneme = last_break = break_before_syllable = break_before_word = code;
+  }
+  void RaiseBreaksBefore(u8 floor) {
+    for (u8* code :
+         {&break_before_phoneme, &last_break, &break_before_syllable, &break_before_word}) {
+      RaiseTo(*code, floor);
+    }
+  }
+
+  u8 stress = Stress::kNone;
+  u8 phoneme_position = PhonemePosition::kWordInitial;
+  u8 group_syllables = 0;  // the syllable's index in its pause group
+  u8 syllable_in_word = 0;
+  u8 word_in_sentence = WordInSentence::kInitial;
+  u8 syllable_phonemes = 0;
+  u8 syllable_in_sentence = Third::kFirst;
+  u8 accent_type = AccentType::kNone;
+  u8 stress_distance = StressDistance::kNoPrimary;
+  u8 sentence_type = 0;
+  u8 tone = 0;
+  u8 stress_zone_in_word = 0;
+  u8 prominence = 0;
+  u8 accent_code = AccentCode::kUnstressed;
+  u8 syllable_edge = Edge::kInnerSyllable;
+  u8 word_edge = Edge::kInnerWord;
+  u8 break_before_phoneme = Break::kSentence;
+  // The breaks after keep these; the edges that end a phoneme, syllable or word overwrite them.
+  u8 break_after_phoneme = Break::kNone;
+  u8 last_break = Break::kSentence;
+  u8 break_before_syllable = Break::kSentence;
+  u8 break_after_syllable = Break::kSyllable;
+  u8 break_before_word = Break::kSentence;
+  u8 break_after_word = Break::kWord;
+  u8 phrase_type = PhraseType::kOther;
+};
+
+// The layer of each running value, in the order in which a phoneme is stamped.
+constexpr std::pair<Layer, u8 RunningFeatures::*> kStampedLayers[] = {
+    {Layer::kStress, &RunningFeatures::stress},
+    {Layer::kPhonemePosition, &RunningFeatures::phoneme_position},
+    {Layer::kGroupSyllables, &RunningFeatures::group_syllables},
+    {Layer::kSyllableInWord, &RunningFeatures::syllable_in_word},
+    {Layer::kWordInSentence, &RunningFeatures::word_in_sentence},
+    {Layer::kSyllablePhonemes, &RunningFeatures::syllable_phonemes},
+    {Layer::kSyllableInSentence, &RunningFeatures::syllable_in_sentence},
+    {Layer::kAccentType, &RunningFeatures::accent_type},
+    {Layer::kStressDistance, &RunningFeatures::stress_distance},
+    {Layer::kSentenceType, &RunningFeatures::sentence_type},
+    {Layer::kTone, &RunningFeatures::tone},
+    {Layer::kStressZoneInWord, &RunningFeatures::stress_zone_in_word},
+    {Layer::kProminence, &RunningFeatures::prominence},
+    {Layer::kAccentCode, &RunningFeatures::accent_code},
+    {Layer::kSyllableEdge, &RunningFeatures::syllable_edge},
+    {Layer::kWordEdge, &RunningFeatures::word_edge},
+    {Layer::kBreakBeforePhoneme, &RunningFeatures::break_before_phoneme},
+    {Layer::kBreakAfterPhoneme, &RunningFeatures::break_after_phoneme},
+    {Layer::kLastBreak, &RunningFeatures::last_break},
+    {Layer::kBreakBeforeSyllable, &RunningFeatures::break_before_syllable},
+    {Layer::kBreakAfterSyllable, &RunningFeatures::break_after_syllable},
+    {Layer::kBreakBeforeWord, &RunningFeatures::break_before_word},
+    {Layer::kBreakAfterWord, &RunningFeatures::break_after_word},
+    {Layer::kPhraseType, &RunningFeatures::phrase_type},
+};
+
 class WordWalk {
  public:
   WordWalk(const Log& log, bool keep_marked_pauses, UsextractLayers& layers,
@@ -106,7 +138,6 @@ class WordWalk {
         outline_(outline),
         planner_(layers.markers()),
         prompts_(log, layers) {
-    for (const auto& [kind, initial] : curFeatTable) running_[kind] = initial;
     outline_ = {.type = default_type_};
   }
 
@@ -161,6 +192,21 @@ class WordWalk {
   static void LowerAll(std::span<u8> values, u8 ceiling) {
     for (u8& value : values) value = std::min(value, ceiling);
   }
+  static void RaiseAll(std::span<u8> values, u8 floor) {
+    for (u8& value : values) RaiseTo(value, floor);
+  }
+  static void ChangeAll(std::span<u8> values, u8 from, u8 to) {
+    for (u8& value : values) Change(value, from, to);
+  }
+  // A layer that the voice lacks reads as 0 and drops what is written to it.
+  void RaiseAt(Layer kind, size_t slot, u8 floor) {
+    const LayerView<u8> layer = layers_[kind];
+    layer.Set(slot, std::max(layer[slot], floor));
+  }
+  void ChangeAt(Layer kind, size_t slot, u8 from, u8 to) {
+    const LayerView<u8> layer = layers_[kind];
+    if (layer[slot] == from) layer.Set(slot, to);
+  }
 
   const Log& log_;
   const bool keep_marked_pauses_;
@@ -170,7 +216,7 @@ class WordWalk {
   WordPlanner planner_;
   PromptMatcher prompts_;
   const u8 default_type_ = usextract_GetSentType(voice_, kDefaultSentenceTag, 0, nullptr);
-  EnumArray<Layer, u8, kLayerKinds> running_{};
+  RunningFeatures running_;
 
   size_t slot_ = 1;  // the next to be written
   size_t syllable_start_ = 1;
@@ -244,10 +290,9 @@ void WordWalk::AddPhraseBoundary(Word phrase) {
   EndPhrase(level);
 
   const PhraseBoundary& boundary = kPhraseBoundaries[level];
-  running_[Layer::kPhraseType] = PhraseTypeOf(phrase.Text(LD_W_TNTAG));
-  for (Layer kind : kBreaksBefore) running_[kind] = boundary.code;
-  running_[Layer::kSyllableEdge] = Edge::Of(boundary.stretch, Edge::kBegins);
-  running_[Layer::kWordEdge] = Edge::Of(boundary.stretch, Edge::kBegins);
+  running_.phrase_type = PhraseTypeOf(phrase.Text(LD_W_TNTAG));
+  running_.SetBreaksBefore(boundary.code);
+  running_.syllable_edge = running_.word_edge = Edge::Of(boundary.stretch, Edge::kBegins);
   std::fill_n(phrase_starts_.begin(), level + 1, slot_);
   std::fill_n(phrase_has_accent_.begin(), level + 1, false);
 }
@@ -278,7 +323,7 @@ ErrorCode WordWalk::AddWord(Word word) {
   phonetics_ = word.Text(LD_W_PHON);
   if (phonetics_.empty()) log_.OutPublic(Event::kEmptyPhonetics, {"empty phonetization", ""});
   if (layers_[Layer::kProminence].exists()) {
-    running_[Layer::kProminence] = u8(tts_kx_cstdlib_atoi(word.Text(LD_W_PRM)));
+    running_.prominence = u8(tts_kx_cstdlib_atoi(word.Text(LD_W_PRM)));
   }
 
   const WordPlan plan = planner_.Plan(word, slot_ == 1);
@@ -303,16 +348,15 @@ ErrorCode WordWalk::InsertSilence(const WordPlan& plan) {
   KX_TRY(CheckRoom());
   SetAll(LastWord(Layer::kWordInSentence), WordInSentence::kBeforePause);
   layers_[Layer::kBoundary].Set(slot_ - 1, Boundary::kPause);
-  running_[Layer::kWordInSentence] = WordInSentence::kAfterPause;
-  running_[Layer::kGroupSyllables] = 0;
+  running_.word_in_sentence = WordInSentence::kAfterPause;
+  running_.group_syllables = 0;
   group_has_primary_stress_ = false;
 
   const bool has_length = keep_marked_pauses_ || plan.silence_markers == 0;
   layers_[Layer::kPhoneme].Set(slot_, kSilenceSymbol);
   layers_.Words(Layer::kDuration).Set(slot_, has_length ? plan.silence_ms : 0);
-  for (Layer kind : {Layer::kWordInSentence, Layer::kSyllableInSentence}) {
-    layers_[kind].Set(slot_, running_[kind]);
-  }
+  layers_[Layer::kWordInSentence].Set(slot_, running_.word_in_sentence);
+  layers_[Layer::kSyllableInSentence].Set(slot_, running_.syllable_in_sentence);
   layers_.AttachMarkers(slot_, plan.silence_markers);
   if (plan.silence_is_recorded) {
     layers_.PromptIds().Set(slot_, {PromptSegmentIds::kRecorded, PromptSegmentIds::kRecorded});
@@ -323,10 +367,8 @@ ErrorCode WordWalk::InsertSilence(const WordPlan& plan) {
 }
 
 void WordWalk::StartWord() {
-  for (u8& code : layers_[Layer::kBreakAfterPhoneme].Range(slot_ - 1, slot_)) {
-    RaiseTo(code, Break::kWord);
-  }
-  for (u8& code : LastSyllable(Layer::kBreakAfterSyllable)) RaiseTo(code, Break::kWord);
+  RaiseAt(Layer::kBreakAfterPhoneme, slot_ - 1, Break::kWord);
+  RaiseAll(LastSyllable(Layer::kBreakAfterSyllable), Break::kWord);
   LowerAll(LastSyllable(Layer::kSyllableEdge),
            Edge::Of(Edge::kWord, syllable_start_ == word_start_ ? Edge::kWhole : Edge::kEnds));
   if (slot_ > 1) layers_[Layer::kBoundary].Set(slot_ - 1, Boundary::kWord);
@@ -334,22 +376,20 @@ void WordWalk::StartWord() {
   word_start_ = slot_;
   word_syllables_ = 0;
   ResetSyllable(phonetics_);
-  running_[Layer::kPhonemePosition] = PhonemePosition::kWordInitial;
-  running_[Layer::kSyllableInWord] =
+  running_.phoneme_position = PhonemePosition::kWordInitial;
+  running_.syllable_in_word =
       Contains(phonetics_, kSyllableMark) ? SyllableInWord::kFirst : SyllableInWord::kLastOrOnly;
-  running_[Layer::kStressDistance] = Contains(phonetics_, kPrimaryStressMark)
-                                         ? StressDistance::kBefore
-                                         : StressDistance::kNoPrimary;
-  for (Layer kind : kBreaksBefore) RaiseTo(running_[kind], Break::kWord);
-  Change(running_[Layer::kSyllableEdge], Edge::kInnerSyllable,
-         Edge::Of(Edge::kWord, Edge::kBegins));
+  running_.stress_distance = Contains(phonetics_, kPrimaryStressMark) ? StressDistance::kBefore
+                                                                      : StressDistance::kNoPrimary;
+  running_.RaiseBreaksBefore(Break::kWord);
+  Change(running_.syllable_edge, Edge::kInnerSyllable, Edge::Of(Edge::kWord, Edge::kBegins));
 }
 
 ErrorCode WordWalk::ReadPhonetics() {
   for (std::string_view rest = phonetics_; !rest.empty();) {
     if (const size_t tag_length = TagLength(rest)) {
       outline_.type = usextract_GetSentType(voice_, rest, default_type_, &log_);
-      running_[Layer::kSentenceType] = outline_.type;
+      running_.sentence_type = outline_.type;
       rest.remove_prefix(tag_length);
       continue;
     }
@@ -372,21 +412,20 @@ void WordWalk::EndWord(size_t first_slot) {
   }
   word_end_ = slot_;
   if (outline_.last_stressed >= first_slot) {
-    for (u8& zone : layers_[Layer::kStressZoneInWord].Range(*outline_.last_stressed, slot_)) {
-      Change(zone, Third::kFirst, Third::kLast);
-    }
+    ChangeAll(layers_[Layer::kStressZoneInWord].Range(*outline_.last_stressed, slot_),
+              Third::kFirst, Third::kLast);
   }
   if (layers_[Layer::kPhonemePosition][slot_ - 1] >= PhonemePosition::kMedial) {
     layers_[Layer::kPhonemePosition].Set(slot_ - 1, PhonemePosition::kWordFinal);
   }
   SetAll(LastWord(Layer::kWordSyllables), word_syllables_);
 
-  running_[Layer::kSyllableEdge] = Edge::kInnerSyllable;
-  running_[Layer::kWordEdge] = Edge::kInnerWord;
-  running_[Layer::kBreakBeforeWord] = running_[Layer::kBreakBeforeSyllable] = Break::kWord;
-  running_[Layer::kSyllableInSentence] = Third::kMiddle;
-  running_[Layer::kWordInSentence] = WordInSentence::kMedial;
-  CountUp(running_[Layer::kGroupSyllables]);
+  running_.syllable_edge = Edge::kInnerSyllable;
+  running_.word_edge = Edge::kInnerWord;
+  running_.break_before_word = running_.break_before_syllable = Break::kWord;
+  running_.syllable_in_sentence = Third::kMiddle;
+  running_.word_in_sentence = WordInSentence::kMedial;
+  CountUp(running_.group_syllables);
 }
 
 void WordWalk::StampGenericFeatures(std::string_view nlu, size_t first_slot) {
@@ -425,11 +464,9 @@ void WordWalk::TakeExclusion(size_t slot) {
 
 ErrorCode WordWalk::AddPhoneme(u8 symbol, char next) {
   KX_TRY(CheckRoom());
-  CountUp(running_[Layer::kSyllablePhonemes]);
+  CountUp(running_.syllable_phonemes);
   layers_[Layer::kPhoneme].Set(slot_, symbol);
-  for (const RunningFeature& feature : curFeatTable) {
-    layers_[feature.kind].Set(slot_, running_[feature.kind]);
-  }
+  for (const auto& [kind, value] : kStampedLayers) layers_[kind].Set(slot_, running_.*value);
 
   // Not found, the position plus one is 0.
   layers_[Layer::kMarkAfter].Set(slot_, u8(voice_.structure_characters.view().find(next) + 1));
@@ -437,8 +474,8 @@ ErrorCode WordWalk::AddPhoneme(u8 symbol, char next) {
   layers_[Layer::kMarkBefore].Set(
       slot_, layers_.IsSilence(slot_ - 1) ? voice_.SilenceMark() : layers_[source][slot_ - 1]);
 
-  RaiseTo(running_[Layer::kPhonemePosition], PhonemePosition::kMedial);
-  running_[Layer::kBreakBeforePhoneme] = Break::kNone;
+  RaiseTo(running_.phoneme_position, PhonemePosition::kMedial);
+  running_.break_before_phoneme = Break::kNone;
   TakeExclusion(slot_);
   prompts_.AddPhoneme(slot_);
   if (word_is_recorded_) {
@@ -451,9 +488,9 @@ ErrorCode WordWalk::AddPhoneme(u8 symbol, char next) {
 void WordWalk::ReadMark(char mark, std::string_view& rest) {
   if (mark == kGraveMark) {
     ExpectSyllableStart(Event::kMisplacedGrave);
-    running_[Layer::kStress] = Stress::kGrave;
-    running_[Layer::kAccentType] = AccentType::kGrave;
-    running_[Layer::kAccentCode] = AccentCode::kGrave;
+    running_.stress = Stress::kGrave;
+    running_.accent_type = AccentType::kGrave;
+    running_.accent_code = AccentCode::kGrave;
   } else if (mark == kPrimaryStressMark) {
     ExpectSyllableStart(Event::kMisplacedPrimaryStress);
     MarkPrimaryStress();
@@ -468,7 +505,7 @@ void WordWalk::ReadMark(char mark, std::string_view& rest) {
       rest.remove_prefix(1);
     }
   } else if (mark >= '1' && mark <= '5' && layers_[Layer::kTone].exists()) {
-    running_[Layer::kTone] = ToneOf(rest);
+    running_.tone = ToneOf(rest);
   } else if (!Contains(voice_.structure_characters, mark)) {
     log_.OutPublic(Event::kUnknownPhoneme, {"phoneme", u8(mark), "word", phonetics_});
   }
@@ -478,20 +515,20 @@ void WordWalk::MarkPrimaryStress() {
   const u8 first = last_silence_ > 0 ? AccentType::kFirstAfterPause : AccentType::kFirstOfSentence;
   MarkStress(Stress::kPrimary, group_has_primary_stress_ ? u8{AccentType::kLaterPrimary} : first);
   group_has_primary_stress_ = true;
-  RaiseTo(running_[Layer::kStressDistance], StressDistance::kStressed);
+  RaiseTo(running_.stress_distance, StressDistance::kStressed);
 }
 
 void WordWalk::MarkStress(u8 stress, u8 accent_type) {
-  running_[Layer::kStress] = stress;
-  running_[Layer::kAccentType] = accent_type;
-  running_[Layer::kStressZoneInWord] = Third::kMiddle;
-  running_[Layer::kAccentCode] = AccentOfStressedSyllable();
+  running_.stress = stress;
+  running_.accent_type = accent_type;
+  running_.stress_zone_in_word = Third::kMiddle;
+  running_.accent_code = AccentOfStressedSyllable();
   outline_.last_stressed = slot_;
   if (!outline_.first_stressed) outline_.first_stressed = slot_;
 }
 
 u8 WordWalk::AccentOfStressedSyllable() {
-  const u8 prominence = running_[Layer::kProminence];
+  const u8 prominence = running_.prominence;
   if (prominence != Prominence::kAccented && prominence != Prominence::kEmphasised) {
     return AccentCode::kStressOnly;
   }
@@ -507,33 +544,31 @@ void WordWalk::ResetSyllable(std::string_view rest) {
   syllable_start_ = slot_;
   ++outline_.syllables;
   CountUp(word_syllables_);
-  running_[Layer::kStress] = Stress::kNone;
-  running_[Layer::kAccentType] = AccentType::kNone;
-  running_[Layer::kAccentCode] = AccentCode::kUnstressed;
-  running_[Layer::kStressZoneInWord] = Third::kFirst;
-  running_[Layer::kSyllablePhonemes] = 0;
-  running_[Layer::kTone] = ToneOf(rest);
+  running_.stress = Stress::kNone;
+  running_.accent_type = AccentType::kNone;
+  running_.accent_code = AccentCode::kUnstressed;
+  running_.stress_zone_in_word = Third::kFirst;
+  running_.syllable_phonemes = 0;
+  running_.tone = ToneOf(rest);
 }
 
 void WordWalk::StartNextSyllable(std::string_view rest) {
   layers_[Layer::kBoundary].Set(slot_ - 1, Boundary::kSyllable);
   layers_[Layer::kBreakAfterPhoneme].Set(slot_ - 1, Break::kSyllable);
-  for (u8& position : layers_[Layer::kPhonemePosition].Range(slot_ - 1, slot_)) {
-    Change(position, PhonemePosition::kMedial, PhonemePosition::kSyllableFinal);
-  }
+  ChangeAt(Layer::kPhonemePosition, slot_ - 1, PhonemePosition::kMedial,
+           PhonemePosition::kSyllableFinal);
 
   ResetSyllable(rest);
-  CountUp(running_[Layer::kGroupSyllables]);
-  running_[Layer::kPhonemePosition] = PhonemePosition::kSyllableInitial;
-  running_[Layer::kSyllableInWord] =
+  CountUp(running_.group_syllables);
+  running_.phoneme_position = PhonemePosition::kSyllableInitial;
+  running_.syllable_in_word =
       Contains(rest, kSyllableMark) ? SyllableInWord::kMiddle : SyllableInWord::kLastOrOnly;
-  running_[Layer::kSyllableInSentence] = Third::kMiddle;
-  running_[Layer::kSyllableEdge] = Edge::kInnerSyllable;
-  for (Layer kind : {Layer::kBreakBeforePhoneme, Layer::kLastBreak, Layer::kBreakBeforeSyllable}) {
-    running_[kind] = Break::kSyllable;
-  }
-  Change(running_[Layer::kStressDistance], StressDistance::kNext, StressDistance::kLater);
-  Change(running_[Layer::kStressDistance], StressDistance::kStressed, StressDistance::kNext);
+  running_.syllable_in_sentence = Third::kMiddle;
+  running_.syllable_edge = Edge::kInnerSyllable;
+  running_.break_before_phoneme = running_.last_break = running_.break_before_syllable =
+      Break::kSyllable;
+  Change(running_.stress_distance, StressDistance::kNext, StressDistance::kLater);
+  Change(running_.stress_distance, StressDistance::kStressed, StressDistance::kNext);
 }
 
 }  // namespace

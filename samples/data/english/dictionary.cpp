@@ -6,6 +6,7 @@
 #include "common/text/utf8.h"
 #include "datakit/dictionary_writer.h"
 #include "samples/data/english/lexicon.h"
+#include "samples/data/english/phonemes.h"
 #include "samples/data/english/source_file.h"
 
 namespace kx::samples {
@@ -90,7 +91,47 @@ void AddLabelledWords(const Lexicon& lexicon, DictionaryWriter& dictionary) {
   }
 }
 
+// The phonetic input rewriter puts this byte for each blank of the text that it looks up.
+constexpr char kBlankInKey = '\x11';
+constexpr std::string_view kSyllableStart = ".";
+
+// A blank between words is a syllable boundary. A stress mark begins its syllable, also behind a
+// blank or a boundary.
+void AddPhoneticPiece(const std::string& piece, const std::string& symbols,
+                      datakit::SubDictionaryWriter& alphabet) {
+  alphabet.Add(piece, symbols);
+  if (!symbols.starts_with(kSyllableStart) || piece == kSyllableStart) return;
+  alphabet.Add(kBlankInKey + piece, symbols);
+  alphabet.Add(std::string{kSyllableStart} + piece, symbols);
+}
+
+void AddIpa(datakit::SubDictionaryWriter& ipa) {
+  ipa.Add(std::string{kBlankInKey}, std::string{kSyllableStart});
+  for (const Row& row : ReadTable("ipa.txt", 2)) {
+    for (const std::string& piece : SplitAtBlanks(row[0])) AddPhoneticPiece(piece, row[1], ipa);
+  }
+}
+
+// The language's XTS is the alphabet of its phonemes' symbols, with the marks of qzp.
+void AddXts(datakit::SubDictionaryWriter& xts) {
+  xts.Add(std::string{kBlankInKey}, std::string{kSyllableStart});
+  for (const std::string mark : {".", "'", "'2"}) {
+    AddPhoneticPiece(mark, mark == kSyllableStart ? mark : std::string{kSyllableStart} + mark, xts);
+  }
+  for (const Phoneme& phoneme : kPhonemes) {
+    const std::string symbol{phoneme.symbol};
+    if (phoneme.code != kSilence) xts.Add(symbol, symbol);
+  }
+}
+
 }  // namespace
+
+datakit::Bytes WriteSystemDictionary() {
+  DictionaryWriter dictionary;
+  AddXts(dictionary["xts_enuC"]);
+  AddIpa(dictionary["ipa_enuC"]);
+  return dictionary.Finish();
+}
 
 datakit::Bytes WriteDictionary() {
   const Lexicon lexicon = BuildLexicon();

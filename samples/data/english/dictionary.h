@@ -6,5 +6,7 @@
 namespace kx::samples {
 
 datakit::Bytes WriteDictionary();
+// The data shared by all languages; of American English, how it reads phonetic input in IPA.
+datakit::Bytes WriteSystemDictionary();
 
 }  // namespace kx::samples

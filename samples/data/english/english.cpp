@@ -35,6 +35,7 @@ void AddEnglish(const Install& install) {
   install.AddData("pp/sent/parser/enu", WriteSentenceEnds());
   install.AddData("pp/word/parser/enu", datakit::WordBreaks().Write());
   install.AddData("dct/enu", WriteDictionary());
+  install.AddData("sysdct", WriteSystemDictionary());
   install.AddData("depes/enu", datakit::AssembleGrammar(ReadSource("grammar.txt")));
   install.AddData("tokentn/enu", datakit::WriteTokenRules(
                                      datakit::ParseTokenRules(ReadSource("token_rules.txt"))));

@@ -211,5 +211,44 @@ TEST(VoiceEscape, SwitchesVoicesInMidText) {
               testing::ElementsAre("Good", "morning.", "Hello", "there.", "Goodbye", "now."));
 }
 
+// Input that a stage cannot take whole is spoken all the same, and each word marker still cuts its
+// word out of the text.
+TEST(VoiceInput, TextThatAStageCannotTakeWholeIsSpokenWhole) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const std::string sevens(240, '7');
+  const std::string hi = "'ha&I";
+  const std::string phonetic = "\x1b/+";
+  const struct {
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"The account number is " + sevens + ". The end.",
+       {"The", "account", "number", "is", sevens + ".", "The", "end."}},
+      {"Say " + phonetic + hi + " " + Escape("eos") + hi + phonetic + " dog.",
+       {"Say", hi, hi, "dog."}},
+      {"Say " + phonetic + hi + " " + Escape("voice=Finch") + hi + phonetic + " dog.",
+       {"Say", hi, hi, "dog."}},
+      {Escape("readmode=char") + phonetic + "ha" + phonetic + " do", {"h", "a", "d", "o"}},
+      {"Say " + Escape("toi=xts:hello") + "abc " + Escape("toi=orth") + "dog.",
+       {"Say", "abc", "dog."}},
+  };
+  for (const auto& [text, words] : cases) {
+    const Speech speech = speaker.Speak(text);
+    ASSERT_OK(speech.result) << text;
+    EXPECT_FALSE(speech.pcm.empty());
+    std::vector<std::string> cut;
+    for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD))
+      cut.push_back(text.substr(word.source_position, word.source_length));
+    EXPECT_EQ(cut, words) << text;
+    ASSERT_OK(speaker.Select("Lark"));
+  }
+  // The region is closed at the sentence end and opened again behind it.
+  const std::string cut = "Say " + phonetic + hi + " " + Escape("eos") + hi + phonetic + " dog.";
+  const std::string closed =
+      "Say " + phonetic + hi + phonetic + " " + Escape("eos") + phonetic + hi + phonetic + " dog.";
+  EXPECT_TRUE(speaker.Speak(cut).pcm == speaker.Speak(closed).pcm);
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -110,7 +110,7 @@ TEST_F(English, ReadsNumbers) {
       {"007 or 555-0123", "zero zero seven or five five five, zero one two three"},
       {"B52 in 5km, 1 lb or 20°C",
        "b fifty two in five kilometers, one pound or twenty degrees celsius"},
-      {"Henry VIII, World War II, Part XX", "henry the eighth, world war two, part twenty"},
+      {"Henry VIII, World War II, Part XX", "henry the2 eighth, world war two, part twenty"},
       {"No. 5 and #2 and 2+2=4", "number five and number two and two plus two equals four"},
   });
 }
@@ -176,14 +176,71 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
       {"more information", 1, ",ih n . f er . 'm ey . sh ax n"},
       {"one telephone", 1, "'t eh . l ax . ,f ow n"},
       {"out of it", 1, ",ah v"},
+      // The pronouncing dictionary leaves these to its letter-to-sound rules.
+      {"abridging the freedom", 0, "ax . 'b r ih . jh ih ng"},
+      {"it perseveres", 1, "p er . s ax . 'v ih r z"},
       {"say \x1b\\tn=spell\\a7\x1b\\tn=normal\\ now", 1, "'ey . 's eh . v ax n"},
       {"say \x1b\\toi=qzp\\t$.'me&I.to&U\x1b\\toi=orth\\ now", 1, "t ax . 'm ey . t ow"},
+      {"say \x1b\\toi=xts\\t$.'me&I.to&U\x1b\\toi=orth\\ now", 1, "t ax . 'm ey . t ow"},
+      {"say \x1b\\toi=xts\\h$'lo&U 'wE0ld\x1b\\toi=orth\\ now", 1, "hh ax . 'l ow . 'w er l d"},
+      {"say \x1b\\toi=ipa\\həˈloʊ ˈwɝld\x1b\\toi=orth\\ now", 1, "hh ax . 'l ow . 'w er l d"},
+      {"say \x1b\\toi=ipa\\ˈbʌ.ɾɚ ˌtʃiːz\x1b\\toi=orth\\ now", 1, "'b ah . d er . ,ch iy z"},
   };
   for (const auto& [text, word, sound] : cases) {
     Read(text);
     ASSERT_LT(word, sounds_heard.size()) << text;
     EXPECT_EQ(sounds_heard[word], samples::Transcribe(sound)) << text;
   }
+}
+
+// "the2" is the reading of "the" before a vowel.
+TEST_F(English, ReadsNumeralsLargeNumbersAndMeasures) {
+  ExpectWords({
+      {"Louis XIV and the '80s, the 11th, the 18 boys, the 180 boys, on 8 May",
+       "louis the fourteenth and the2 eighties, the2 eleventh, the2 eighteen boys, the one "
+       "hundred eighty boys, on the2 eighth of may"},
+      {"Chapter XLII, Super Bowl LVIII, Vol. II, Book MCMXC, Act IX, Class C",
+       "chapter forty two, super bowl fifty eight, volume two, book one thousand nine hundred "
+       "ninety, act nine, class c"},
+      {"CHAPTER I. The end.", "chapter one / the2 end"},
+      {"1,000,000,000,000,000 or 2,000,000,000,000,000,005",
+       "one quadrillion or two quintillion five"},
+      {"5'11\" and 1'1\" and 6' tall and 12\" long",
+       "five feet eleven inches and one foot one inch and six feet tall and twelve inches long"},
+      {"12/31, 31/12, 3/4 and 24/7",
+       "december thirty first, the thirty first of december, three quarters and twenty four "
+       "seven"},
+      {"in 1066, 1066 people, since 2150, by 1024",
+       "in ten sixty six, one thousand sixty six people, since twenty one fifty, by one thousand "
+       "twenty four"},
+  });
+}
+
+TEST_F(English, ReadsAddressesAndTimeZones) {
+  ExpectWords({
+      {"john.doe@example.co.uk or bob@example.com",
+       "john dot doe at example dot co dot uk or bob at example dot com"},
+      {"4557 Melan Dr. Springfield, IL 62704. Dr. Smith",
+       "four thousand five hundred fifty seven *melan drive springfield, il six two seven zero "
+       "four / doctor smith"},
+      {"12 Oak St. Boston and ZIP code 02134",
+       "twelve oak street boston and zip code zero two "
+       "one three four"},
+      {"at 9 a.m. EST on Monday", "at nine a2 m e s t on monday"},
+      {"We met at 9 a.m. He left.", "we met at nine a2 m / he left"},
+  });
+}
+
+TEST_F(English, EndsASentenceBeforeAListItemOrATableRow) {
+  ExpectWords({
+      {"250 g\n1. Call Mom\n2) Pay rent\na. File taxes\nb) Sleep\n- Milk",
+       "two hundred fifty grams / one, call mom / two, pay rent / a2, file taxes / b, sleep / "
+       "milk"},
+      {"Year Sales\n2019 100\n2020 120\nThat was all.",
+       "year sales / twenty nineteen one hundred / twenty twenty one hundred twenty / that was "
+       "all"},
+      {"I have\n3 apples and\n2 pears.", "i have three apples and two pears"},
+  });
 }
 
 // An expansion that the dictionary lacks would be spelled.

@@ -93,7 +93,9 @@ TEST(DataCodes, EachKindOfUnusableFileGivesItsCode) {
     std::function<std::string(std::string)> damage;
     u32 code;
   } cases[] = {
-      {voice, nullptr, KX_E_NOT_FOUND},
+      {dictionary, nullptr, KX_E_NOT_FOUND},
+      // A parametric voice whose model file is missing is reported as unusable data.
+      {voice, nullptr, KX_E_BAD_DATA},
       {voice, [](std::string riff) { return riff.replace(8, 4, "ZZZZ"); }, KX_E_BAD_DATA},
       {voice, [](std::string riff) { return riff.substr(0, riff.size() / 2); }, KX_E_BAD_DATA},
       {dictionary, [](std::string file) { return file.replace(4, 8, "XXXXXXXX"); },

@@ -61,6 +61,18 @@ constexpr std::optional<RateDefaults> FindRateDefaults(i32 sample_rate) {
   }
 }
 
+// Sets the `sample_rate` and `fft_size` of either stage's settings for `rate`; an `fft_size` of 0
+// or less stands for the rate's own. Gives the rate's defaults; an unknown rate changes nothing.
+template <class Props>
+constexpr std::optional<RateDefaults> SetRateAndFftSize(Props& props, i32 rate, i32 fft_size) {
+  const std::optional<RateDefaults> defaults = FindRateDefaults(rate);
+  if (defaults) {
+    props.sample_rate = defaults->sample_rate;
+    props.fft_size = fft_size > 0 ? fft_size : defaults->fft_size;
+  }
+  return defaults;
+}
+
 }  // namespace kx::harmonic
 
 // Returns from the calling function when the expression gives a Status other than kOk.

@@ -10,6 +10,7 @@ constexpr size_t kOverlap = kMaxOverlap;
 constexpr size_t kHalfOverlap = kOverlap / 2;
 constexpr size_t kCorrelationLength = 2 * kOverlap;
 constexpr size_t kMatchLength = 3 * kOverlap;
+static_assert(kPolyphoneLeadOut == 2 * kOverlap, "a matched tail decodes two overlaps ahead");
 constexpr size_t kBurstLength = 44;
 constexpr size_t kCoarseStep = 4;
 
@@ -21,10 +22,6 @@ constexpr auto kWindow = [] {
   }
   return window;
 }();
-
-i16 Weigh(i16 sample, size_t window_index) {
-  return Wrap16(tts_kx_fxd_S32ShMultRndS32S32(sample, kWindow[window_index], kWindowBits));
-}
 
 // The right shift that keeps the energy of the head within bounds.
 int ScaleOf(const Piece& head) {
@@ -88,6 +85,14 @@ size_t FindBestMatch(const Piece& tail, const Piece& head) {
   return best;
 }
 
+Concatenation::Concatenation(const ResourceBundle& rsrc)
+    : Splicer(
+          {.overlap = kOverlap, .burst = kBurstLength, .saturates = true, .mutes_silence = true}),
+      rsrc_(rsrc),
+      font_(rsrc),
+      list_(rsrc),
+      output_(rsrc) {}
+
 ErrorCode Concatenation::Open(std::string_view broker_string) {
   const auto step = [&](ErrorCode code, const char* name) {
     if (code.failed()) KX_LOG(Log(rsrc_, kSynthModule), kLogNotice, "error in %s", name);
@@ -130,98 +135,54 @@ ErrorCode Concatenation::ProcessUnits(const PhonemeBlock& block, const ClientBuf
 // ---- A unit ----
 
 ErrorCode Concatenation::Concatenate(bool is_last) {
+  is_last_ = is_last;
   KX_TRY(StartSegment());
   if (index_ == 0) {
-    UpdateSubunits(0, false);
-  } else if (unit().join == JoinKind::kMatch) {
-    KX_TRY(Match(is_last));
+    MoveSubunits(0, false);
   } else {
-    KX_TRY(unit().join == JoinKind::kPlosive ? Plosive() : Silence());
+    KX_TRY(Join(unit().join, unit().silence));
   }
   if (unit().tail == TailKind::kPause) return kOk;
-  KX_TRY(Middle());
-  return Decode(tail_, kMatchLength);
+  KX_TRY(Middle(unit().tail, unit().length));
+  return Tail();
 }
 
 ErrorCode Concatenation::StartSegment() {
-  pre_roll_ = 0;
-  if (unit().join == JoinKind::kSilence) pre_roll_ = kHalfOverlap;
-  if (unit().join == JoinKind::kMatch) pre_roll_ = kOverlap;
-  available_ = pre_roll_ + unit().length;
-  if (unit().tail == TailKind::kPause) available_ += kHalfOverlap;
-  if (unit().tail == TailKind::kMatch) available_ += kPolyphoneLeadOut;
-  read_position_ = 0;
-  staged_ = {};
-  return decoder_.InitPoly(unit().coded, u32(kPolyphoneLeadIn + unit().start - pre_roll_),
-                           u32(available_));
+  StartUnit(unit().join, unit().tail, kPolyphoneLeadIn + unit().start, unit().length);
+  return decoder_.InitPoly(unit().coded, u32(kPolyphoneLeadIn + unit().start - lead_in_),
+                           u32(decodable_end_));
 }
 
-ErrorCode Concatenation::Match(bool is_last) {
-  KX_TRY(Decode(head_, kMatchLength));
-  const size_t lag = FindBestMatch(tail_, head_);
-  read_position_ = i64(kOverlap + lag);
-  staged_ = head_.decoded_from(kOverlap + lag);
-
-  const std::span<i16> mixed = tail_.first(kOverlap);
-  for (size_t i = 0; i < kOverlap; ++i) {
-    mixed[i] = Saturate16(Weigh(mixed[i], i) + Weigh(head_.samples[lag + i], kOverlap - i));
-  }
-  KX_TRY(EndPreviousUnit(kHalfOverlap));
-  UpdateSubunits(pre_roll_ - i64(kHalfOverlap + lag), is_last);
-  return output_.Write(mixed.subspan(kHalfOverlap), subunits());
+i16 Concatenation::Weigh(i16 sample, size_t window_index) const {
+  return Wrap16(tts_kx_fxd_S32ShMultRndS32S32(sample, kWindow[window_index], kWindowBits));
 }
 
-ErrorCode Concatenation::Plosive() {
-  KX_TRY(Decode(head_, kBurstLength));
-  read_position_ = kBurstLength;
-  for (size_t i = 0; i < kOverlap; ++i) tail_.samples[i] = Weigh(tail_.samples[i], i);
-  KX_TRY(EndPreviousUnit(tail_.count));
-
-  const std::span<i16> burst = head_.first(head_.count);
-  for (size_t i = 0; i < burst.size(); ++i) {
-    burst[i] = Weigh(burst[i], kOverlap - kBurstFadeStep * i);
-  }
-  UpdateSubunits(0, false);
-  return output_.Write(burst, subunits());
-}
-
-// Half an overlap on either side of the pause is silent too.
-ErrorCode Concatenation::Silence() {
-  KX_TRY(Decode(head_, kHalfOverlap));
-  read_position_ = kHalfOverlap;
-  tail_ = head_ = {};
-  KX_TRY(EndPreviousUnit(kHalfOverlap));
-  UpdateSubunits(pre_roll_ - i64(kHalfOverlap / 2) + unit().silence, false);
-  KX_TRY(output_.InsertSilence(unit().silence, subunits()));
-  return output_.Write(head_.first(kHalfOverlap), subunits());
-}
-
-ErrorCode Concatenation::Middle() {
-  const i64 reserve = unit().tail == TailKind::kClosure ? kOverlap : kHalfOverlap;
-  const i64 end = pre_roll_ + unit().length - reserve;
-  for (Piece piece; read_position_ < end; read_position_ += i64(piece.count)) {
-    KX_TRY(Decode(piece, size_t(std::min<i64>(end - read_position_, kMatchLength))));
+ErrorCode Concatenation::WriteMiddle(i64 count) {
+  for (Piece piece; count > 0; count -= i64(piece.count)) {
+    KX_TRY(Decode(piece.Prepare(size_t(std::min<i64>(count, kMatchLength)), count)));
     KX_TRY(output_.Write(piece.first(piece.count), subunits()));
   }
   return kOk;
 }
 
-ErrorCode Concatenation::Decode(Piece& piece, size_t wanted) {
-  return decoder_.Read(TakePending(staged_, piece.Prepare(wanted, available_ - read_position_)));
-}
-
 // ---- Markers ----
 
-ErrorCode Concatenation::EndPreviousUnit(size_t samples) {
+// Its markers are all due, wherever its phonemes start.
+ErrorCode Concatenation::EndPreviousUnit(size_t samples, size_t) {
   return output_.Write(tail_.first(samples), list_.SubunitsOf(list_.units()[index_ - 1]),
                        PhraseOutput::Due::kAll);
 }
 
+// Only a match can end a phrase early.
+void Concatenation::UpdateSubunits(i64 shift) {
+  MoveSubunits(shift, is_last_ && unit().join == JoinKind::kMatch);
+}
+
 // Moves the starts of the unit's phonemes into the phrase. The join has moved all but the first.
-void Concatenation::UpdateSubunits(i64 shift, bool is_last) {
+void Concatenation::MoveSubunits(i64 shift, bool ends_phrase) {
   const PhraseOutput::Subunits phonemes = subunits();
   if (phonemes.empty()) return;
-  const bool ends_early = is_last && unit().length - phonemes.back().start < i64{kOverlap};
+  const bool ends_early = ends_phrase && unit().length - phonemes.back().start < i64{kOverlap};
   for (PolySubUnitRecord& phoneme : phonemes.subspan(1)) {
     phoneme.start = std::max(phoneme.start + shift, phonemes.front().start);
   }

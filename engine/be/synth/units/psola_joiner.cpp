@@ -36,6 +36,22 @@ struct PsolaUnit {
   CrossFade fade_in;
 };
 
+// Where an output period starts in the recording, and which way the speech runs from there.
+struct SourceMark {
+  i32 position = 0;  // samples from the unit's start
+  bool is_reversed = false;
+};
+
+SourceMark MarkOf(std::span<const SourcePeriod> source, const OutputPeriod& period) {
+  return {source[period.source].mark, period.is_reversed};
+}
+
+// The mark of the source period after the last one played, or the end of the last one there is.
+SourceMark MarkAfter(std::span<const SourcePeriod> source, const OutputPeriod& last) {
+  const size_t next = last.source + 1;
+  return {next < source.size() ? source[next].mark : source.back().end()};
+}
+
 u32 PauseMsOf(const HalfPhone& half) {
   const u32 pause_ms = half.opens_phoneme() ? half.phoneme().pause_ms : 0;
   return pause_ms == 0 && half.phoneme().is_silence() ? 1 : pause_ms;
@@ -83,7 +99,10 @@ class PsolaJoiner final : public Joiner {
   ErrorCode GetDecodedUnitData(const PsolaUnit& unit);
   ErrorCode DecodeFromFont(UnitRef unit, i32 left, i32 right);
   ErrorCode DecodeFromPolyphone(UnitRef unit, i32 left, i32 right);
-  std::span<i16> Cut(i32 mark, i32 length, bool before_mark, bool reversed);
+  std::span<i16> FallingHalf(std::span<const SourcePeriod> source, const OutputPeriod& period);
+  std::span<i16> SpeechAfter(SourceMark mark, i32 length);
+  std::span<i16> SpeechBefore(SourceMark mark, i32 length);
+  std::span<i16> Copy(i32 start, i32 length, bool mirrored);
 
   ParamContainer& params_;
   Log log_;
@@ -194,45 +213,57 @@ ErrorCode PsolaJoiner::Synthesise(const PsolaUnit& unit, CrossFade fade_out, Cli
   return adder_.Flush(envelope.out.start, out);
 }
 
-// Between two marks of the output, what follows the first in the recording fades out and what
-// precedes the second fades in. The end of the last period counts as a mark. What fades out ends
-// with its source period, so that a shortened period does not bring in speech of the next; what
-// fades in spans the whole output period, so that a lengthened one has no gap.
+// Between two marks of the output, the speech behind the first falls away while the speech before
+// the second rises. That rises over the whole output period, so that a lengthened period has no
+// gap. The last period rises towards the mark that follows its own in the recording.
 ErrorCode PsolaJoiner::SynthesisePeriods(const PsolaUnit& unit, const UnitEnvelope& envelope,
                                          ClientBuffer& out) {
   const std::span<const SourcePeriod> source = unit.source.all;
   const std::span<const OutputPeriod> plan = unit.plan.all;
-  const auto half_at = [&](const OutputPeriod& period, i32 length, bool before_mark) {
-    const size_t k = period.source;
-    const i32 mark = k < source.size() ? source[k].mark : source.back().end();
-    return Cut(mark, length, before_mark, period.is_reversed);
-  };
-
-  i64 time = position_ - TotalLength(plan.first(unit.plan.left_count));
+  i64 time = position_ - TotalLength(plan.first(unit.plan.left_count));  // of the period's mark
   for (size_t j = 0; j < plan.size() && time < envelope.out.end; ++j) {
     const OutputPeriod& period = plan[j];
-    const size_t after_mark = period.is_reversed ? period.source - 1 : period.source;
-    const i32 falling = std::min(period.length, source[after_mark].length);
-    KX_TRY(adder_.Add(half_at(period, falling, false), time, Slope::kFalling, envelope, out));
+    const SourceMark next =
+        j + 1 < plan.size() ? MarkOf(source, plan[j + 1]) : MarkAfter(source, period);
+    KX_TRY(adder_.Add(FallingHalf(source, period), time, Slope::kFalling, envelope, out));
     time += period.length;
-    const OutputPeriod next = j + 1 < plan.size() ? plan[j + 1] : OutputPeriod{period.source + 1};
-    const std::span<i16> rising = half_at(next, period.length, true);
+    const std::span<i16> rising = SpeechBefore(next, period.length);
     KX_TRY(adder_.Add(rising, time - std::ssize(rising), Slope::kRising, envelope, out));
   }
   return kOk;
 }
 
-// A copy of the speech on one side of a mark; reversed, it is the mirror image of the other side.
-std::span<i16> PsolaJoiner::Cut(i32 mark, i32 length, bool before_mark, bool reversed) {
+// Behind its mark a period plays its source period, or, reversed, the one before the mark. It ends
+// with that period, so that a shortened period does not bring in speech of the next.
+std::span<i16> PsolaJoiner::FallingHalf(std::span<const SourcePeriod> source,
+                                        const OutputPeriod& period) {
+  const SourcePeriod& played = source[period.is_reversed ? period.source - 1 : period.source];
+  return SpeechAfter(MarkOf(source, period), std::min(period.length, played.length));
+}
+
+// The output hears the recording forwards from a plain mark and backwards from a reversed one.
+std::span<i16> PsolaJoiner::SpeechAfter(SourceMark mark, i32 length) {
   length = std::clamp(length, 0, kMaxPeriod);
-  const i32 start = speech_origin_ + mark - (before_mark != reversed ? length : 0);
+  return mark.is_reversed ? Copy(mark.position - length, length, true)
+                          : Copy(mark.position, length, false);
+}
+
+std::span<i16> PsolaJoiner::SpeechBefore(SourceMark mark, i32 length) {
+  length = std::clamp(length, 0, kMaxPeriod);
+  return mark.is_reversed ? Copy(mark.position, length, true)
+                          : Copy(mark.position - length, length, false);
+}
+
+// `length` samples of the unit's speech from `start` on, zero outside it.
+std::span<i16> PsolaJoiner::Copy(i32 start, i32 length, bool mirrored) {
+  start += speech_origin_;
   const i32 from = std::max(start, 0);
   const i32 to = std::min(start + length, i32(speech_.size()));
   const std::span<i16> cut = std::span(half_period_).first(size_t(length));
   if (to - from < length) std::ranges::fill(cut, 0);
   if (from < to)
     std::copy(&speech_[size_t(from)], speech_.begin() + to, &cut[size_t(from - start)]);
-  if (reversed) std::ranges::reverse(cut);
+  if (mirrored) std::ranges::reverse(cut);
   return cut;
 }
 

@@ -18,6 +18,20 @@ inline bool IsPhoneticAfter(const IntMarkerT& marker, bool phonetic_before) {
   return marker.value() == UTOI_PHON_QZP && !phonetic_before;
 }
 
+// The type of input in which the phonemes of the region that `opener` opens are written. A region
+// that is opened again must not bring its written text along a second time.
+inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
+  if (opener.extension == nullptr) return UTOI_PHON_QZP;
+  switch (opener.extension_alphabet) {
+    case PhoneticAlphabet::kXts:
+      return UTOI_PHON_XTS;
+    case PhoneticAlphabet::kIpa:
+      return UTOI_PHON_UNICODEIPA;
+    default:
+      return UTOI_PHON_QZP;
+  }
+}
+
 struct MarkedText {
   std::string_view text;
   std::span<IntMarkerT> markers;

@@ -1,5 +1,7 @@
 #include "fe/input/blocks/marker_lists.h"
 
+#include "fe/input/blocks/marked_text.h"
+
 namespace kx {
 namespace {
 
@@ -33,14 +35,17 @@ MarkerArg tts_kx_marker_GetArgOfLastOfType(std::span<IntMarkerT> markers, size_t
   if (index >= markers.size()) return {};
   const MarkerType type = markers[index].type;
   MarkerArg arg = markers[index].arg;
+  const IntMarkerT* opener = IsPhoneticAfter(markers[index], false) ? &markers[index] : nullptr;
   for (IntMarkerT& marker : markers.subspan(index + 1)) {
     if (marker.type != type) continue;
+    opener = IsPhoneticAfter(marker, opener != nullptr) ? &marker : nullptr;
     arg = marker.arg;
     if (later == LaterMarkers::kDelete) marker.type = MARKER_REF;
   }
-  // The last phonetic marker either closed a region or opened one that ends with the list.
-  const bool phonetic = type == MARKER_SET_TYPE_OF_INPUT && arg.value() == UTOI_PHON_QZP;
-  return phonetic ? MarkerArg(u32{UTOI_ORTH}) : arg;
+  if (opener != nullptr) return u32{PhoneticTypeOfInput(*opener)};
+  // The last phonetic marker closed its region.
+  const bool closed = type == MARKER_SET_TYPE_OF_INPUT && arg.value() == UTOI_PHON_QZP;
+  return closed ? MarkerArg(u32{UTOI_ORTH}) : arg;
 }
 
 bool tts_kx_marker_CheckForEmptyMarkers(const StringPool* strings, u32 default_spell_pause,

@@ -36,8 +36,9 @@ bool tts_kx_marker_IsReadoutControlDefaultArg(MarkerType type, u32 value, const 
 
 enum class LaterMarkers { kKeep, kDelete };
 
-// The argument in force after the last marker of the same type as `markers[index]`. A phonetic
-// region does not outlast the list. Deleted markers become MARKER_REF.
+// The argument in force after the last marker of the same type as `markers[index]`. Of a phonetic
+// region that is open at the end, it is the type of input that opens it again. Deleted markers
+// become MARKER_REF.
 MarkerArg tts_kx_marker_GetArgOfLastOfType(std::span<IntMarkerT> markers, size_t index,
                                            LaterMarkers later = LaterMarkers::kKeep);
 

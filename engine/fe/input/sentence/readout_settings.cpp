@@ -1,8 +1,24 @@
 #include "fe/input/sentence/readout_settings.h"
 
 #include "fe/input/blocks/marked_text.h"
+#include "fe/input/sentence/chars.h"
 
 namespace kx {
+namespace {
+
+// Whether the phonetic region that the last element cut closes before any text of the pending one.
+// Its closing marker is then deleted, and the region is not opened again.
+bool ClosesAtOnce(DataContainer& data) {
+  const MarkedText pending = PendingText(data);
+  const size_t closer = pending.NextTypeOfInput(0);
+  if (closer == pending.markers.size() || !IsTypeOfInput(pending.markers[closer], UTOI_PHON_QZP) ||
+      pending.OffsetAt(closer) > tts_kx_chars_ScanBlankHead(pending.text))
+    return false;
+  pending.markers[closer].type = MARKER_REF;
+  return true;
+}
+
+}  // namespace
 
 ErrorCode ReadoutSettings::Save(DataContainer& data, u32 default_spell_pause) const {
   const MarkedText out = OutputText(data);
@@ -32,6 +48,7 @@ ErrorCode ReadoutSettings::Restore(DataContainer& data) const {
     const std::string_view text = params.TextOr(name);
     KX_LOG(log, kLogDetail, "GET PARAM marker:%d param=%s val=%.*s", type, name, KX_SV(text));
     u32 value = params.UIntOr(name, 0);
+    if (type == MARKER_SET_TYPE_OF_INPUT && value == UTOI_PHON_QZP && ClosesAtOnce(data)) continue;
     if (IsStringMarkerType(type)) KX_TRY(data.strings.AddString(text, value));
     KX_TRY(data.markers.AddElemAt(index++, {.origin = MarkerOrigin::kSystem,
                                             .type = type,

@@ -144,8 +144,11 @@ bool EscapeLayer::MustWait(std::string_view text) const {
   if (data_.raw_input.end_of_input) return false;
   if (text.starts_with(kKeyFormStart))
     return text.size() < matcher_.max_length() && !IsTerminated(text);
-  // A region is handed on whole, so its opening waits for its end.
-  if (IsSlashForm(text)) return !HasOpenRegion() && !HasClosingSlash(text);
+  // A region is handed on whole, so its opening waits for its end, as long as the block has room.
+  if (IsSlashForm(text)) {
+    const bool has_room = text.size() + kTextPieceSize <= data_.raw_input.max_size();
+    return has_room && !HasOpenRegion() && !HasClosingSlash(text);
+  }
   return text.size() < kLookAhead;
 }
 
@@ -213,7 +216,8 @@ ErrorCode EscapeLayer::AppendSequence(const EscapeSequence& sequence, bool slash
   if (sequence.type == MARKER_UNDEF) {
     marker.type = MARKER_REF;
   } else if (IsStringMarkerType(sequence.type)) {
-    if (!sequence.text) marker.type = MARKER_SYNC;
+    // Like a sequence without a marker, one without its string keeps its place in the text.
+    if (!sequence.text) marker.type = MARKER_REF;
   } else if (sequence.extension.empty()) {
     marker.arg = sequence.number.value_or(0);
   } else {

@@ -8,6 +8,9 @@
 
 namespace kx {
 
+// The text parser adds the input to the raw block in pieces of at most this many bytes.
+inline constexpr size_t kTextPieceSize = 128;
+
 class EscapeLayer {
  public:
   static constexpr ErrorCode kMoreTextNeeded = kEscapeCodes.Error(Reason::kNoRoom);

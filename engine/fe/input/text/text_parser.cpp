@@ -28,7 +28,6 @@ enum class Event {
 enum class TracePoint { kInputText = 32 };
 
 constexpr Reason kUnsupportedContentType{0x10b};
-constexpr size_t kPieceSize = 128;
 
 // The length of `text` less a last character of which only the first bytes are there.
 size_t WholeCharacters(std::string_view text) {
@@ -237,10 +236,10 @@ class TextParser : public Component {
 
   // A character that is cut stays for the next piece, if there can be one.
   std::string_view NextPiece(std::string_view available, bool no_more_comes) const {
-    if (cross_language_ || (no_more_comes && available.size() <= kPieceSize)) return available;
-    const std::string_view piece = available.substr(0, kPieceSize);
+    if (cross_language_ || (no_more_comes && available.size() <= kTextPieceSize)) return available;
+    const std::string_view piece = available.substr(0, kTextPieceSize);
     const size_t length = WholeCharacters(piece);
-    if (available.size() > kPieceSize) {
+    if (available.size() > kTextPieceSize) {
       KX_LOG(log(), kLogDetail,
              "adjust bytes read to align with character boundary (IN=%d, OUT=%d)",
              int(piece.size()), int(length));

@@ -117,7 +117,9 @@ class WrittenRegion {
     KX_TRY(FitWrittenText(markers_[opener_].extension, words, written));
     KX_TRY(data_.out_text.Replace(start_, end_ - start_, written.view()));
     markers_[0].cur_len = u32(data_.out_text.size());
-    AdjustMarkerPositions(markers_.span(), opener_ + 1, start_, end_,
+    // The words of a region that its rewriting emptied stand at its start, and stay there.
+    const size_t first_behind = start_ == end_ ? closer_ : opener_ + 1;
+    AdjustMarkerPositions(markers_.span(), first_behind, start_, end_,
                           i32(written.size()) - i32(end_ - start_));
     end_ = start_ + written.size();
     return kOk;

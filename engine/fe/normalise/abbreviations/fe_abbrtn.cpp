@@ -185,7 +185,9 @@ ErrorCode Abbrtn::TryExpressions(Token token, std::string_view word) {
   return kOk;
 }
 
-// The canonical form keeps the punctuation around the words, so it is also tried without that.
+// The canonical form keeps the punctuation around the words, so it is also tried without that:
+// else "(Mr.)", "Re:" or "N Y C," would never be found, since the token alone lacks the period
+// or colon that an entry's checks may ask of the words as they are written.
 ErrorCode Abbrtn::TryCanonical(Token token, std::string_view words, std::string_view tried_key) {
   KX_TRY(key_.Assign(words));
   KX_TRY(dictionaries_.MakeCanonicalWord(tag_, key_));

@@ -206,7 +206,7 @@ ErrorCode RegionRewriter::Rebuild() {
     if (start == kNoOffset) return log_.Fail(Event::kInconsistentLayers, Reason::kFailure);
     KX_TRY(CopyGap(at, splice.from, column, start));
     const size_t token_start = cursor_.text_byte;
-    SkipToken();
+    SkipToken(splice.end_column);
     skipped_bytes += cursor_.text_byte - token_start;
     KX_TRY(SpliceToken(splice));
     at = splice.to;
@@ -241,13 +241,10 @@ void RegionRewriter::Advance() {
   cursor_.tag_byte += tts_kx_Utf8_LengthInBytes(Slice(tags_, cursor_.tag_byte), 1);
 }
 
-void RegionRewriter::SkipToken() {
-  const auto advance_to = [&](std::initializer_list<char> stops) {
-    const size_t stop = tags_.view().find_first_of({stops.begin(), stops.size()}, cursor_.tag_byte);
-    while (cursor_.tag_byte < stop && !AtEnd()) Advance();
-  };
-  advance_to({kTokenEnd});
-  advance_to({kLayerFiller, ' ', kTokenStart});
+// A tag may hold the letters that open and close the annotation, so the token ends where the
+// columns that it took in the rules' input do.
+void RegionRewriter::SkipToken(size_t end_column) {
+  while (!AtEnd() && cursor_.input_columns < end_column) Advance();
 }
 
 ErrorCode RegionRewriter::SpliceToken(Splice& splice) {

@@ -50,7 +50,7 @@ class RegionRewriter {
   ErrorCode CopyGap(size_t from, size_t marker_limit, size_t first_column, size_t end_tag_byte);
   bool AtEnd() const { return cursor_.column >= weights_.size(); }
   void Advance();
-  void SkipToken();
+  void SkipToken(size_t end_column);
   ErrorCode SpliceToken(Splice& splice);
   ErrorCode AppendSpokenForm(Token token);
   void MoveMarkersInToken(const Splice& splice, size_t start);

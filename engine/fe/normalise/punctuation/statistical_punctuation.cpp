@@ -2,6 +2,7 @@
 
 #include "common/runtime/component.h"
 #include "common/sentence/text_edit.h"
+#include "common/text/utf8.h"
 #include "fe/normalise/punctuation/events.h"
 #include "fe/support/data_names.h"
 
@@ -147,29 +148,29 @@ ErrorCode StatisticalPunctuation::InsertMarker(Occurrence occurrence, std::strin
   return markers_.AddElemAt(word + 1, marker);
 }
 
-// A later entry of the map overrides an earlier one.
-std::optional<std::string_view> StatisticalPunctuation::ReplacementFor(
-    std::string_view annotation) const {
-  std::optional<std::string_view> replacement;
-  for (std::string_view entry : orthography_map_) {
-    if (TakeField(entry, kFieldEnd) == annotation) replacement = TakeField(entry, kFieldEnd);
-  }
-  return replacement;
-}
-
+// Each entry of the map for the mark's class, in turn, replaces what stands for the mark by then:
+// the first one the mark, each later one the last character that the one before wrote.
 ErrorCode StatisticalPunctuation::ReplaceMarks(const Sentence& sentence) {
   KX_TRY(text_.Assign(sentence.Text()));
   i64 shift = 0;
   for (const auto& [occurrence, annotation] : classified_) {
-    const std::optional<std::string_view> replacement = ReplacementFor(annotation);
-    if (!replacement) continue;
-    const TextEdit edit{size_t(i64(occurrence.position) + shift), occurrence.mark.size(),
-                        replacement->size()};
-    KX_TRY(text_.Replace(edit.position, edit.removed, *replacement));
-    if (edit.growth() == 0) continue;
-    MoveMarkers(markers_, edit);
-    KX_TRY(MoveRecords(sentence.Tokens(), edit));
-    shift += edit.growth();
+    size_t at = size_t(i64(occurrence.position) + shift);
+    size_t width = occurrence.mark.size();
+    for (std::string_view entry : orthography_map_) {
+      if (width == 0 || TakeField(entry, kFieldEnd) != annotation) continue;
+      const std::string_view replacement = TakeField(entry, kFieldEnd);
+      const TextEdit edit{at, width, replacement.size()};
+      KX_TRY(text_.Replace(edit.position, edit.removed, replacement));
+      if (edit.growth() != 0) {
+        MoveMarkers(markers_, edit);
+        KX_TRY(MoveRecords(sentence.Tokens(), edit));
+        shift += edit.growth();
+      }
+      const size_t last = tts_kx_utf8_GetPreviousValidUtf8Offset(
+          replacement, replacement.empty() ? 0 : replacement.size() - 1);
+      at += last;
+      width = replacement.size() - last;
+    }
   }
   KX_TRY(sentence.SetArray(LD_SE_MARKERS, markers_.span()));
   return sentence.Set(LD_SE_TEXT, text_);

@@ -39,7 +39,6 @@ class StatisticalPunctuation {
                      std::string_view& class_name);
   ErrorCode DumpFeatureVectorAndResult(std::string_view class_name) const;
   ErrorCode InsertMarker(Occurrence occurrence, std::string_view class_name);
-  std::optional<std::string_view> ReplacementFor(std::string_view annotation) const;
   ErrorCode ReplaceMarks(const Sentence& sentence);
 
   const ResourceBundle& rsrc_;

@@ -18,10 +18,12 @@ ErrorCode Expander::ObjOpen(size_t string_capacity) {
   return scope.End(language_map_.Reserve(string_capacity));
 }
 
-ErrorCode Expander::DoExpansionActions(const TnMatch& match, Token& token) {
+ErrorCode Expander::DoExpansionActions(const TnMatch& match, Token& token, bool& expanded) {
   LogScope scope(log_, "textnormalizer : DoExpansions", kStepLines);
   records_.Dump("At Start of DoExpansions");
+  expanded = false;
   KX_TRY(scope.End(Expand(match)));
+  expanded = true;
   return scope.End(records_.Replace(Finish(), token));
 }
 

@@ -26,7 +26,8 @@ class Expander {
   ErrorCode ObjOpen(size_t string_capacity);
 
   // Replaces the tokens of the match. `token` is the first of them, and becomes the new one.
-  ErrorCode DoExpansionActions(const TnMatch& match, Token& token);
+  // `expanded` tells whether the match got its spoken form; when it did not, nothing has changed.
+  ErrorCode DoExpansionActions(const TnMatch& match, Token& token, bool& expanded);
 
  private:
   // Where the output of a node begins.

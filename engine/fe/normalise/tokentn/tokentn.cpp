@@ -177,7 +177,12 @@ ErrorCode TokenTn::NormaliseAt(Token& token) {
   const TnMatch* match = nullptr;
   KX_TRY(matches_.Resolve(records_.text(), match));
   if (match == nullptr) return kOk;
-  return log().Report(expander_.DoExpansionActions(*match, token), Event::kExpansionFailed);
+  bool expanded = false;
+  const ErrorCode code =
+      log().Report(expander_.DoExpansionActions(*match, token, expanded), Event::kExpansionFailed);
+  // A match that its rule cannot put into words, a number too long for the rule engine's layers
+  // for one, keeps its tokens, which are then read as they are written.
+  return expanded || code.Is(Reason::kOutOfMemory) ? code : kOk;
 }
 
 // Memory that is refused once the object exists has an event of its own.

@@ -113,13 +113,20 @@ TEST_F(BlocksTest, ImportedMarkersOwnTheirStrings) {
 }
 
 TEST_F(BlocksTest, LastArgumentOfAType) {
+  // A phonetic region that is still open goes on in the type of input of its phonemes.
   const std::pair<std::vector<u32>, u32> cases[] = {
-      {{43, 43}, 15}, {{43, 2}, 2}, {{43}, 15}, {{14, 43}, 15}, {{14}, 14}};
+      {{43, 43}, 15}, {{43, 2}, 2},       {{43}, 43},         {{14, 43}, 43},
+      {{14}, 14},     {{43, 43, 43}, 43}, {{43, 15, 43}, 43}, {{43, 15}, 15}};
   for (const auto& [values, expected] : cases) {
     std::vector<IntMarkerT> list;
     for (u32 value : values) list.push_back({.type = MARKER_SET_TYPE_OF_INPUT, .arg = value});
     EXPECT_EQ(tts_kx_marker_GetArgOfLastOfType(list, 0).value(), expected);
   }
+  std::vector<IntMarkerT> written{{.type = MARKER_SET_TYPE_OF_INPUT,
+                                   .arg = u32{UTOI_PHON_QZP},
+                                   .extension = "w",
+                                   .extension_alphabet = PhoneticAlphabet::kXts}};
+  EXPECT_EQ(tts_kx_marker_GetArgOfLastOfType(written, 0).value(), UTOI_PHON_XTS);
   SetMarkers({{.type = MARKER_SET_LANG, .arg = "a"},
               {.type = MARKER_SET_LANG, .arg = "b"},
               {.type = MARKER_SET_TN, .arg = "c"}});

@@ -174,6 +174,32 @@ TEST_F(Parsers, ReadModesCutOtherElements) {
   EXPECT_TRUE(log.HasEvent(1815));
 }
 
+// The region is closed at the cut and opened again behind it, unless it closes there.
+TEST_F(Parsers, APhoneticRegionThatIsCutGoesOnBehindTheCut) {
+  ExpectSentences({
+      {R"(a ~/+b ~\eos\c~/+ d)", "a <7=43>b |<7=43>c<7=43> d|"},
+      {R"(a ~/+b ~\voice=B\c~/+ d)", "a <7=43>b |<7=43>c<7=43> d|"},
+      {R"(a ~/+b ~\domain=x\c~/+ d)", "a <7=43>b |<7=43><12=x>c<7=43> d|"},
+      {R"(~\readmode=char\~/+ab~/+ cd)", "<20=2><7=43>a|<7=43>b<7=43>|c|d|"},
+      {R"(a ~/+b ~\eos\ ~/+ d)", "a <7=43>b |d|"},
+      // Of the written text, only the first part gets it; the next is read in its alphabet.
+      {R"(a ~\toi=qzp:w\b ~\eos\c~\toi=orth\ d)", "a <34=b>w<21=normal>|<7=43>c<7=15> d|"},
+      {R"(a ~\toi=xts:w\b ~\eos\c~\toi=orth\ d)", "a w|<7=43><7=15> d|"},
+      {R"(a ~\toi=xts\b ~\eos\c~\toi=orth\ d)", "a <7=43>|<7=43><7=15> d|"},
+      // One that is never closed ends with its request.
+      {"a ~/+b", "a <7=43>b|"},
+      {"c d", "c d|"},
+  });
+  ASSERT_OK(Speak(R"(~\readmode=char\~/+ab~/+ cd)"));
+  ExpectWordsCover("abcd");
+
+  // The window of markers is full inside the region.
+  const std::string shown = Sentences("a ~/+b " + Repeat(R"(~\mrk=m\)", 4100) + "c~/+ d");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '|'), 2);
+  EXPECT_THAT(shown, testing::HasSubstr("<29=m>|<7=43><29=m>"));
+  EXPECT_THAT(shown, testing::EndsWith("<29=m>c<7=43> d|"));
+}
+
 TEST_F(Parsers, OverlongSentencesAreCutAtPhraseOrWordBoundaries) {
   const std::string words = Repeat("abcdefghi ", 200);
   EXPECT_THAT(Lengths(words), ElementsAre(750, 750, 500));

@@ -129,6 +129,9 @@ TEST_F(WordParser, OtherAlphabetsAreRewrittenIntoTheEnginesOwn) {
        "<34=Si>[she]<21=normal><7=15> [x]"},
       {"i a", {Input(0, UTOI_PHON_QZP), xts(2)}, "<7=43>[i] <7=15><7=43>[A]"},
       {"x az y", {xts(2), Input(4, UTOI_ORTH)}, "[x] <7=43>[]<7=15> [y]"},
+      // No phonemes come of it, so the written text stands alone.
+      {"x az y", {Written(2, "hello", kXts), Input(4, UTOI_ORTH)}, "[x] [hello]<7=15> [y]"},
+      {"x az", {Written(2, "hello", kXts)}, "[x] [hello]"},
       {"x   y", {xts(1), Input(4, UTOI_ORTH)}, "[x]<7=43><7=15>[y]"},
       {"a", {At(0, MARKER_SET_LANG, "deu"), xts(0)}, "<36=deu><7=43>[ah]"},
       {"a", {At(0, MARKER_SET_LANG, "engl"), xts(0)}, "<36=engl><7=43>[ah]"},

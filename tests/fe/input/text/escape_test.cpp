@@ -80,7 +80,8 @@ TEST_F(EscapeTest, VocabularyWithoutValueWordsOrDefaultStrings) {
       {"~/>a~/>", "<7=16>a<7=15>"},
       {R"(~\pos=V\~\pos=X\)", R"(<14=86>~\pos=X\)"},
       {R"(~\wpm=120\~\wpm=121\)", R"(<19=120>~\wpm=121\)"},
-      {R"(~\doc=mail\~\doc=web\x)", "<6=mail>x"},
+      // An invalid string gets the default number, which is no string: the sequence is deleted.
+      {R"(~\doc=mail\~\doc=web\x)", "<6=mail><999>x"},
   });
 }
 

@@ -105,6 +105,12 @@ TEST_F(TextParserTest, LongTextAfterAClosedRegionAndManyBookmarks) {
   EXPECT_TRUE(Parse(input) == expected);
 }
 
+TEST_F(TextParserTest, ARegionThatOutgrowsTheBlockOpensWhereItBegins) {
+  Open();
+  const std::string phonemes(70'000, 'a');
+  EXPECT_TRUE(Parse("Hi. ~/+" + phonemes) == "Hi. <7=43>" + phonemes);
+}
+
 TEST_F(TextParserTest, InvalidUtf8IsRefused) {
   using namespace std::literals;
   Open();

@@ -95,6 +95,16 @@ TEST_F(Punctuation, TheRulesSeeEachTokenBetweenItsTags) {
   EXPECT_TRUE(harness.log.HasLine("disambiguate_punctuation L1: a 12.5~~~~ 1234567890."));
   EXPECT_TRUE(harness.log.HasLine("disambiguate_punctuation L2:   XNUMYNUM XNUM~~YNUM "));
   EXPECT_EQ(sentence().Text(), "a x y.");
+
+  // The letters that open and close a token's annotation may also stand in its tag.
+  const auto tagged = [](size_t from, size_t to, const char* spoken, const char* tag) {
+    return Match(from, to, spoken, {{LD_T_TNTAG, tag}});
+  };
+  ASSERT_OK(
+      Process({.text = "a $12,345,678,901.00 b 5 7.",
+               .tokens = {Region(0, 27), tagged(2, 20, "lots", "_MONEY_"),
+                          tagged(23, 24, "five", "_TAX_"), tagged(25, 26, "seven", "_XY_")}}));
+  EXPECT_EQ(sentence().Text(), "a lots b five seven.");
 }
 
 TEST_F(Punctuation, TheTagChoosesTheRulesAndBlanksAreNormalised) {
@@ -210,22 +220,26 @@ TEST_F(Punctuation, AModelClassifiesMarksAndTheMapReplacesThem) {
        .root = {"other", {{"start", {"open"}}, {"end", {"stray", {{"open", {"close"}}}}}}}});
   harness.AddData("clc/enu/std", datakit::WriteArchive({{"statpunc_quotes", model}}));
   language.Setting("statpunc", "«|»|Quotes|").Setting("statpunc", "cut|short");
+  // Entries of one class apply in turn: each replaces the last character of the one before.
   language.Setting("statpuncorthmap", "open|<|").Setting("statpuncorthmap", "close|>>>|");
+  language.Setting("statpuncorthmap", "close|)|").Setting("statpuncorthmap", "stray||");
+  language.Setting("statpuncorthmap", "stray|!|");
   OpenStage();
 
   ASSERT_OK(Process({.text = "«a b» 7",
                      .tokens = {Region(0, 9), Match(8, 9, "seven")},
                      .markers = {WordAt(0), WordAt(4), WordAt(8)}}));
-  EXPECT_EQ(sentence().Text(), "<a b>>> seven");
+  EXPECT_EQ(sentence().Text(), "<a b>>) seven");
   EXPECT_EQ(markers(),
             (Lines{"SYNC@0+13", "WORD@0", "NLU(open)@0", "WORD@3", "NLU(close)@3", "WORD@8"}));
   EXPECT_EQ(growth(), 4);
   EXPECT_TRUE(harness.log.HasLine("traceFeatureVector close end open"));
 
+  // What an empty replacement takes away, no later entry brings back.
   ASSERT_OK(Process({.text = "a» «b»", .markers = {WordAt(0), WordAt(4)}}));
-  EXPECT_EQ(sentence().Text(), "a» <b»");
+  EXPECT_EQ(sentence().Text(), "a <b»");
   EXPECT_EQ(markers(),
-            (Lines{"SYNC@0+8", "WORD@0", "NLU(stray)@0", "WORD@4", "NLU(open;close)@4"}));
+            (Lines{"SYNC@0+6", "WORD@0", "NLU(stray)@0", "WORD@2", "NLU(open;close)@2"}));
 
   harness.log.SetLevel(kLogWarning);
   harness.heap.FailEachAllocation(

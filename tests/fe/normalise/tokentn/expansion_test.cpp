@@ -64,21 +64,25 @@ TEST(Expansion, AlignsWordsAndMapsLanguages) {
   }
 }
 
-TEST(Expansion, FailuresGiveTheirEventAndCode) {
+// The sentence goes on, and the tokens are read as they are written.
+TEST(Expansion, AMatchThatCannotBeSpokenKeepsItsTokensWithAnEvent) {
+  const std::string sevens(240, '7');
   const struct {
     std::string_view grammar;
-    std::string say;
-    u32 event, code;
-  } cases[] = {{kGrammar, "", 24015, 0x8960210a},
-               {kGrammar, "say words($1)", 24016, 0x8960210a},
-               {kGrammar, "say missing($0)", 24012, 0x89702004},
-               {"module words\n\"1\" -> \"2\"", "say words($0)", 24058, 0x89702007}};
-  for (const auto& [grammar, say, event, code] : cases) {
+    std::string say, written;
+    u32 event;
+  } cases[] = {{kGrammar, "", "a", 24015},
+               {kGrammar, "say words($1)", "a", 24016},
+               {kGrammar, "say missing($0)", "a", 24012},
+               {"module words\n\"1\" -> \"2\"", "say words($0)", "a", 24058},
+               // Its words would not fit into the rule engine's layers.
+               {"module words\n\"7\" -> \"seven \"", "say words($0)", sevens, 24012}};
+  for (const auto& [grammar, say, written, event] : cases) {
     Normaliser normaliser(grammar);
-    ASSERT_OK(normaliser.Open(NormalRules("rule R\nmatch a(b)?\n" + say)));
-    EXPECT_EQ(normaliser.Normalise("a"), code) << say;
+    ASSERT_OK(normaliser.Open(
+        NormalRules("rule R\nmatch a(b)?|7+\n" + say + "\nrule C\nmatch c\nsay \"see\"")));
+    EXPECT_EQ(normaliser.Spoken("x " + written + " c"), "x " + written + " [see]") << say;
     EXPECT_THAT(normaliser.log.EventIds(), testing::IsSupersetOf({event, 24029u}));
-    EXPECT_EQ(normaliser.Spoken("c"), "c");
   }
 }
 

@@ -15,11 +15,7 @@ std::optional<EnergyMode> FindEnergyMode(std::string_view name) {
 }  // namespace
 
 Status Mrcc2RrProps::SetSampleRateDependentParams(i32 rate, i32 new_fft_size) {
-  const std::optional<RateDefaults> defaults = FindRateDefaults(rate);
-  if (!defaults) return Status::kUnsupported;
-  sample_rate = defaults->sample_rate;
-  fft_size = new_fft_size > 0 ? new_fft_size : defaults->fft_size;
-  return Status::kOk;
+  return SetRateAndFftSize(*this, rate, new_fft_size) ? Status::kOk : Status::kUnsupported;
 }
 
 Status Mrcc2RrProps::SetProperty(std::string_view key, std::string_view value) {

@@ -50,12 +50,10 @@ Status Rr2PcmProps::InitProps(i32 rate, i32 frame_size) {
 }
 
 Status Rr2PcmProps::SetSampleRateDependentParams(i32 rate, i32 new_fft_size) {
-  const std::optional<RateDefaults> defaults = FindRateDefaults(rate);
+  const std::optional<RateDefaults> defaults = SetRateAndFftSize(*this, rate, new_fft_size);
   if (!defaults) return Status::kUnsupported;
-  sample_rate = defaults->sample_rate;
   anal_fft_size = defaults->fft_size;
   frame_size_mrcc = defaults->frame_size;
-  fft_size = new_fft_size > 0 ? new_fft_size : defaults->fft_size;
   max_frame_size = std::min(max_frame_size, fft_size / 2);
   min_frame_size = std::min(min_frame_size, frame_size_mrcc);
   if (fft_size > 0) min_fft_size = std::min(min_fft_size, fft_size);
