@@ -527,35 +527,27 @@ class RulePhrasing {
     return nodes.status();
   }
 
-  // Whether the node, with its negation, matches a reference of the edge.
-  ErrorCode NodeMatchesEdge(const AccNode& node, Index edge, bool& match) const {
-    KX_TRY(MatchesAnyRef(node, edges_[edge].refs.span(), match));
-    match = match != node.negated;
-    return kOk;
-  }
-
   // The edge at a vertex of a child that the node matches: the child itself where it starts
   // there; with recursion, then the phrases inside the child that start there, and the word.
   ErrorCode MatchAtVertex(const AccNode& node, Index child, Index vertex, Index& matched) const {
     matched = kNone;
-    bool match = false;
-    if (edges_[child].from == vertex) {
-      KX_TRY(NodeMatchesEdge(node, child, match));
-      if (match) return Found(child, matched);
-    }
-    if (!(node.match & kMatchRecursive)) return kOk;
+    if (edges_[child].from == vertex) KX_TRY(TakeIfMatched(node, child, matched));
+    if (matched != kNone || !(node.match & kMatchRecursive)) return kOk;
     for (const Index phrase : vertices_[vertex].phrase_starts) {
       if (phrase == child || edges_[phrase].to > edges_[child].to) continue;
-      KX_TRY(NodeMatchesEdge(node, phrase, match));
-      if (match) return Found(phrase, matched);
+      KX_TRY(TakeIfMatched(node, phrase, matched));
+      if (matched != kNone) return kOk;
     }
     const Index word = vertices_[vertex].word_out;
-    if (word == kNone || word == child) return kOk;
-    KX_TRY(NodeMatchesEdge(node, word, match));
-    return match ? Found(word, matched) : kOk;
+    if (word != kNone && word != child) KX_TRY(TakeIfMatched(node, word, matched));
+    return kOk;
   }
-  static ErrorCode Found(Index edge, Index& matched) {
-    matched = edge;
+
+  // Takes the edge where the node, with its negation, matches one of its references.
+  ErrorCode TakeIfMatched(const AccNode& node, Index edge, Index& matched) const {
+    bool match = false;
+    KX_TRY(MatchesAnyRef(node, edges_[edge].refs.span(), match));
+    if (match != node.negated) matched = edge;
     return kOk;
   }
 
