@@ -3,12 +3,11 @@
 namespace kx::mosynt {
 namespace {
 
+// A domain list with a cycle holds only the domains before it.
 u32 FindDomain(const KbAccPhr& kb, std::string_view name, std::optional<u32> id) {
-  u32 domain = kb.AccPhrDomains();
-  for (u32 steps = 0; domain != kAccNil && steps <= kb.RecordCount(KbAccPhr::kScenarios); ++steps) {
-    const AccScenario scenario = kb.GetScenario(domain);
-    if (id ? scenario.id == *id : scenario.name == name.substr(0, 50)) return domain;
-    domain = scenario.next;
+  for (const auto& [domain, scenario] : AccList<AccScenario>(kb, kb.AccPhrDomains())) {
+    if (id ? scenario.id == *id : scenario.name == name.substr(0, kAccScenarioNameLength))
+      return domain;
   }
   return kAccNil;
 }

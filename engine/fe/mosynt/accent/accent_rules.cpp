@@ -9,7 +9,6 @@ namespace {
 
 constexpr size_t kTrailerWords = 7;
 constexpr size_t kHashSizeWord = 6;
-constexpr size_t kNameCompared = 50;
 
 // By KbAccPhr::Section.
 constexpr std::array<size_t, KbAccPhr::kSectionCount> kRecordWords{3, 7, 3, 7, 16, 4, 16};
@@ -112,7 +111,8 @@ AccScenario KbAccPhr::GetScenario(u32 index) const {
   if (w.empty()) return {};
   constexpr size_t kAfterName = kAccScenarioNameWords;
   const std::string_view name = UpToNul(AsText(w.Slice(0, kAfterName).bytes()));
-  return {name.substr(0, kNameCompared), w[kAfterName], w[kAfterName + 1], w[kAfterName + 2]};
+  return {name.substr(0, kAccScenarioNameLength), w[kAfterName], w[kAfterName + 1],
+          w[kAfterName + 2]};
 }
 
 ErrorCode KbAccPhr::GetFeatList(u32 index, FeatList& list) const {
@@ -162,19 +162,17 @@ ErrorCode KbAccPhr::GetNextAccPhrEntry(bool& found, AccMatchEntry& entry) const 
   return WalkRules(GetRule(entry.rule).next, found, entry);
 }
 
-ErrorCode KbAccPhr::WalkRules(u32 rule, bool& found, AccMatchEntry& entry) const {
-  for (u32 steps = 0; rule != kAccNil; ++steps) {
-    if (steps > RecordCount(kRules)) return kBadKbData;
-    const AccRule record = GetRule(rule);
+ErrorCode KbAccPhr::WalkRules(u32 first, bool& found, AccMatchEntry& entry) const {
+  AccList<AccRule> bucket(*this, first);
+  for (const auto& [rule, record] : bucket) {
     const AccNode head = GetNode(record.head);
     KX_TRY(CheckMatchingConsFeat2(head.value, head.feat_list, {entry.cons, entry.feats}, found));
     if (found) {
       entry.rule = rule;
       return kOk;
     }
-    rule = record.next;
   }
-  return kOk;
+  return bucket.status();
 }
 
 namespace {
@@ -257,32 +255,27 @@ void tts_kx_mosyntkbaccphr_WriteRuleHeadline(MosyntEnv& env, const KbSymTab& sym
 void tts_kx_mosyntkbaccphr_WriteChildrenList(MosyntEnv& env, const KbSymTab& symtab,
                                              const KbAccPhr& kb, std::string_view prefix,
                                              u32 index) {
-  for (u32 steps = 0; index != kAccNil && steps <= kb.RecordCount(KbAccPhr::kChildrenLists);
-       ++steps) {
-    const AccChildren children = kb.GetChildren(index);
+  for (const auto& [alternative, children] : AccList<AccChildren>(kb, index)) {
     env.Write(prefix, "[ ");
-    u32 node = children.first;
-    for (u32 count = 0; node != kAccNil && count <= kb.RecordCount(KbAccPhr::kNodes); ++count) {
-      if (count > 0) env.Write(", ");
+    std::string_view separator;
+    for (const auto& [node, record] : AccList<AccNode>(kb, children.first)) {
+      env.Write(separator);
+      separator = ", ";
       tts_kx_mosyntkbaccphr_WriteAccPhrNode(env, symtab, kb, node);
-      node = kb.GetNode(node).next;
     }
     env.Write(" ]");
     if (children.op == AccChildrenOp::kExactSequence) env.Write(" :FC");
     if (children.op == AccChildrenOp::kSequence) env.Write(" :OL");
-    index = children.next;
-    env.WriteLn(index != kAccNil ? "||" : "");
+    env.WriteLn(children.next != kAccNil ? "||" : "");
   }
 }
 
 void tts_kx_mosyntkbaccphr_WritePromTemplate(MosyntEnv& env, const KbSymTab& symtab,
                                              const KbAccPhr& kb, u32 index) {
   env.Write("<prom =");
-  u32 node = kb.GetChildren(index).first;
-  for (u32 count = 0; node != kAccNil && count <= kb.RecordCount(KbAccPhr::kNodes); ++count) {
-    env.Write(" [", kb.GetNode(node).accent, "] ");
+  for (const auto& [node, record] : AccList<AccNode>(kb, kb.GetChildren(index).first)) {
+    env.Write(" [", record.accent, "] ");
     tts_kx_mosyntkbaccphr_WriteAccPhrNode(env, symtab, kb, node);
-    node = kb.GetNode(node).next;
   }
   env.WriteLn(" >");
 }

@@ -4,6 +4,8 @@
 // one chunk of 32-bit words that is read where it lies; records refer to each other by index.
 #pragma once
 
+#include <iterator>
+
 #include "common/base/byte_reader.h"
 #include "fe/mosynt/accent/accent_rules_format.h"
 #include "fe/mosynt/data/unification.h"
@@ -94,6 +96,9 @@ struct AccRuleSetEntry {
   u32 next = kAccNil;
 };
 
+// Scenario and domain names count up to this many characters; the rest is not compared.
+inline constexpr size_t kAccScenarioNameLength = 50;
+
 struct AccScenario {
   std::string_view name;
   u32 id = 0;
@@ -168,7 +173,7 @@ class KbAccPhr {
 
   u32 Trailer(size_t word) const { return loaded() ? trailer_.GetOr(word, kAccNil) : kAccNil; }
   PackedArray<u32> Record(Section section, u32 index) const;
-  ErrorCode WalkRules(u32 rule, bool& found, AccMatchEntry& entry) const;
+  ErrorCode WalkRules(u32 first, bool& found, AccMatchEntry& entry) const;
 
   DetachedData data_;
   u32 type_ = 0;
@@ -177,6 +182,90 @@ class KbAccPhr {
   std::array<SectionView, kSectionCount> sections_{};
   PackedArray<u32> trailer_;
   PackedArray<u32> hash_;
+};
+
+// Where each kind of record lies, and how it is read.
+template <KbAccPhr::Section section, auto get>
+struct AccRecordPlace {
+  static constexpr KbAccPhr::Section kSection = section;
+  static constexpr auto kGet = get;
+};
+template <class Record>
+struct AccRecordKind;
+template <>
+struct AccRecordKind<AccConsItem> : AccRecordPlace<KbAccPhr::kConsLists, &KbAccPhr::GetConsList> {};
+template <>
+struct AccRecordKind<AccNode> : AccRecordPlace<KbAccPhr::kNodes, &KbAccPhr::GetNode> {};
+template <>
+struct AccRecordKind<AccChildren>
+    : AccRecordPlace<KbAccPhr::kChildrenLists, &KbAccPhr::GetChildren> {};
+template <>
+struct AccRecordKind<AccInstr> : AccRecordPlace<KbAccPhr::kInstructions, &KbAccPhr::GetInstr> {};
+template <>
+struct AccRecordKind<AccRule> : AccRecordPlace<KbAccPhr::kRules, &KbAccPhr::GetRule> {};
+template <>
+struct AccRecordKind<AccRuleSetEntry> : AccRecordPlace<KbAccPhr::kRuleSets, &KbAccPhr::GetRuleSet> {
+};
+template <>
+struct AccRecordKind<AccScenario> : AccRecordPlace<KbAccPhr::kScenarios, &KbAccPhr::GetScenario> {};
+
+// The records of one list of the knowledge base, in order, each with its index:
+//
+//   AccList<AccNode> nodes(kb, first);
+//   for (const auto [index, node] : nodes) ...
+//   KX_TRY(nodes.status());
+//
+// A list holds no more records than its section, so a list that goes on beyond that has met a
+// cycle: it ends there, and status() says kBadKbData until the next walk.
+template <class Record>
+class AccList {
+ public:
+  struct Entry {
+    u32 index;
+    Record record;
+  };
+
+  class Iterator {
+   public:
+    explicit Iterator(AccList& list) : list_(&list) { MoveTo(list.first_); }
+    const Entry& operator*() const { return entry_; }
+    Iterator& operator++() {
+      MoveTo(entry_.record.next);
+      return *this;
+    }
+    bool operator==(std::default_sentinel_t) const { return entry_.index == kAccNil; }
+
+   private:
+    void MoveTo(u32 index) {
+      entry_.index = kAccNil;
+      if (index == kAccNil) return;
+      if (++steps_ > list_->limit_) {
+        list_->cycle_ = true;
+        return;
+      }
+      entry_ = {index, (list_->kb_->*AccRecordKind<Record>::kGet)(index)};
+    }
+
+    AccList* list_;
+    u64 steps_ = 0;
+    Entry entry_{kAccNil, {}};
+  };
+
+  AccList(const KbAccPhr& kb, u32 first)
+      : kb_(&kb), first_(first), limit_(u64(kb.RecordCount(AccRecordKind<Record>::kSection)) + 1) {}
+
+  Iterator begin() {
+    cycle_ = false;
+    return Iterator(*this);
+  }
+  std::default_sentinel_t end() const { return {}; }
+  ErrorCode status() const { return cycle_ ? kBadKbData : kOk; }
+
+ private:
+  const KbAccPhr* kb_;
+  u32 first_;
+  u64 limit_;  // records
+  bool cycle_ = false;
 };
 
 bool tts_kx_mosyntkbaccphr_CheckMatchingConsFeat(const ConsFeat& a, const ConsFeat& b);

@@ -137,21 +137,9 @@ class RulePhrasing {
   void WriteCoverage(Index edge) { WriteCoverage(edges_[edge].from, edges_[edge].to); }
   i32 Number(Index vertex) const { return i32(vertex) + 1; }
 
-  // Walks a list of records of the knowledge base: visit(record, next, stop) reads the record, sets
-  // `next` to the record that follows it, and may stop the walk. A walk that runs longer than its
-  // section has records has met a cycle.
-  template <class Visit>
-  ErrorCode Walk(u32 first, KbAccPhr::Section section, Visit visit) const {
-    u32 steps = 0;
-    for (u32 index = first; index != kAccNil;) {
-      if (++steps > kb_.RecordCount(section) + 1) return kBadKbData;
-      u32 next = kAccNil;
-      bool stop = false;
-      KX_TRY(visit(index, next, stop));
-      if (stop) break;
-      index = next;
-    }
-    return kOk;
+  template <class Record>
+  AccList<Record> List(u32 first) const {
+    return AccList<Record>(kb_, first);
   }
 
   // The edges that a tree node produces: `produced` is the one edge, or kNone with `count`
@@ -242,15 +230,16 @@ class RulePhrasing {
                             u32* rank = nullptr) const {
     match = false;
     u32 items = 0;
-    return Walk(list, KbAccPhr::kConsLists, [&](u32 item, u32& next, bool& stop) -> ErrorCode {
-      const AccConsItem entry = kb_.GetConsList(item);
+    auto entries = List<AccConsItem>(list);
+    for (const auto& [index, entry] : entries) {
       KX_TRY(kb_.CheckMatchingConsFeat3(node.symbol, entry.cons, entry.feat_list, match));
-      if (match && rank != nullptr) *rank = items;
+      if (match) {
+        if (rank != nullptr) *rank = items;
+        return kOk;
+      }
       ++items;
-      stop = match;
-      next = entry.next;
-      return kOk;
-    });
+    }
+    return entries.status();
   }
 
   // Function words carry no accent unless emphasis gives them one.
@@ -288,20 +277,24 @@ class RulePhrasing {
       bool found = false;
       AccMatchEntry entry;
       KX_TRY(kb_.LookupAccPhrRule(refs_[ref].node->symbol, found, entry));
+      // Each look-up walks on along the chain; one that finds more rules than there are has met
+      // a cycle.
       for (u32 steps = 0; found; ++steps) {
         if (steps > kb_.RecordCount(KbAccPhr::kRules)) return kBadKbData;
-        const AccRule rule = kb_.GetRule(entry.rule);
-        if (rule.priority >= 1) {
-          size_t place = 0;
-          while (place < deferred_.size() && deferred_[place].priority < rule.priority) ++place;
-          KX_TRY(Own(deferred_.AddElemAt(place, {entry.rule, edge, ref, rule.priority})));
-        } else {
-          KX_TRY(TestAndRecord(entry.rule, edge, ref));
-        }
+        KX_TRY(TestOrDefer(entry.rule, edge, ref));
         KX_TRY(kb_.GetNextAccPhrEntry(found, entry));
       }
     }
     return kOk;
+  }
+
+  // A rule with a priority goes before the first deferred rule of equal or higher priority.
+  ErrorCode TestOrDefer(u32 index, Index edge, Index ref) {
+    const AccRule rule = kb_.GetRule(index);
+    if (rule.priority < 1) return TestAndRecord(index, edge, ref);
+    size_t place = 0;
+    while (place < deferred_.size() && deferred_[place].priority < rule.priority) ++place;
+    return Own(deferred_.AddElemAt(place, {index, edge, ref, rule.priority}));
   }
 
   ErrorCode TestAndRecord(u32 index, Index edge, Index ref) {
@@ -506,21 +499,19 @@ class RulePhrasing {
 
   ErrorCode MatchChildrenList(u32 list, Index edge, Index ref, bool& match) const {
     match = false;
-    return Walk(list, KbAccPhr::kChildrenLists, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-      const AccChildren children = kb_.GetChildren(index);
-      next = children.next;
+    auto alternatives = List<AccChildren>(list);
+    for (const auto& [index, children] : alternatives) {
       KX_TRY(children.op == AccChildrenOp::kSet ? MatchSet(children.first, edge, ref, match)
                                                 : MatchSequence(children, edge, ref, match));
-      stop = match;
-      return kOk;
-    });
+      if (match) return kOk;
+    }
+    return alternatives.status();
   }
 
   ErrorCode MatchSet(u32 first, Index edge, Index ref, bool& match) const {
     match = true;
-    return Walk(first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-      const AccNode node = kb_.GetNode(index);
-      next = node.next;
+    auto nodes = List<AccNode>(first);
+    for (const auto& [index, node] : nodes) {
       bool found = false;
       if (node.match & kMatchOwnNode) {
         KX_TRY(MatchesAnyRef(node, RefsBelow(edge, ref), found));
@@ -530,134 +521,144 @@ class RulePhrasing {
           KX_TRY(MatchesEdgeOrBelow(node, child, node.match & kMatchRecursive, found));
         }
       }
-      if (node.negated) found = !found;
-      match = found;
-      stop = !match;
-      return kOk;
-    });
+      match = found != node.negated;
+      if (!match) return kOk;
+    }
+    return nodes.status();
   }
 
-  // The edges that start at a vertex inside a child, the child itself first where it starts there.
+  // The edge at a vertex of a child that the node matches: the child itself where it starts
+  // there; with recursion, then the phrases inside the child that start there, and the word.
   ErrorCode MatchAtVertex(const AccNode& node, Index child, Index vertex, Index& matched) const {
     matched = kNone;
-    const auto test = [&](Index candidate) -> ErrorCode {
-      bool match = false;
-      KX_TRY(MatchesAnyRef(node, edges_[candidate].refs.span(), match));
-      if (node.negated) match = !match;
-      if (match) matched = candidate;
-      return kOk;
-    };
-    if (edges_[child].from == vertex) KX_TRY(test(child));
+    if (edges_[child].from == vertex) KX_TRY(TakeIfMatched(node, child, matched));
     if (matched != kNone || !(node.match & kMatchRecursive)) return kOk;
     for (const Index phrase : vertices_[vertex].phrase_starts) {
       if (phrase == child || edges_[phrase].to > edges_[child].to) continue;
-      KX_TRY(test(phrase));
+      KX_TRY(TakeIfMatched(node, phrase, matched));
       if (matched != kNone) return kOk;
     }
     const Index word = vertices_[vertex].word_out;
-    if (word != kNone && word != child) KX_TRY(test(word));
+    if (word != kNone && word != child) KX_TRY(TakeIfMatched(node, word, matched));
+    return kOk;
+  }
+
+  // Takes the edge where the node, with its negation, matches one of its references.
+  ErrorCode TakeIfMatched(const AccNode& node, Index edge, Index& matched) const {
+    bool match = false;
+    KX_TRY(MatchesAnyRef(node, edges_[edge].refs.span(), match));
+    if (match != node.negated) matched = edge;
     return kOk;
   }
 
   // Whether every node of the list from `first` is to match a relative of the edge.
   ErrorCode AllRelated(u32 first, bool& related) const {
     related = true;
-    return Walk(first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool&) -> ErrorCode {
-      related &= (kb_.GetNode(index).match & kMatchRelated) != 0;
-      next = kb_.GetNode(index).next;
-      return kOk;
-    });
+    auto nodes = List<AccNode>(first);
+    for (const auto& [index, node] : nodes) related &= (node.match & kMatchRelated) != 0;
+    return nodes.status();
+  }
+
+  // Where a sequence of child nodes stands: the child edge, and the vertex inside it at which the
+  // next node is tried.
+  struct SequenceCursor {
+    Index child;
+    Index vertex;
+  };
+
+  void NextChild(SequenceCursor& at) const {
+    at.child = edges_[at.child].next_sibling;
+    if (at.child != kNone) at.vertex = edges_[at.child].from;
+  }
+
+  // Behind a matched edge: with recursion on inside the child, where the edge ends within it.
+  void PassMatch(SequenceCursor& at, Index matched, bool recursive) const {
+    if (recursive && edges_[matched].to < edges_[at.child].to) {
+      at.vertex = edges_[matched].to;
+    } else {
+      NextChild(at);
+    }
+  }
+
+  // Past a vertex where nothing matched: with recursion to the next vertex inside the child.
+  void SkipVertex(SequenceCursor& at, bool recursive) const {
+    if (recursive && at.vertex + 1 < edges_[at.child].to) {
+      ++at.vertex;
+    } else {
+      NextChild(at);
+    }
+  }
+
+  // Tries the node from the cursor on: an exact sequence only there, another one ahead until it
+  // matches or the children run out.
+  ErrorCode SeekNode(const AccNode& node, bool exact, SequenceCursor& at, Index& matched) const {
+    matched = kNone;
+    while (at.child != kNone) {
+      KX_TRY(MatchAtVertex(node, at.child, at.vertex, matched));
+      if (matched != kNone || exact) return kOk;
+      SkipVertex(at, node.match & kMatchRecursive);
+    }
+    return kOk;
   }
 
   // The nodes of the list against the child edges, in order, from the first child's start. Each
-  // node is tried at the current vertex: on a match the next node goes on behind the matched edge;
-  // otherwise a sequence skips ahead, to the next child or with recursion to the next vertex inside
-  // this one, while an exact sequence fails. An exact sequence must also end where the edge ends.
+  // node is sought from the cursor on, and the next one goes on behind the edge it matched. An
+  // exact sequence must match at the cursor each time, and end where the edge ends. A single node
+  // for the edge's own node matches a node below the reference instead.
   ErrorCode MatchSequence(const AccChildren& children, Index edge, Index ref, bool& match) const {
     match = false;
     const AccNode first = kb_.GetNode(children.first);
     if ((first.match & kMatchOwnNode) && first.next == kAccNil) {
       KX_TRY(MatchesAnyRef(first, RefsBelow(edge, ref), match));
-      if (first.negated) match = !match;
+      match = match != first.negated;
       return kOk;
     }
-    Index child = edges_[edge].first_child;
-    if (child == kNone) return kOk;
+    const Index first_child = edges_[edge].first_child;
+    if (first_child == kNone) return kOk;
     bool all_related = true;
     KX_TRY(AllRelated(children.first, all_related));
     if (!all_related) return kOk;
     const bool exact = children.op == AccChildrenOp::kExactSequence;
-    Index vertex = edges_[child].from;
+    SequenceCursor at{first_child, edges_[first_child].from};
     Index last_end = kNone;
-    bool failed = false;
-    const auto next_child = [&] {
-      child = edges_[child].next_sibling;
-      if (child != kNone) vertex = edges_[child].from;
-    };
-    KX_TRY(
-        Walk(children.first, KbAccPhr::kNodes, [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-          const AccNode node = kb_.GetNode(index);
-          next = node.next;
-          const bool recursive = node.match & kMatchRecursive;
-          for (;;) {
-            if (child == kNone) {
-              failed = true;
-              stop = true;
-              return kOk;
-            }
-            Index matched = kNone;
-            KX_TRY(MatchAtVertex(node, child, vertex, matched));
-            if (matched != kNone) {
-              last_end = edges_[matched].to;
-              if (recursive && edges_[matched].to < edges_[child].to) {
-                vertex = edges_[matched].to;
-              } else {
-                next_child();
-              }
-              return kOk;
-            }
-            if (exact) {
-              failed = true;
-              stop = true;
-              return kOk;
-            }
-            if (recursive && vertex + 1 < edges_[child].to) {
-              ++vertex;
-            } else {
-              next_child();
-            }
-          }
-        }));
-    match = !failed && (!exact || last_end == edges_[edge].to);
+    auto nodes = List<AccNode>(children.first);
+    for (const auto& [index, node] : nodes) {
+      Index matched = kNone;
+      KX_TRY(SeekNode(node, exact, at, matched));
+      if (matched == kNone) return kOk;
+      last_end = edges_[matched].to;
+      PassMatch(at, matched, node.match & kMatchRecursive);
+    }
+    KX_TRY(nodes.status());
+    match = !exact || last_end == edges_[edge].to;
     return kOk;
   }
 
   // The scenarios of the domain that name the rule set of a rule that matched the edge.
   ErrorCode NoteScenarios(u32 rule_set, Index edge) {
     if (domain_ == kAccNil) return kOk;
-    return Walk(kb_.GetScenario(domain_).entries, KbAccPhr::kRuleSets,
-                [&](u32 index, u32& next, bool&) -> ErrorCode {
-                  const AccRuleSetEntry entry = kb_.GetRuleSet(index);
-                  next = entry.next;
-                  if (!entry.subset) return kOk;
-                  bool names = false;
-                  KX_TRY(ScenarioNamesRuleSet(entry.member, rule_set, names));
-                  if (!names) return kOk;
-                  KX_TRY(InsertSorted(edges_[edge].scenarios, entry.member));
-                  return InsertSorted(scenarios_, entry.member);
-                });
+    auto entries = List<AccRuleSetEntry>(kb_.GetScenario(domain_).entries);
+    for (const auto& [index, entry] : entries) {
+      if (!entry.subset) continue;
+      bool names = false;
+      KX_TRY(ScenarioNamesRuleSet(entry.member, rule_set, names));
+      if (!names) continue;
+      KX_TRY(InsertSorted(edges_[edge].scenarios, entry.member));
+      KX_TRY(InsertSorted(scenarios_, entry.member));
+    }
+    return entries.status();
   }
 
   ErrorCode FindScenario(u32 id, u32& found) const {
     found = kAccNil;
-    return Walk(kb_.AccPhrScenarios(), KbAccPhr::kScenarios,
-                [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-                  const AccScenario scenario = kb_.GetScenario(index);
-                  next = scenario.next;
-                  stop = scenario.id == id;
-                  if (stop) found = index;
-                  return kOk;
-                });
+    auto scenarios = List<AccScenario>(kb_.AccPhrScenarios());
+    for (const auto& [index, scenario] : scenarios) {
+      if (scenario.id == id) {
+        found = index;
+        return kOk;
+      }
+    }
+    return scenarios.status();
   }
 
   ErrorCode ScenarioNamesRuleSet(u32 id, u32 rule_set, bool& names) const {
@@ -665,14 +666,12 @@ class RulePhrasing {
     u32 scenario = kAccNil;
     KX_TRY(FindScenario(id, scenario));
     if (scenario == kAccNil) return kOk;
-    return Walk(kb_.GetScenario(scenario).entries, KbAccPhr::kRuleSets,
-                [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-                  const AccRuleSetEntry entry = kb_.GetRuleSet(index);
-                  next = entry.next;
-                  names = !entry.subset && entry.member == rule_set;
-                  stop = names;
-                  return kOk;
-                });
+    auto entries = List<AccRuleSetEntry>(kb_.GetScenario(scenario).entries);
+    for (const auto& [index, entry] : entries) {
+      names = !entry.subset && entry.member == rule_set;
+      if (names) return kOk;
+    }
+    return entries.status();
   }
 
   static ErrorCode InsertSorted(Vector<u32>& list, u32 value) {
@@ -688,14 +687,14 @@ class RulePhrasing {
   ErrorCode EntryCost(u32 scenario, i64& cost) const {
     cost = kNoEntryCost;
     if (domain_ == kAccNil) return kOk;
-    return Walk(kb_.GetScenario(domain_).entries, KbAccPhr::kRuleSets,
-                [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-                  const AccRuleSetEntry entry = kb_.GetRuleSet(index);
-                  next = entry.next;
-                  stop = entry.subset && entry.member == scenario;
-                  if (stop) cost = entry.cost;
-                  return kOk;
-                });
+    auto entries = List<AccRuleSetEntry>(kb_.GetScenario(domain_).entries);
+    for (const auto& [index, entry] : entries) {
+      if (entry.subset && entry.member == scenario) {
+        cost = entry.cost;
+        return kOk;
+      }
+    }
+    return entries.status();
   }
 
   // For each scenario, the runs of words that its edges cover.
@@ -810,17 +809,16 @@ class RulePhrasing {
       Trace();
       WriteCoverage(edge);
     }
-    KX_TRY(Walk(rule.instructions, KbAccPhr::kInstructions,
-                [&](u32 instruction, u32& next, bool&) -> ErrorCode {
-                  const AccInstr instr = kb_.GetInstr(instruction);
-                  next = instr.next;
-                  if (instr.type > u32(AccInstrType::kStress)) return kOk;
-                  if (Tracing()) {
-                    Trace("[AccPhr] --> Instruction ");
-                    tts_kx_mosyntkbaccphr_WriteInstruction(env_, symtab_, kb_, instruction);
-                  }
-                  return ApplyInstruction(instr, edge, ref);
-                }));
+    auto instructions = List<AccInstr>(rule.instructions);
+    for (const auto& [instruction, instr] : instructions) {
+      if (instr.type > u32(AccInstrType::kStress)) continue;
+      if (Tracing()) {
+        Trace("[AccPhr] --> Instruction ");
+        tts_kx_mosyntkbaccphr_WriteInstruction(env_, symtab_, kb_, instruction);
+      }
+      KX_TRY(ApplyInstruction(instr, edge, ref));
+    }
+    KX_TRY(instructions.status());
     KX_TRY(ApplyTemplates(rule.templates, edge));
     if (Tracing()) Trace("[AccPhr] End rule.>>>>>\n");
     return kOk;
@@ -918,39 +916,45 @@ class RulePhrasing {
     return Own(in_front ? bound->commands.AddElemAt(0, command) : bound->commands.Add(command));
   }
 
+  // The first prominence template whose nodes match the edge's words, one node a word, gives
+  // them its accents.
   ErrorCode ApplyTemplates(u32 templates, Index edge) {
-    const Index from = edges_[edge].from;
-    const Index to = edges_[edge].to;
-    return Walk(templates, KbAccPhr::kChildrenLists,
-                [&](u32 index, u32& next, bool& stop) -> ErrorCode {
-                  const AccChildren children = kb_.GetChildren(index);
-                  next = children.next;
-                  bool match = true;
-                  u32 node = children.first;
-                  for (Index v = from; v < to && match; ++v) {
-                    if (node == kAccNil) {
-                      match = false;
-                      break;
-                    }
-                    const AccNode template_node = kb_.GetNode(node);
-                    const Index word = vertices_[v].word_out;
-                    KX_TRY(MatchesRef(template_node, edges_[word].refs.back(), match));
-                    node = template_node.next;
-                  }
-                  if (!match) return kOk;
-                  if (Tracing()) {
-                    Trace("[AccPhr] --> Template ");
-                    tts_kx_mosyntkbaccphr_WritePromTemplate(env_, symtab_, kb_, index);
-                  }
-                  node = children.first;
-                  for (Index v = from; v < to; ++v) {
-                    const AccNode template_node = kb_.GetNode(node);
-                    vertices_[v].accent = i32(std::min<u32>(template_node.accent, INT32_MAX));
-                    node = template_node.next;
-                  }
-                  stop = true;
-                  return kOk;
-                });
+    auto alternatives = List<AccChildren>(templates);
+    for (const auto& [index, children] : alternatives) {
+      bool match = false;
+      KX_TRY(TemplateMatches(children.first, edge, match));
+      if (!match) continue;
+      if (Tracing()) {
+        Trace("[AccPhr] --> Template ");
+        tts_kx_mosyntkbaccphr_WritePromTemplate(env_, symtab_, kb_, index);
+      }
+      u32 node = children.first;
+      for (Index v = edges_[edge].from; v < edges_[edge].to; ++v) {
+        const AccNode template_node = kb_.GetNode(node);
+        vertices_[v].accent = i32(std::min<u32>(template_node.accent, INT32_MAX));
+        node = template_node.next;
+      }
+      return kOk;
+    }
+    return alternatives.status();
+  }
+
+  // Whether the template has a node for each word of the edge, and each matches its word. The
+  // edge's words bound the walk.
+  ErrorCode TemplateMatches(u32 first, Index edge, bool& match) const {
+    match = true;
+    u32 node = first;
+    for (Index v = edges_[edge].from; v < edges_[edge].to && match; ++v) {
+      if (node == kAccNil) {
+        match = false;
+        break;
+      }
+      const AccNode template_node = kb_.GetNode(node);
+      const Index word = vertices_[v].word_out;
+      KX_TRY(MatchesRef(template_node, edges_[word].refs.back(), match));
+      node = template_node.next;
+    }
+    return kOk;
   }
 
   // The sentence starts with the strongest boundary and ends with its punctuation.

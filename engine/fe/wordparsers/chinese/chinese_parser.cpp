@@ -12,24 +12,18 @@ constexpr std::string_view kMaxWordLengthParameter = "maxdctwordlen";
 }  // namespace
 
 ErrorCode AppendUtf16Hex(std::string_view text, StringPool& strings) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  const size_t start = strings.size();
-  ErrorCode code;
-  for (std::string_view rest = text; !rest.empty() && code.ok();) {
+  HexStringWriter hex(strings);
+  for (std::string_view rest = text; !rest.empty();) {
     const DecodedChar decoded = DecodeUtf8(rest);
     rest.remove_prefix(decoded.length > 0 ? decoded.length : 1);
     std::array<char16_t, 2> units{};
     const size_t count = decoded.length > 0 ? EncodeUtf16(decoded.value, units.data()) : 0;
     for (size_t unit = 0; unit < count; ++unit) {
-      for (const u8 byte : {u8(units[unit]), u8(units[unit] >> 8)}) {
-        const std::array<char, 2> digits{kDigits[byte >> 4], kDigits[byte & 0xf]};
-        code.KeepFirstFailure(strings.Append(digits));
-      }
+      hex.Add(u8(units[unit]));
+      hex.Add(u8(units[unit] >> 8));
     }
   }
-  code.KeepFirstFailure(strings.Add('\0'));
-  if (code.failed()) strings.Truncate(start);
-  return code;
+  return hex.Finish();
 }
 
 ErrorCode ChineseParser::ReadMaxWordLength() {
@@ -58,10 +52,7 @@ ErrorCode ChineseParser::StartRegion(const NormalizeRequest& request) {
   alignment.entries.Clear();
   alignment.unaligned = true;
   alignment.enabled = request.region.marker().cur_len == text_.size() || text_.empty();
-  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)",
-         int(text_.size()), int(request.region.marker().cur_len),
-         alignment.enabled ? "" : "- aborting alignment");
-  request.region.Trace("START of normalization");
+  TraceNormalizationStart(log(), request.region, text_.size(), alignment.enabled);
   return kOk;
 }
 
@@ -88,39 +79,24 @@ ErrorCode ChineseParser::AddAlignment(const NormalizeRequest& request, size_t po
 ErrorCode ChineseParser::FinishRegion(const NormalizeRequest& request) {
   RegionEditor& region = request.region;
   WordAlignment& alignment = request.alignment;
-  const std::string_view output = region.scratch().view();
-  if (output.empty()) {
-    KX_LOG(log(), kLogDetail, "[UTOI] deleting region, no replacement text found");
-  } else {
-    region.TraceScratch("replacement string");
-  }
-  if (!output.empty() && alignment.enabled)
-    AlignWordBegins(log(), output, alignment, kNoAlignmentEntry);
-  KX_TRY(region.IncrReplaceCurrentRegion(&alignment));
-  region.Trace("END of normalization");
-  return kOk;
+  if (TraceReplacement(log(), region) && alignment.enabled)
+    AlignWordBegins(log(), region.scratch().view(), alignment, kNoAlignmentEntry);
+  return EndNormalization(region, &alignment);
 }
 
 // Each character by its "char" reading; those that "char" lacks are left out.
 ErrorCode ChineseParser::Spell(std::string_view text, RegionEditor& region, bool alphanumeric) {
-  WordmEntry character(heap());
-  bool first = true;
-  for (size_t at = 0; at < text.size();) {
-    KX_TRY(
-        words_.CharLookupChinese(Slice(text, at), alphanumeric ? 1 : 0, kNormalDomain, character));
-    if (character.found()) {
-      if (first) KX_TRY(region.scratch().Add(' '));
-      first = false;
-      KX_TRY(region.scratch().Append(character.transcription));
-      KX_TRY(region.scratch().Add(' '));
-    } else {
-      KX_LOG(log(), kLogDetail, "[UTOI] (utoi position %d len %d not in dict", int(at),
-             int(text.size()));
-    }
-    if (character.orthography.empty()) break;
-    at += character.orthography.size();
-  }
-  return kOk;
+  WordmEntry entry(heap());
+  return SpellCharacters(log(), text, SpellingLead::kBeforeFirstReading, region.scratch(),
+                         [&](size_t at, SpelledCharacter& character) -> ErrorCode {
+                           KX_TRY(words_.CharLookupChinese(Slice(text, at), alphanumeric ? 1 : 0,
+                                                           kNormalDomain, entry));
+                           character = {.found = entry.found(),
+                                        .reading = entry.transcription.view(),
+                                        .length = entry.orthography.size(),
+                                        .logged_length = text.size()};
+                           return kOk;
+                         });
 }
 
 ErrorCode ChineseParser::Latin(std::string_view character, mrblstring& replacement) {

@@ -134,4 +134,38 @@ void AlignWordBegins(const Log& log, std::string_view replacement, WordAlignment
   if (complete) alignment.unaligned = false;
 }
 
+void HexStringWriter::Add(u8 byte) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  const std::array<char, 2> digits{kDigits[byte >> 4], kDigits[byte & 0xf]};
+  if (code_.ok()) code_ = strings_.Append(digits);
+}
+
+ErrorCode HexStringWriter::Finish() {
+  code_.KeepFirstFailure(strings_.Add('\0'));
+  if (code_.failed()) strings_.Truncate(start_);
+  return code_;
+}
+
+void TraceNormalizationStart(const Log& log, const RegionEditor& region, size_t text_size,
+                             bool aligned) {
+  KX_LOG(log, kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)", int(text_size),
+         int(region.marker().cur_len), aligned ? "" : "- aborting alignment");
+  region.Trace("START of normalization");
+}
+
+bool TraceReplacement(const Log& log, const RegionEditor& region) {
+  if (region.scratch().empty()) {
+    KX_LOG(log, kLogDetail, "[UTOI] deleting region, no replacement text found");
+    return false;
+  }
+  region.TraceScratch("replacement string");
+  return true;
+}
+
+ErrorCode EndNormalization(RegionEditor& region, const WordAlignment* alignment) {
+  KX_TRY(region.IncrReplaceCurrentRegion(alignment));
+  region.Trace("END of normalization");
+  return kOk;
+}
+
 }  // namespace kx

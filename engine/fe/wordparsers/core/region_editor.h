@@ -22,6 +22,72 @@ void tts_kx_UTOISubTrace(const Log& log, const TextBlock& block, const char* lab
 void AlignWordBegins(const Log& log, std::string_view replacement, WordAlignment& alignment,
                      const char* missing);
 
+// Writes a word's original into the string pool as one string: each byte as two lower-case
+// hexadecimal digits, then the terminating zero. On failure the pool keeps what it had before.
+class HexStringWriter {
+ public:
+  explicit HexStringWriter(StringPool& strings) : strings_(strings), start_(strings.size()) {}
+
+  void Add(u8 byte);
+  void Add(std::string_view bytes) {
+    for (const char byte : bytes) Add(u8(byte));
+  }
+  ErrorCode Finish();
+
+ private:
+  StringPool& strings_;
+  size_t start_;
+  ErrorCode code_;
+};
+
+// The ends of a parser's normalisation of a region: the log line and trace that open it, with the
+// length of its text and whether its words can be aligned; the line or trace that shows the
+// replacement, and whether there is one; the move of the replacement into the region's place.
+class RegionEditor;
+void TraceNormalizationStart(const Log& log, const RegionEditor& region, size_t text_size,
+                             bool aligned);
+bool TraceReplacement(const Log& log, const RegionEditor& region);
+ErrorCode EndNormalization(RegionEditor& region, const WordAlignment* alignment);
+
+// One character of a spelled region, as a parser's dictionary reads it.
+struct SpelledCharacter {
+  bool found = false;
+  std::string_view reading;
+  size_t length = 0;         // bytes of the text it takes; 0 ends the spelling
+  size_t logged_length = 0;  // the length that the log line of a character without reading shows
+};
+
+// Where the blank that opens a spelling goes.
+enum class SpellingLead {
+  kBeforeFirstReading,
+  kOnlyAtTextStart,  // only where the first character has a reading
+};
+
+// Spells the text character by character into the scratch block: each reading followed by a blank.
+// `look_up(at, character)` reads the character at byte `at`.
+template <class LookUp>
+ErrorCode SpellCharacters(const Log& log, std::string_view text, SpellingLead lead,
+                          TextBlock& scratch, LookUp look_up) {
+  bool first = true;
+  for (size_t at = 0; at < text.size();) {
+    SpelledCharacter character;
+    KX_TRY(look_up(at, character));
+    if (character.found) {
+      const bool opens = lead == SpellingLead::kBeforeFirstReading ? first : at == 0;
+      if (opens) KX_TRY(scratch.Add(' '));
+      first = false;
+      KX_TRY(scratch.Append(character.reading));
+      KX_TRY(scratch.Add(' '));
+    } else {
+      KX_LOG(log, kLogDetail, "[UTOI] (utoi position %d len %d not in dict", int(at),
+             int(character.logged_length));
+    }
+    if (character.length == 0) break;
+    at += character.length;
+  }
+  return kOk;
+}
+
 class RegionEditor {
  public:
   // `index` is that of the region's marker in `data.out_markers`, which begin with a sync marker.

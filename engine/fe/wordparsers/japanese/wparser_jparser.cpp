@@ -32,8 +32,7 @@ class Jparser : public WparserImplementation {
         text_(heap()),
         sources_(heap()),
         domains_(heap()),
-        leaves_(heap()),
-        hex_(heap()) {}
+        leaves_(heap()) {}
 
   ErrorCode ObjReopen() { return kOk; }
   ErrorCode Init(const WparserSetup& setup);
@@ -57,7 +56,6 @@ class Jparser : public WparserImplementation {
   Vector<ShiftJis::Source> sources_;
   Vector<jparser::DomainSegment> domains_;
   Vector<i32> leaves_;
-  mrblstring hex_;
 };
 
 ErrorCode Jparser::Init(const WparserSetup& setup) {
@@ -140,19 +138,10 @@ ErrorCode Jparser::Normalize(const NormalizeRequest& request) {
   if (result.status != jparser::ParseResult::kFound) return kModule.Error(Reason::kListFailure);
   const size_t region_length = region.marker().cur_len;
   if (3 * text_.size() != 2 * region_length) alignment.enabled = false;
-  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)",
-         int(text_.size()), int(region_length), alignment.enabled ? "" : "- aborting alignment");
-  region.Trace("START of normalization");
+  TraceNormalizationStart(log(), region, text_.size(), alignment.enabled);
   KX_TRY(WriteWords(request, result));
-  if (region.scratch().empty()) {
-    KX_LOG(log(), kLogDetail, "[UTOI] deleting region, no replacement text found");
-  } else {
-    region.TraceScratch("replacement string");
-    if (alignment.enabled) AlignWords(request);
-  }
-  KX_TRY(region.IncrReplaceCurrentRegion(&alignment));
-  region.Trace("END of normalization");
-  return kOk;
+  if (TraceReplacement(log(), region) && alignment.enabled) AlignWords(request);
+  return EndNormalization(region, &alignment);
 }
 
 // Each leaf: its reading framed, its class code, its original text in hexadecimal, and where in
@@ -195,10 +184,9 @@ ErrorCode Jparser::WriteWords(const NormalizeRequest& request, const jparser::Pa
         Slice(request.text, first.offset, last.offset + last.length - first.offset);
     KX_LOG(log(), kLogDetail, "[UTOI] get hex args from UTF16Word(pos=%d) UTF8Word(%.*s,pos=%d)",
            int(character), KX_SV(original), int(first.offset));
-    hex_.Clear();
-    for (const char byte : original) KX_TRY(hex_.AppendFormat("%02x", unsigned(u8(byte))));
-    u32 offset = 0;
-    KX_TRY(request.region.strings().AddString(hex_, offset));
+    HexStringWriter hex(request.region.strings());
+    hex.Add(original);
+    KX_TRY(hex.Finish());
     if (request.alignment.enabled) {
       KX_TRY(request.alignment.entries.Add({.input_position = first.offset}));
     }
@@ -215,22 +203,17 @@ void Jparser::AlignWords(const NormalizeRequest& request) {
 ErrorCode Jparser::Spell(std::string_view text, RegionEditor& region, bool alphanumeric) {
   if (!parser_) return kModule.Error(Reason::kWrongState);
   KX_TRY(Transcode(text));
-  TextBlock& output = region.scratch();
   Parser::CharLookup found{.reading = mrblstring(heap())};
-  for (size_t at = 0; at < text_.size();) {
-    KX_TRY(parser_->LookUpCharacter(Slice(text_.view(), at), alphanumeric ? 1 : 0, found));
-    if (found.kind == Parser::CharLookup::kNone) {
-      KX_LOG(log(), kLogDetail, "[UTOI] (utoi position %d len %d not in dict", int(at),
-             int(found.key_length));
-    } else {
-      if (at == 0) KX_TRY(output.Add(' '));
-      KX_TRY(output.Append(found.reading.view()));
-      KX_TRY(output.Add(' '));
-    }
-    if (found.key_length == 0) break;
-    at += found.key_length;
-  }
-  return kOk;
+  return SpellCharacters(
+      log(), text_.view(), SpellingLead::kOnlyAtTextStart, region.scratch(),
+      [&](size_t at, SpelledCharacter& character) -> ErrorCode {
+        KX_TRY(parser_->LookUpCharacter(Slice(text_.view(), at), alphanumeric ? 1 : 0, found));
+        character = {.found = found.kind != Parser::CharLookup::kNone,
+                     .reading = found.reading.view(),
+                     .length = found.key_length,
+                     .logged_length = found.key_length};
+        return kOk;
+      });
 }
 
 ErrorCode Jparser::Latin(std::string_view character, mrblstring& replacement) {

@@ -40,7 +40,7 @@ ErrorCode RemoveBlankRegion(RegionSentence& sentence, size_t index) {
   const ByteRange source = sentence.SourceOf(sentence.RangeOf(index));
   IntMarkerT* next = markers.GetElemAt(sentence.NextRegion(index));
   if (next != nullptr && !HasValue(*next, UTOI_PHON_QZP)) {
-    const RemovedSpan removed{u32(source.start) - markers[0].ref_pos, u32(source.size())};
+    const RemovedSpan removed{sentence.RelativeSource(source.start), u32(source.size())};
     KX_TRY(sentence.data().attachments.SetPieces(*next, {&removed, 1}));
   }
   KX_TRY(sentence.ReplaceText(sentence.RangeOf(index), ""));

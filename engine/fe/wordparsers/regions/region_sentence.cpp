@@ -10,19 +10,18 @@ ErrorCode RegionSentence::ReSyncIn(const ReferenceFrame& reference) {
   markers().RemoveIf([&](const IntMarkerT& marker) {
     return marker.type == MARKER_REF && marker.cur_pos == sync.cur_pos && marker.value() == 0;
   });
-  const MarkedText sentence = OutputText(data_);
-  for (IntMarkerT& marker : sentence.markers.subspan(1))
-    marker.cur_pos = sentence.PositionOf(sentence.OffsetOf(marker));
+  for (IntMarkerT& marker : markers().span().subspan(1))
+    marker.cur_pos = PositionOf(OffsetOf(marker));
 
   // Escape sequences at the sentence's start are part of its reference offset.
   KX_TRY(sources_.Resize(text().size()));
-  u32 position = sync.ref_pos + reference.offset;
-  size_t index = sentence.FirstBehind(0);
-  for (size_t offset = 0; offset < sources_.size(); ++offset, ++position) {
+  u32 source = sync.ref_pos + reference.offset;
+  size_t index = OutputText(data_).FirstBehind(0);
+  for (size_t offset = 0; offset < sources_.size(); ++offset, ++source) {
     for (; index < markers().size() && OffsetOf(index) <= offset; ++index) {
-      if (markers()[index].origin == MarkerOrigin::kText) position += markers()[index].ref_len;
+      if (markers()[index].origin == MarkerOrigin::kText) source += markers()[index].ref_len;
     }
-    sources_[offset] = {position, position + 1};
+    sources_[offset] = {source, source + 1};
   }
   return kOk;
 }
@@ -69,7 +68,7 @@ size_t RegionSentence::PreviousRegion(size_t index) const {
 }
 
 size_t RegionSentence::RegionAt(size_t offset) const {
-  const u32 position = OutputText(data_).PositionOf(offset);
+  const u32 position = PositionOf(offset);
   return OutputText(data_).Find(1, [&](const IntMarkerT& marker) {
     return IsRegion(marker) && position - marker.cur_pos < marker.cur_len;
   });
@@ -105,7 +104,7 @@ ErrorCode RegionSentence::ReplaceText(ByteRange range, std::string_view replacem
   std::rotate(sources_.begin() + range.start, sources_.begin() + kept, sources_.end());
 
   const auto growth = u32(replacement.size() - range.size());
-  const u32 start = markers()[0].cur_pos + u32(range.start);
+  const u32 start = PositionOf(range.start);
   for (IntMarkerT& marker : markers().span().subspan(1)) {
     if (marker.cur_pos <= start) continue;
     marker.cur_pos = marker.cur_pos >= start + range.size() ? marker.cur_pos + growth : start;
@@ -120,7 +119,7 @@ ErrorCode RegionSentence::InsertBlank(size_t offset) {
   const size_t following = RegionAt(offset);
   KX_TRY(ReplaceText({offset, offset}, " "));
   for (IntMarkerT& marker : markers().span().subspan(following))
-    marker.cur_pos = std::max(marker.cur_pos, OutputText(data_).PositionOf(offset + 1));
+    marker.cur_pos = std::max(marker.cur_pos, PositionOf(offset + 1));
   return AddRegion(UTOI_BLANK, {offset, offset + 1});
 }
 
@@ -130,7 +129,7 @@ IntMarkerT RegionSentence::MakeMarker(MarkerType type, u32 value, ByteRange rang
           .type = type,
           .ref_pos = u32(source.start),
           .ref_len = u32(source.size()),
-          .cur_pos = OutputText(data_).PositionOf(range.start),
+          .cur_pos = PositionOf(range.start),
           .cur_len = u32(range.size()),
           .arg = value};
 }

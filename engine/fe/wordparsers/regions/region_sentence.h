@@ -44,9 +44,28 @@ class RegionSentence {
   // Gives the sync marker and the phonetic regions their final reference spans.
   ErrorCode ReSyncOut(const ReferenceFrame& reference);
 
+  // Places in the sentence are of four kinds, and these alone convert between them:
+  // - the index of a marker in markers();
+  // - the offset of a byte of text();
+  // - a position, as markers hold them: the sync marker's position and the offset;
+  // - a source, the offset of a byte of the caller's text. Removed blanks count theirs from the
+  //   sentence's source.
+  //
+  // The offset of a marker, cut to the text; the text's end for the index behind the last marker.
   size_t OffsetOf(size_t index) const { return OutputText(data_).OffsetAt(index); }
+  size_t OffsetOf(const IntMarkerT& marker) const { return OutputText(data_).OffsetOf(marker); }
+  u32 PositionOf(size_t offset) const { return OutputText(data_).PositionOf(offset); }
   // The text of the marker with this index.
   ByteRange RangeOf(size_t index) const;
+  // The region that holds the byte at `offset`, or the number of markers.
+  size_t RegionAt(size_t offset) const;
+  // Only ReplaceText and InsertBlank keep sources in step with the text. The region handlers, which
+  // come last, ask for the ranges that their text had before them.
+  ByteRange SourceOf(ByteRange range) const;
+  size_t SourceAt(size_t offset) const { return SourceOf({offset, offset}).start; }
+  u32 RelativeSource(size_t source) const { return u32(source) - markers()[0].ref_pos; }
+  size_t AbsoluteSource(u32 relative) const { return markers()[0].ref_pos + relative; }
+
   std::string_view TextOf(ByteRange range) const {
     return Slice(text(), range.start, range.size());
   }
@@ -54,14 +73,9 @@ class RegionSentence {
   // These give the number of markers, or 0, when there is no such region.
   size_t NextRegion(size_t index) const { return OutputText(data_).NextTypeOfInput(index); }
   size_t PreviousRegion(size_t index) const;
-  // The region that holds the byte at `offset`.
-  size_t RegionAt(size_t offset) const;
   // The first text from `offset` on that belongs to no region; empty when there is none.
   ByteRange NextGap(size_t offset) const;
 
-  // Only the two calls that follow keep this in step with the text. The region handlers, which come
-  // last, ask for the ranges that their text had before them.
-  ByteRange SourceOf(ByteRange range) const;
   // The region that holds the range changes its length, and markers inside go to its start.
   ErrorCode ReplaceText(ByteRange range, std::string_view replacement);
   // Inserts a blank region that stands for nothing in the caller's text.

@@ -169,6 +169,7 @@ ErrorCode UserWords::LookUpWords() {
     } else if (HasValue(region, UTOI_ORTH_NATIVE, UTOI_ORTH_LATIN, UTOI_ORTH_FW_SYMBOL)) {
       KX_TRY(LookUpWordsInNativeRegion(index));
     }
+    // Look-ups change the region's length, not that of the text behind it.
     offset = sentence_.text().size() - behind;
   }
   TraceText(TracePoint::kAfterLookups);
@@ -208,9 +209,9 @@ ErrorCode UserWords::FindRemovedBlanks(size_t region) {
   const IntMarkerT& marker = sentence_.markers()[region];
   ByteRange rest = sentence_.RangeOf(region);
   for (size_t piece = 0; keeps_blanks_ && piece < marker.piece_count; ++piece) {
-    const size_t blank = sentence_.markers()[0].ref_pos + marker.pieces[piece].offset;
+    const size_t blank = sentence_.AbsoluteSource(marker.pieces[piece].offset);
     size_t cut = rest.start;
-    while (cut < rest.end && sentence_.SourceOf({cut, cut}).start < blank) ++cut;
+    while (cut < rest.end && sentence_.SourceAt(cut) < blank) ++cut;
     if (cut == rest.start || cut == rest.end) continue;
     KX_TRY(cuts_.Add(cut - rest.start));
     rest.start = cut;
@@ -260,7 +261,7 @@ ByteRange UserWords::LatinKey(const Scan& scan, size_t offset,
 std::optional<ByteRange> UserWords::MultiwordIn(ByteRange range) const {
   std::optional<size_t> begin;
   for (const IntMarkerT& marker : OutputText(sentence_.data()).MarkersUpTo(range.end)) {
-    const size_t offset = OutputText(sentence_.data()).OffsetOf(marker);
+    const size_t offset = sentence_.OffsetOf(marker);
     if (marker.type != MARKER_MULTIWORD || offset < range.start) continue;
     if (BeginsMultiword(marker)) {
       begin = offset;

@@ -171,9 +171,7 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
   alignment.entries.Clear();
   alignment.unaligned = true;
   alignment.enabled = !(text.empty() && region.marker().cur_len != 0);
-  KX_LOG(log(), kLogDetail, "[UTOI] (normalizing %d bytes - region length %d %s)", int(text.size()),
-         int(region.marker().cur_len), alignment.enabled ? "" : "- aborting alignment");
-  region.Trace("START of normalization");
+  TraceNormalizationStart(log(), region, text.size(), alignment.enabled);
 
   KX_TRY(SegmentByDomains(region, text));
   entry_positions_.Clear();
@@ -187,17 +185,8 @@ ErrorCode DctPlusRules::Normalize(const NormalizeRequest& request) {
   word.transcription.Clear();
   KX_TRY(HandleWordMatch(request, text.size(), word));
 
-  if (!text.empty()) {
-    if (region.scratch().size() == 0) {
-      KX_LOG(log(), kLogDetail, "[UTOI] deleting region, no replacement text found");
-    } else {
-      region.TraceScratch("replacement string");
-      if (alignment.enabled) Align(request);
-    }
-  }
-  KX_TRY(region.IncrReplaceCurrentRegion(&alignment));
-  region.Trace("END of normalization");
-  return kOk;
+  if (!text.empty() && TraceReplacement(log(), region) && alignment.enabled) Align(request);
+  return EndNormalization(region, &alignment);
 }
 
 // An entry stays only where a written word begins: a stretch read with the word before belongs to
@@ -300,31 +289,26 @@ ErrorCode DctPlusRules::AppendHex(const NormalizeRequest& request, size_t start,
   }
   KX_LOG(log(), kLogDetail, "[UTOI] get hex args from UTF8Word(%.*s,pos=%d)", KX_SV(original),
          int(text_.SourceOffset(start)));
-  mrblstring& hex = piece_;
-  hex.Clear();
-  for (const char byte : original) KX_TRY(hex.AppendFormat("%02x", unsigned(u8(byte))));
-  u32 offset = 0;
-  return request.region.strings().AddString(hex, offset);
+  HexStringWriter hex(request.region.strings());
+  hex.Add(original);
+  return hex.Finish();
 }
 
 ErrorCode DctPlusRules::Spell(std::string_view utf8, RegionEditor& region, bool alphanumeric) {
   KX_TRY(Transcode(utf8));
   const std::string_view text = text_.bytes;
-  WordmEntry character(heap());
-  bool first = true;
-  for (size_t at = 0; at < text.size(); ++at) {
-    KX_TRY(words_.CharLookupThai(Slice(text, at), alphanumeric ? 1 : 0, kNormalDomain, character));
-    if (!character.found()) {
-      KX_LOG(log(), kLogDetail, "[UTOI] (utoi position %d len %d not in dict", int(at),
-             int(text.size()));
-      continue;
-    }
-    if (first) KX_TRY(region.scratch().Add(' '));
-    first = false;
-    KX_TRY(region.scratch().Append(character.transcription));
-    KX_TRY(region.scratch().Add(' '));
-  }
-  return kOk;
+  // Each byte is a character.
+  WordmEntry entry(heap());
+  return SpellCharacters(
+      log(), text, SpellingLead::kBeforeFirstReading, region.scratch(),
+      [&](size_t at, SpelledCharacter& character) -> ErrorCode {
+        KX_TRY(words_.CharLookupThai(Slice(text, at), alphanumeric ? 1 : 0, kNormalDomain, entry));
+        character = {.found = entry.found(),
+                     .reading = entry.transcription.view(),
+                     .length = 1,
+                     .logged_length = text.size()};
+        return kOk;
+      });
 }
 
 ErrorCode DctPlusRules::Latin(std::string_view character, mrblstring& replacement) {
