@@ -12,11 +12,43 @@ inline bool IsTypeOfInput(const IntMarkerT& marker, u32 value) {
   return marker.type == MARKER_SET_TYPE_OF_INPUT && marker.value() == value;
 }
 
-// Whether a phonetic region is open behind `marker`. The marker that opens one also closes it.
-inline bool IsPhoneticAfter(const IntMarkerT& marker, bool phonetic_before) {
-  if (marker.type != MARKER_SET_TYPE_OF_INPUT) return phonetic_before;
-  return marker.value() == UTOI_PHON_QZP && !phonetic_before;
-}
+// Follows the phonetic regions along a run of markers, one marker at a time. Where no region is
+// open, a marker that sets the type of input to the engine's phonemes opens one; while one is open,
+// any marker that sets the type of input closes it, so the marker that opens a region also closes
+// it.
+class PhoneticRegionWalk {
+ public:
+  enum class Regions {
+    kEngineAlphabet,
+    // Also those in another alphabet or with a written text, as the text parser leaves them: each
+    // of their markers opens a region, closing one that is open.
+    kEveryAlphabet,
+  };
+  enum class Step { kNone, kOpens, kCloses, kClosesAndOpens };
+
+  explicit PhoneticRegionWalk(Regions regions = Regions::kEngineAlphabet) : regions_(regions) {}
+
+  Step Take(const IntMarkerT& marker) {
+    if (marker.type != MARKER_SET_TYPE_OF_INPUT) return Step::kNone;
+    const bool was_open = open_;
+    open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker));
+    if (was_open) return open_ ? Step::kClosesAndOpens : Step::kCloses;
+    return open_ ? Step::kOpens : Step::kNone;
+  }
+  bool open() const { return open_; }
+
+ private:
+  static bool OpensEngineRegion(const IntMarkerT& marker) {
+    return marker.value() == UTOI_PHON_QZP;
+  }
+  bool OpensRegion(const IntMarkerT& marker) const {
+    return regions_ == Regions::kEveryAlphabet &&
+           (marker.value() >= UTOI_PHON_XTS || marker.extension != nullptr);
+  }
+
+  Regions regions_;
+  bool open_ = false;
+};
 
 // The type of input in which the phonemes of the region that `opener` opens are written. A region
 // that is opened again must not bring its written text along a second time.
@@ -68,13 +100,12 @@ struct MarkedText {
 
   // The index of the marker that opened the phonetic region in which `offset` lies.
   std::optional<size_t> PhoneticRegionAt(size_t offset) const {
+    PhoneticRegionWalk walk;
     std::optional<size_t> opener;
     for (size_t index = 1, end = FirstBehind(offset); index < end; ++index) {
-      if (markers[index].type != MARKER_SET_TYPE_OF_INPUT) continue;
-      const bool opens = IsPhoneticAfter(markers[index], opener.has_value());
-      opener = opens ? std::optional(index) : std::nullopt;
+      if (walk.Take(markers[index]) == PhoneticRegionWalk::Step::kOpens) opener = index;
     }
-    return opener;
+    return walk.open() ? opener : std::nullopt;
   }
 };
 

@@ -35,14 +35,16 @@ MarkerArg tts_kx_marker_GetArgOfLastOfType(std::span<IntMarkerT> markers, size_t
   if (index >= markers.size()) return {};
   const MarkerType type = markers[index].type;
   MarkerArg arg = markers[index].arg;
-  const IntMarkerT* opener = IsPhoneticAfter(markers[index], false) ? &markers[index] : nullptr;
+  PhoneticRegionWalk walk;
+  const IntMarkerT* opener = &markers[index];
+  walk.Take(*opener);
   for (IntMarkerT& marker : markers.subspan(index + 1)) {
     if (marker.type != type) continue;
-    opener = IsPhoneticAfter(marker, opener != nullptr) ? &marker : nullptr;
+    if (walk.Take(marker) == PhoneticRegionWalk::Step::kOpens) opener = &marker;
     arg = marker.arg;
     if (later == LaterMarkers::kDelete) marker.type = MARKER_REF;
   }
-  if (opener != nullptr) return u32{PhoneticTypeOfInput(*opener)};
+  if (walk.open()) return u32{PhoneticTypeOfInput(*opener)};
   // The last phonetic marker closed its region.
   const bool closed = type == MARKER_SET_TYPE_OF_INPUT && arg.value() == UTOI_PHON_QZP;
   return closed ? MarkerArg(u32{UTOI_ORTH}) : arg;

@@ -14,6 +14,11 @@ IntMarkerT SyncMarkerAt(const IntMarkerT& place, MarkerOrigin origin) {
       .origin = origin, .type = MARKER_SYNC, .ref_pos = place.ref_pos, .cur_pos = place.cur_pos};
 }
 
+// Up to `length` bytes, cut before a character that lies across the end.
+std::string_view TextUpTo(std::string_view text, size_t length) {
+  return text.substr(0, tts_kx_utf8_GetCurrentUtf8Offset(text, length));
+}
+
 void TraceText(const Log& log, const char* label, const char* padding, std::string_view text) {
   if (text.size() < kMaxTracedText) {
     KX_LOG(log, kLogDetail, "%s%s -%.*s-", label, padding, KX_SV(text));
@@ -60,33 +65,36 @@ ErrorCode SentenceInput::SetUpBlocks() {
     return no_more_comes() ? kSentParserModule.Error(Reason::kFailure) : RequestMore(nullptr);
   }
   const Window window = MeasureWindow(next_sync_ ? next_sync_->cur_pos : markers.Peek()[0].cur_pos);
+  full_ = window.full;
   KX_TRY(SetUpTextBlock(window.text));
   return SetUpMarkerBlocks(window.markers);
 }
 
-SentenceInput::Window SentenceInput::MeasureWindow(u32 start) {
+// The unread text up to the window's reach, and the markers that lie in it.
+SentenceInput::Window SentenceInput::MeasureWindow(u32 start) const {
   Window window{text.Peek(), markers.Peek()};
-  const auto cut_text = [&](size_t length) {
-    window.text = window.text.substr(0, tts_kx_utf8_GetCurrentUtf8Offset(window.text, length));
-  };
   const bool shows_all_text = window.text.size() <= reach_;
-  if (!shows_all_text) cut_text(reach_);
-  full_ = !shows_all_text && reach_ == kMaxText;
+  if (!shows_all_text) window.text = TextUpTo(window.text, reach_);
+  window.full = !shows_all_text && reach_ == kMaxText;
+  FitMarkers(window, start, shows_all_text);
+  return window;
+}
 
+// Where the markers would overflow their blocks, the text ends at the first that does not fit.
+void SentenceInput::FitMarkers(Window& window, u32 start, bool shows_all_text) const {
   size_t count = 0;
   for (size_t string_bytes = 0; count < window.markers.size(); ++count) {
     const IntMarkerT& marker = window.markers[count];
     const size_t offset = size_t(std::max(i32(marker.cur_pos - start), 0));
     if (!shows_all_text && offset > window.text.size()) break;
     if (count == kMaxMarkers || string_bytes > kMaxStringBytes) {
-      cut_text(offset);
-      full_ = true;
+      window.text = TextUpTo(window.text, offset);
+      window.full = true;
       break;
     }
     string_bytes += marker.text().size() + 1;
   }
   window.markers = window.markers.first(count);
-  return window;
 }
 
 bool SentenceInput::Widen() {
@@ -164,7 +172,7 @@ ErrorCode SentenceInput::Consume(const TextElement& element) {
   const IntMarkerT& sync = next_sync_.emplace(data_.markers[0]);
   KX_LOG(log_, kLogDetail, "STORE lastOutSyncMrk %d,%d %d,%d", sync.ref_pos, sync.ref_len,
          sync.cur_pos, sync.cur_len);
-  reach_ -= element.length;
+  reach_ -= element.length;  // the window's end stays where it was
   KX_TRY(text.Consume(element.length));
   return markers.Consume(element.input_markers);
 }

@@ -51,6 +51,7 @@ class SentenceInput {
   struct Window {
     std::string_view text;
     std::span<const IntMarkerT> markers;
+    bool full = false;  // as large as the blocks allow
   };
   struct Request {
     bool pending = false;
@@ -60,7 +61,8 @@ class SentenceInput {
     size_t marker_count = 0;
   };
 
-  Window MeasureWindow(u32 start);
+  Window MeasureWindow(u32 start) const;
+  void FitMarkers(Window& window, u32 start, bool shows_all_text) const;
   ErrorCode SetUpTextBlock(std::string_view window);
   ErrorCode SetUpMarkerBlocks(std::span<const IntMarkerT> window);
   ErrorCode PlaceSyncMarker();
@@ -71,7 +73,9 @@ class SentenceInput {
   std::optional<IntMarkerT> next_sync_;  // begins the text that is not emitted yet
   Request request_;
   size_t read_size_ = 0;
-  size_t reach_ = 0;  // the bytes that the window may show
+  // The window: how many bytes of the unread text it may show, and whether it is as large as the
+  // blocks allow, so that what it shows is taken as it stands.
+  size_t reach_ = 0;
   bool full_ = false;
 };
 

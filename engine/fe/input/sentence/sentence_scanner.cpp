@@ -146,13 +146,13 @@ ErrorCode SentenceScanner::ScanParts(ReadMode mode, bool& scanned) {
   const RegexSubject text(pending.text);
   const size_t resume =
       pending.OffsetAt(pending.FirstBehind(scan_pos_ - pending.PositionOf(0)) - 1);
-  bool phonetic = false;
+  PhoneticRegionWalk phonetic;
   for (size_t index = 0; index < pending.markers.size();) {
-    phonetic = IsPhoneticAfter(pending.markers[index], phonetic);
+    phonetic.Take(pending.markers[index]);
     mode = ReadModeAfter(pending.markers.subspan(index, 1), mode);
     const size_t next = pending.Find(index + 1, DividesParts);
     const Extent part{std::max(pending.OffsetAt(index), resume), pending.OffsetAt(next)};
-    if (part.start < part.end && !phonetic && mode == ReadMode::kSentence) {
+    if (part.start < part.end && !phonetic.open() && mode == ReadMode::kSentence) {
       KX_TRY(ScanPart(text, part));
       scanned = true;
     }
@@ -229,13 +229,13 @@ bool SentenceScanner::FollowsNonFinalAbbreviation(size_t offset) const {
 
 // Whether `offset` lies in a phonetic region or a multiword.
 bool SentenceScanner::IsInsideUnit(size_t offset) const {
-  bool phonetic = false;
+  PhoneticRegionWalk phonetic;
   bool multiword = false;
   for (const IntMarkerT& marker : PendingText(data_).MarkersUpTo(offset)) {
-    phonetic = IsPhoneticAfter(marker, phonetic);
+    phonetic.Take(marker);
     if (marker.type == MARKER_MULTIWORD) multiword = marker.value() == kMultiwordOpens;
   }
-  return phonetic || multiword;
+  return phonetic.open() || multiword;
 }
 
 ErrorCode SentenceScanner::InjectMarker(Extent boundary) {

@@ -37,23 +37,35 @@ std::string_view TakeKey(std::string_view& rest) {
   return key;
 }
 
-// Whether the matcher will find all that it needs of a key form in `text`. Which values may hold
-// backslashes is for the language to say, so in doubt the answer is no.
+// How the value of a key form may hold a backslash that does not end it.
+struct ValueSyntax {
+  bool quotes;         // double quotes enclose text in which no backslash ends it
+  bool escaped_pairs;  // behind the "=", "\\" and "\"" stand for one character each
+};
+
+// A bookmark's value holds "\\" and "\"" pairs, and an audio file's may be quoted too. Which
+// other values may hold backslashes is for the language to say, so any may be quoted.
+ValueSyntax SyntaxOfValue(std::string_view key) {
+  const bool is_bookmark = EqualsNoCase(key, "mrk");
+  return {.quotes = !is_bookmark, .escaped_pairs = is_bookmark || EqualsNoCase(key, "audio")};
+}
+
+// Whether the matcher will find all that it needs of a key form in `text`: the backslash that
+// ends it, or the ESC of the next sequence. In doubt the answer is no.
 bool IsTerminated(std::string_view text) {
   std::string_view rest = text.substr(kKeyFormStart.size());
-  const std::string_view key = TakeKey(rest);
-  const bool is_bookmark = EqualsNoCase(key, "mrk");
-  const bool has_pairs = is_bookmark || EqualsNoCase(key, "audio");
+  const ValueSyntax syntax = SyntaxOfValue(TakeKey(rest));
   bool in_value = false;
   bool quoted = false;
   for (size_t at = 0; at < rest.size(); ++at) {
-    if (rest[at] == kEscape) return true;
-    if (rest[at] == '=') in_value = true;
-    if (rest[at] == '"' && !is_bookmark) quoted = !quoted;
-    if (rest[at] != '\\') continue;
-    const bool may_pair = quoted || (has_pairs && in_value);
+    const char ch = rest[at];
+    if (ch == kEscape) return true;
+    if (ch == '=') in_value = true;
+    if (ch == '"' && syntax.quotes) quoted = !quoted;
+    if (ch != '\\') continue;
+    const bool may_pair = quoted || (syntax.escaped_pairs && in_value);
     if (may_pair && (at + 1 == rest.size() || IsEscapedPair(rest, at))) {
-      ++at;
+      ++at;  // a pair, or a backslash whose partner has yet to come
     } else if (!quoted) {
       return true;
     }
@@ -236,10 +248,13 @@ ErrorCode EscapeLayer::AppendSequence(const EscapeSequence& sequence, bool slash
   return AppendMarker(sentence_end);
 }
 
-// The slash form of the type in force closes its region; the key form says nothing new.
+// Another type, or one with a written text, opens a region of its own. The type in force in its
+// slash form, or in any form after its slash form, closes the region; in its key form after its key
+// form it says nothing new.
 void EscapeLayer::TrackRegion(IntMarkerT& marker, bool slash_form) {
   const u32 type = marker.value();
-  if (type != region_.type || marker.extension != nullptr) {
+  const bool opens = type != region_.type || marker.extension != nullptr;
+  if (opens) {
     region_ = {type, slash_form};
   } else if (slash_form || region_.opened_by_slash) {
     // Later stages take a second phonetic marker for the end of its region.

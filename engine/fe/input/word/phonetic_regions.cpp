@@ -189,19 +189,15 @@ class WrittenRegion {
 }  // namespace
 
 ErrorCode SeparatePhoneticRegions(MarkerBlock& markers) {
-  bool open = false;
+  PhoneticRegionWalk walk(PhoneticRegionWalk::Regions::kEveryAlphabet);
   for (size_t index = 1; index < markers.size(); ++index) {
     const IntMarkerT marker = markers[index];
-    if (marker.type != MARKER_SET_TYPE_OF_INPUT) continue;
-    const bool always_opens = marker.value() >= UTOI_PHON_XTS || marker.extension != nullptr;
-    if (open && always_opens) {
-      KX_TRY(markers.AddElemAt(index++, {.origin = MarkerOrigin::kSystem,
-                                         .type = MARKER_SET_TYPE_OF_INPUT,
-                                         .ref_pos = marker.ref_pos,
-                                         .cur_pos = marker.cur_pos,
-                                         .arg = u32{UTOI_ORTH}}));
-    }
-    open = always_opens || IsPhoneticAfter(marker, open);
+    if (walk.Take(marker) != PhoneticRegionWalk::Step::kClosesAndOpens) continue;
+    KX_TRY(markers.AddElemAt(index++, {.origin = MarkerOrigin::kSystem,
+                                       .type = MARKER_SET_TYPE_OF_INPUT,
+                                       .ref_pos = marker.ref_pos,
+                                       .cur_pos = marker.cur_pos,
+                                       .arg = u32{UTOI_ORTH}}));
   }
   return kOk;
 }

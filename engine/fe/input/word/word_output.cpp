@@ -83,13 +83,12 @@ void WordOutput::DropUnwantedMarkers() {
 ErrorCode WordOutput::MarkerPostProcessing() {
   DropUnwantedMarkers();
   MarkerBlock& block = data_.out_markers;
-  bool phonetic = false;
+  PhoneticRegionWalk walk;
   for (size_t index = 1; index < block.size(); ++index) {
     IntMarkerT& marker = block[index];
-    const bool sets_input = marker.type == MARKER_SET_TYPE_OF_INPUT;
-    if (sets_input || marker.type == MARKER_SET_LANG) CutToSentence(marker, block[0].cur_end());
-    const bool was_phonetic = std::exchange(phonetic, IsPhoneticAfter(marker, phonetic));
-    if (!sets_input || !was_phonetic) continue;
+    if (marker.type == MARKER_SET_TYPE_OF_INPUT || marker.type == MARKER_SET_LANG)
+      CutToSentence(marker, block[0].cur_end());
+    if (walk.Take(marker) != PhoneticRegionWalk::Step::kCloses) continue;
     if (marker.value() == UTOI_PHON_QZP || marker.value() == UTOI_ORTH) continue;
     IntMarkerT closer = marker;
     closer.arg = u32{UTOI_ORTH};

@@ -250,20 +250,7 @@ void LanguageMapExpansion::LogAdjusted(size_t index) const {
 void LanguageMapExpansion::DumpLingDB(const char* title) const {
   if (!log_.IsOn(kLogDetail)) return;
   log_.OutText(kLogDetail, "%s", title);
-  for (const Token token : sentence_.Tokens()) {
-    const std::string_view text = Between(text_, token.From(), token.To());
-    if (token.Type() <= TOKEN_DCT) {
-      log_.OutText(kLogDetail, "[dbId=%d] %3d,%3d %-15s \"%.*s\"", token.id(), token.From(),
-                   token.To(), NameOf(token.Type()), KX_SV(text));
-    } else if (token.Is(TOKEN_USER_TN)) {
-      log_.OutText(kLogDetail, "[dbId=%d] %3d,%3d ESC(%-9s) \"%.*s\"", token.id(), token.From(),
-                   token.To(), token.CStr(LD_T_TNTAG), KX_SV(text));
-    } else if (token.Is(TOKEN_INT_TN)) {
-      log_.OutText(kLogDetail, "[dbId=%d] %3d,%3d %-15s \"%s\" \"%s\"", token.id(), token.From(),
-                   token.To(), token.CStr(LD_T_TNTAG), token.CStr(LD_T_NORM),
-                   token.CStr(LD_T_LANGMAP));
-    }
-  }
+  LogTokenRecords(log_, sentence_, text_, TokenDetail::kSpans);
 }
 
 void LanguageMapExpansion::DumpTokDB(const char* title) const {

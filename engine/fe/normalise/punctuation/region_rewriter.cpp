@@ -196,55 +196,65 @@ ErrorCode RegionRewriter::RunRules() {
   return weights_.Resize(columns);
 }
 
+// The region anew: each gap between its tokens as the rules rewrote it, each token as it is spoken.
 ErrorCode RegionRewriter::Rebuild() {
-  cursor_ = {};
-  size_t at = from_;
-  size_t column = 0;
-  size_t skipped_bytes = 0;
+  OutputCursor output(words_.view(), tags_.view(), weights_.span());
+  Gap gap{.from = from_, .first_column = 0};
+  size_t kept_token_bytes = 0;
   for (Splice& splice : splices_) {
-    const size_t start = tags_.view().find(kTokenStart, cursor_.tag_byte);
-    if (start == kNoOffset) return log_.Fail(Event::kInconsistentLayers, Reason::kFailure);
-    KX_TRY(CopyGap(at, splice.from, column, start));
-    const size_t token_start = cursor_.text_byte;
-    SkipToken(splice.end_column);
-    skipped_bytes += cursor_.text_byte - token_start;
+    const size_t token_start = tags_.view().find(kTokenStart, output.tag_byte());
+    if (token_start == kNoOffset) return log_.Fail(Event::kInconsistentLayers, Reason::kFailure);
+    KX_TRY(CopyGap(output, gap, splice.from, token_start));
+    kept_token_bytes += SkipToken(output, splice);
     KX_TRY(SpliceToken(splice));
-    at = splice.to;
-    column = splice.end_column;
+    gap = {.from = splice.to, .first_column = splice.end_column};
   }
   // The rules may not take anything away from a token.
-  if (skipped_bytes < token_bytes_) return log_.Fail(Event::kInconsistentLayers, Reason::kFailure);
-  return CopyGap(at, to_ + 1, column, tags_.size());
+  if (kept_token_bytes < token_bytes_)
+    return log_.Fail(Event::kInconsistentLayers, Reason::kFailure);
+  return CopyGap(output, gap, to_ + 1, tags_.size());
 }
 
-// Copies the rules' output for the text from `from` on, which began at `first_column` of their
-// input. A marker goes to the column that stands for its character.
-ErrorCode RegionRewriter::CopyGap(size_t from, size_t marker_limit, size_t first_column,
+// Copies the rules' output for the gap up to `end_tag_byte`. The markers before `markers_before`
+// in the old text go to the column that stands for their character.
+ErrorCode RegionRewriter::CopyGap(OutputCursor& output, Gap gap, size_t markers_before,
                                   size_t end_tag_byte) {
-  const size_t first_byte = cursor_.text_byte;
-  const auto more = [&] { return cursor_.tag_byte < end_tag_byte && !AtEnd(); };
-  size_t column = first_column;
-  while (MarkerT* marker = TakeMarkerBefore(marker_limit)) {
+  const size_t first_byte = output.text_byte();
+  size_t from = gap.from;
+  size_t column = gap.first_column;
+  while (MarkerT* marker = TakeMarkerBefore(markers_before)) {
     const size_t offset = std::max(from, OffsetOf(*marker, base_));
     column += CountCharacters(Between(source_, from, offset));
     from = offset;
-    while (more() && cursor_.input_columns + weights_[cursor_.column] <= column) Advance();
-    marker->cur_pos = u32(base_ + text_->size() + cursor_.text_byte - first_byte);
+    output.AdvanceTo(end_tag_byte, column);
+    marker->cur_pos = u32(base_ + text_->size() + output.text_byte() - first_byte);
   }
-  while (more()) Advance();
-  return text_->Append(Between(words_, first_byte, cursor_.text_byte));
-}
-
-void RegionRewriter::Advance() {
-  cursor_.input_columns += weights_[cursor_.column++];
-  cursor_.text_byte += tts_kx_Utf8_LengthInBytes(Slice(words_, cursor_.text_byte), 1);
-  cursor_.tag_byte += tts_kx_Utf8_LengthInBytes(Slice(tags_, cursor_.tag_byte), 1);
+  output.AdvanceTo(end_tag_byte);
+  return text_->Append(Between(words_, first_byte, output.text_byte()));
 }
 
 // A tag may hold the letters that open and close the annotation, so the token ends where the
-// columns that it took in the rules' input do.
-void RegionRewriter::SkipToken(size_t end_column) {
-  while (!AtEnd() && cursor_.input_columns < end_column) Advance();
+// columns that it took in the rules' input do. Gives the bytes that its text took in the output.
+size_t RegionRewriter::SkipToken(OutputCursor& output, const Splice& splice) const {
+  const size_t start = output.text_byte();
+  output.AdvanceBehind(splice.end_column);
+  return output.text_byte() - start;
+}
+
+void RegionRewriter::OutputCursor::Advance() {
+  input_columns_ += weights_[column_++];
+  text_byte_ += tts_kx_Utf8_LengthInBytes(Slice(words_, text_byte_), 1);
+  tag_byte_ += tts_kx_Utf8_LengthInBytes(Slice(tags_, tag_byte_), 1);
+}
+
+void RegionRewriter::OutputCursor::AdvanceTo(size_t end_tag_byte, size_t input_column) {
+  while (tag_byte_ < end_tag_byte && !at_end() &&
+         input_columns_ + weights_[column_] <= input_column)
+    Advance();
+}
+
+void RegionRewriter::OutputCursor::AdvanceBehind(size_t input_column) {
+  while (!at_end() && input_columns_ < input_column) Advance();
 }
 
 ErrorCode RegionRewriter::SpliceToken(Splice& splice) {

@@ -30,12 +30,36 @@ class RegionRewriter {
     size_t end_column;  // behind it in the layers that the rules get
     i64 growth = 0;
   };
-  // A place in the layers that the rules gave back.
-  struct OutputCursor {
-    size_t column = 0;
-    size_t text_byte = 0;
-    size_t tag_byte = 0;
-    size_t input_columns = 0;  // that the columns before it stand for
+  // A stretch of the old text between tokens, which the rules may have rewritten.
+  struct Gap {
+    size_t from;          // in the old text
+    size_t first_column;  // of the rules' input
+  };
+  // Walks the layers that the rules gave back, one column at a time, in step with the columns of
+  // their input that the output so far stands for.
+  class OutputCursor {
+   public:
+    OutputCursor(std::string_view words, std::string_view tags, std::span<const u8> weights)
+        : words_(words), tags_(tags), weights_(weights) {}
+
+    bool at_end() const { return column_ >= weights_.size(); }
+    size_t text_byte() const { return text_byte_; }
+    size_t tag_byte() const { return tag_byte_; }
+    // Stops before `end_tag_byte`, or at the column that stands for input column `input_column`.
+    void AdvanceTo(size_t end_tag_byte, size_t input_column = kNoOffset);
+    // To the first column behind those that stand for the input before `input_column`.
+    void AdvanceBehind(size_t input_column);
+
+   private:
+    void Advance();
+
+    std::string_view words_;
+    std::string_view tags_;
+    std::span<const u8> weights_;  // for each column, how many of the input it stands for
+    size_t column_ = 0;
+    size_t text_byte_ = 0;
+    size_t tag_byte_ = 0;
+    size_t input_columns_ = 0;  // that the columns before the cursor stand for
   };
 
   ErrorCode RewriteRegion(Token region, Token& next);
@@ -47,10 +71,8 @@ class RegionRewriter {
   ErrorCode RunRules();
 
   ErrorCode Rebuild();
-  ErrorCode CopyGap(size_t from, size_t marker_limit, size_t first_column, size_t end_tag_byte);
-  bool AtEnd() const { return cursor_.column >= weights_.size(); }
-  void Advance();
-  void SkipToken(size_t end_column);
+  ErrorCode CopyGap(OutputCursor& output, Gap gap, size_t markers_before, size_t end_tag_byte);
+  size_t SkipToken(OutputCursor& output, const Splice& splice) const;
   ErrorCode SpliceToken(Splice& splice);
   ErrorCode AppendSpokenForm(Token token);
   void MoveMarkersInToken(const Splice& splice, size_t start);
@@ -83,7 +105,6 @@ class RegionRewriter {
   size_t columns_ = 0;
   size_t token_bytes_ = 0;     // what the tokens take of `words_`
   Vector<u8> weights_{heap_};  // for each column, how many of the input it stands for
-  OutputCursor cursor_;
   mrblstring module_{heap_};
 };
 

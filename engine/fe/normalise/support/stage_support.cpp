@@ -33,6 +33,34 @@ void LogMarker(const Log& log, const MarkerT& marker) {
   }
 }
 
+void LogTokenRecords(const Log& log, const Sentence& sentence, std::string_view text,
+                     TokenDetail detail, const char* prefix) {
+  if (!log.IsOn(kLogDetail)) return;
+  const bool written = detail == TokenDetail::kWrittenText;
+  for (const Token token : sentence.Tokens()) {
+    const int id = token.id();
+    const int from = token.From();
+    const int to = token.To();
+    const std::string_view covered = Between(text, from, to);
+    if (token.Type() <= TOKEN_DCT) {
+      log.OutText(kLogDetail, "%s[dbId=%d] %3d,%3d %-15s \"%.*s\"", prefix, id, from, to,
+                  NameOf(token.Type()), KX_SV(covered));
+    } else if (token.Is(TOKEN_USER_TN)) {
+      log.OutText(kLogDetail,
+                  written ? "%s[dbId=%d] %3d,%3d ESC(%-9s) \"%.*s\" "
+                          : "%s[dbId=%d] %3d,%3d ESC(%-9s) \"%.*s\"",
+                  prefix, id, from, to, token.CStr(LD_T_TNTAG), KX_SV(covered));
+    } else if (token.Is(TOKEN_INT_TN) && written) {
+      log.OutText(kLogDetail, "%s[dbId=%d] %3d,%3d %-15s \"%.*s\" \"%s\" langMap=\"%s\"", prefix,
+                  id, from, to, token.CStr(LD_T_TNTAG), KX_SV(covered), token.CStr(LD_T_NORM),
+                  token.CStr(LD_T_LANGMAP));
+    } else if (token.Is(TOKEN_INT_TN)) {
+      log.OutText(kLogDetail, "%s[dbId=%d] %3d,%3d %-15s \"%s\" \"%s\"", prefix, id, from, to,
+                  token.CStr(LD_T_TNTAG), token.CStr(LD_T_NORM), token.CStr(LD_T_LANGMAP));
+    }
+  }
+}
+
 void LogMarkers(const Log& log, const char* title, std::span<const MarkerT> markers) {
   if (!log.IsOn(kLogDetail)) return;
   log.OutText(kLogDetail, "%s", title);

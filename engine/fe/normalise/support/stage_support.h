@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/runtime/log.h"
+#include "common/sentence/sentence.h"
 #include "common/text/utf8.h"
 #include "fe/core/depes_client/rule_engine.h"
 #include "fe/support/normalised_text.h"
@@ -41,5 +42,17 @@ struct TaggedModule {
 // "Marker [type=    1] Ref (0,5) Cur(0,5)"
 void LogMarker(const Log& log, const MarkerT& marker);
 void LogMarkers(const Log& log, const char* title, std::span<const MarkerT> markers);
+
+// What a dump of the token records shows beyond a line for each record.
+enum class TokenDetail {
+  kSpans,
+  // Also the written text of a normalised token, with its language map labelled; and a region's
+  // line ends with a blank.
+  kWrittenText,
+};
+// "[dbId=4]   0,  5 TOKEN_WORD      "Hello"", each line behind `prefix`. `text` is the text that
+// the spans refer to.
+void LogTokenRecords(const Log& log, const Sentence& sentence, std::string_view text,
+                     TokenDetail detail, const char* prefix = "");
 
 }  // namespace kx

@@ -1,5 +1,7 @@
 #include "fe/normalise/tokentn/token_records.h"
 
+#include "fe/normalise/support/stage_support.h"
+
 namespace kx::tokentn {
 namespace {
 
@@ -96,24 +98,8 @@ ErrorCode TokenRecords::DeleteBasicTokens(Token token, Span span) const {
 void TokenRecords::Dump(const char* title, const char* prefix) const {
   if (!log_.IsOn(kLogDetail)) return;
   log_.OutText(kLogCalls, "%stokentn : dumpTokenRecordsInLingDB : Begin : %s", prefix, title);
-  for (const Token token : sentence_.Tokens()) DumpToken(token, prefix);
+  LogTokenRecords(log_, sentence_, text_, TokenDetail::kWrittenText, prefix);
   log_.OutText(kLogCalls, "%stokentn : dumpTokenRecordsInLingDB End (%x)", prefix, kOk.value());
-}
-
-void TokenRecords::DumpToken(const Token& token, const char* prefix) const {
-  const auto [from, to] = SpanOf(token);
-  const std::string_view written = token.Orthography();
-  if (token.Type() <= TOKEN_DCT) {
-    log_.OutText(kLogDetail, "%s[dbId=%d] %3u,%3u %-15s \"%.*s\"", prefix, token.id(), from, to,
-                 NameOf(token.Type()), KX_SV(written));
-  } else if (token.Is(TOKEN_USER_TN)) {
-    log_.OutText(kLogDetail, "%s[dbId=%d] %3u,%3u ESC(%-9s) \"%.*s\" ", prefix, token.id(), from,
-                 to, token.CStr(LD_T_TNTAG), KX_SV(written));
-  } else if (token.Is(TOKEN_INT_TN)) {
-    log_.OutText(kLogDetail, "%s[dbId=%d] %3u,%3u %-15s \"%.*s\" \"%s\" langMap=\"%s\"", prefix,
-                 token.id(), from, to, token.CStr(LD_T_TNTAG), KX_SV(written),
-                 token.CStr(LD_T_NORM), token.CStr(LD_T_LANGMAP));
-  }
 }
 
 }  // namespace kx::tokentn

@@ -40,7 +40,6 @@ class TokenRecords {
   ErrorCode CheckSpan(const Token& token) const;
   ErrorCode Save(const NormalisedToken& normalised, Token& token) const;
   ErrorCode DeleteBasicTokens(Token first, Span span) const;
-  void DumpToken(const Token& token, const char* prefix) const;
 
   Log log_;
   Sentence sentence_;

@@ -2,6 +2,7 @@
 
 #include "fe/input/blocks/block_editor.h"
 #include "fe/input/blocks/block_trace.h"
+#include "fe/input/blocks/marked_text.h"
 #include "fe/input/blocks/marker_lists.h"
 #include "fe/input/blocks/parser_setup.h"
 #include "tests/support/test_runtime.h"
@@ -110,6 +111,40 @@ TEST_F(BlocksTest, ImportedMarkersOwnTheirStrings) {
     EXPECT_STREQ(own.markers[2].extension, "the call only");
     return kOk;
   });
+}
+
+// "+" opens a region in the engine's phonemes, "w" one with a written text, "x" one in XTS, "o"
+// sets written text, "." is another marker.
+TEST(PhoneticRegionWalk, OpensAndClosesRegionsInEachReading) {
+  using Regions = PhoneticRegionWalk::Regions;
+  const auto steps = [](Regions regions, std::string_view markers) {
+    static const char kWritten[] = "hi";
+    PhoneticRegionWalk walk(regions);
+    std::string seen;
+    for (const char kind : markers) {
+      IntMarkerT marker{.type = MARKER_SET_TYPE_OF_INPUT, .arg = u32{UTOI_PHON_QZP}};
+      if (kind == 'w') marker.extension = kWritten;
+      if (kind == 'x') marker.arg = u32{UTOI_PHON_XTS};
+      if (kind == 'o') marker.arg = u32{UTOI_ORTH};
+      if (kind == '.') marker = {.type = MARKER_WORD};
+      seen += "-OCB"[size_t(walk.Take(marker))];
+      seen += walk.open() ? '1' : '0';
+    }
+    return seen;
+  };
+  const struct {
+    Regions regions;
+    std::string_view markers, steps;
+  } cases[] = {
+      {Regions::kEngineAlphabet, "+.+.", "O1-1C0-0"},
+      {Regions::kEngineAlphabet, "+o+x", "O1C0O1C0"},
+      {Regions::kEngineAlphabet, "x+w+", "-0O1C0O1"},
+      {Regions::kEveryAlphabet, "+.+", "O1-1C0"},
+      {Regions::kEveryAlphabet, "xxo", "O1B1C0"},
+      {Regions::kEveryAlphabet, "+wwo+", "O1B1B1C0O1"},
+  };
+  for (const auto& [regions, markers, expected] : cases)
+    EXPECT_EQ(steps(regions, markers), expected) << markers;
 }
 
 TEST_F(BlocksTest, LastArgumentOfAType) {

@@ -277,6 +277,20 @@ TEST_F(Punctuation, LanguageMapsOfOldDataCutTheRegionsAnew) {
   EXPECT_TRUE(harness.log.HasLine("modify LD_T_NORM field from \"one\" to \"one \""));
 }
 
+TEST_F(Punctuation, TheDetailedLogShowsEachRecordBeforeAndAfterTheLanguageMaps) {
+  language.Setting("versioninfo", "5.2.4");
+  OpenStage();
+  EXPECT_OK(Process(
+      {.text = "a 1", .tokens = {Region(0, 3), Match(2, 3, "ok", {{LD_T_LANGMAP, "L "}})}}));
+  for (const char* title :
+       {"lingdb at start of langmap expansion", "lingdb at end of langmap expansion"})
+    EXPECT_TRUE(harness.log.HasLine(title)) << title;
+  // The spans refer to the rewritten text.
+  EXPECT_TRUE(harness.log.HasLine("]   0,  4 ESC(normal   ) \"a ok\""));
+  EXPECT_TRUE(harness.log.HasLine("]   2,  4 _NUM_           \"ok\" \"L \""));
+  EXPECT_TRUE(harness.log.HasLine("]   2,  4 ESC(latin    ) \"ok\""));
+}
+
 TEST_F(Punctuation, LanguageMapsSurviveEachRefusedAllocation) {
   language.Setting("versioninfo", "5.2.4").Setting("esctn", "date");
   OpenStage();

@@ -36,6 +36,17 @@ TEST(Expansion, TakesThePlaceOfItsBasicTokens) {
       ElementsAre("USER_TN[1 ] TNTAG=normal", "INT_TN[1 2] TNTAG=_N_", "USER_TN[2] TNTAG=normal"));
 }
 
+TEST(Expansion, TheDetailedLogShowsEachRecord) {
+  Normaliser normaliser;
+  normaliser.log.SetLevel(kLogDetail);
+  ASSERT_OK(normaliser.Open(NormalRules("rule N\nmatch \\d+\nsay \"n\"")));
+  ASSERT_OK(normaliser.Normalise("12 a"));
+  EXPECT_TRUE(normaliser.log.HasLine("tokentn : dumpTokenRecordsInLingDB : Begin : At End"));
+  EXPECT_TRUE(normaliser.log.HasLine("]   0,  4 ESC(normal   ) \"12 a\" "));
+  EXPECT_TRUE(normaliser.log.HasLine("]   0,  2 _N_             \"12\" \"n\" langMap=\"\""));
+  EXPECT_TRUE(normaliser.log.HasLine("]   3,  4 " + std::string(NameOf(TOKEN_ALPHA))));
+}
+
 TEST(Expansion, AlignsWordsAndMapsLanguages) {
   const struct {
     std::string pattern, say, written, fields;
