@@ -361,9 +361,10 @@ ErrorCode DomainManager::InsertNamedPrompts(WorkingSet& set, ConsultItems& items
     if (markers[k].type != MARKER_INSERT_PROMPT) continue;
     mrblstring identifier(heap());
     result = identifier.Assign(markers[k].text());
-    ActivePrompt prompt;
-    if (result.ok()) result = hlp_FindActivePrompt(identifier, &prompt);
     if (result.failed()) break;
+    ActivePrompt prompt;
+    // A prompt that no database holds is left out, with the lookup's event.
+    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
     KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
     const u32 position = markers[k].cur_pos;
     const auto holds = [&](const ConsultItem& item) {
@@ -416,7 +417,7 @@ ErrorCode DomainManager::InsertPromptOrth(mrblstring& text, Vector<MarkerT>& mar
     mrblstring identifier(heap());
     KX_TRY(identifier.Assign(markers[k].text()));
     ActivePrompt prompt;
-    KX_TRY(hlp_FindActivePrompt(identifier, &prompt));
+    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
     KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
     result =
         tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(markers[k].cur_pos), set, k, sentence);
