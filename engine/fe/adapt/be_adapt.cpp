@@ -24,6 +24,7 @@ constexpr std::string_view kCanonicalMap = "normal";
 constexpr size_t kMaxFeatures = 10;
 constexpr size_t kMaxFeatureName = 9;
 constexpr size_t kNoLayer = SIZE_MAX;
+constexpr size_t kNoStar = SIZE_MAX;
 
 // Structural symbols of the transcription layer.
 constexpr std::string_view kUserRun = "\u25c4/+";
@@ -98,20 +99,27 @@ class BeAdapt : public Component {
   ErrorCode ReadFeatureValues(Feature& feature);
   ErrorCode RunPass(const Sentence& sentence, Pass pass);
   ErrorCode SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass);
+  ErrorCode TakeRecord(const Sentence& sentence, Word record, Pass pass);
   ErrorCode LayOutWord(const Sentence& sentence, Word word, Pass pass);
   ErrorCode ClassCharacter(Word word, mrblstring& out) const;
   ErrorCode PrepareTranscription(Word word);
   ErrorCode CloseRuns(WordType type);
   ErrorCode AddSeparator(const Sentence& sentence, Word word);
   ErrorCode OpenRuns(WordType type);
+  static size_t StarOf(std::string_view transcription);
   ErrorCode AddWordLayers(Word word, std::string_view transcription, std::string_view class_char);
   ErrorCode AddCaseGender(Word record);
   ErrorCode AddCaseGenderTag(Word record);
-  ErrorCode PadWords();
-  ErrorCode PadBlanks();
+  ErrorCode OpenTnSpan(Word record);
+  ErrorCode CatchUpTnLayer(Word word);
+  ErrorCode ExtendTnSpan(Word word, size_t separators, size_t start, size_t length);
   ErrorCode AddTnTag();
   ErrorCode FlushTnLayer();
   ErrorCode CoverTnLayer(size_t characters);
+  ErrorCode FinishLayers();
+  ErrorCode HandLayersToRules(std::string_view module);
+  ErrorCode PadWords();
+  ErrorCode PadBlanks();
   ErrorCode DoPostprocessing(const Sentence& sentence, std::string_view input, Pass pass);
   ErrorCode MarkQuestion();
   ErrorCode OutputToLingDB(const Sentence& sentence) const;
@@ -136,24 +144,36 @@ class BeAdapt : public Component {
   bool question_ = false;
   u16 engine_layers_ = 0;
 
-  // The walk over the words of one pass.
-  struct Walk {
-    bool first_word = true;
-    bool in_user_run = false;
-    bool in_prompt_run = false;
+  // The runs of user and of prompt words that are open, and the boundary that the next word
+  // writes.
+  struct Runs {
+    bool user = false;
+    bool prompt = false;
     std::optional<u16> pending_boundary;
-    std::string_view last_transcription;
-    size_t last_star = SIZE_MAX;  // where its "*" lies in the transcription layer, in bytes
-    size_t last_word_end = 0;
+  };
+  // The word laid out last, which case and gender records and TN records refer to.
+  struct LastWord {
+    bool exists = false;
+    std::string_view transcription;
+    size_t star = kNoStar;  // where its "*" lies in the transcription layer, in bytes
+    size_t end = 0;         // in the text
     // In characters of the transcription layer, from where its transcription begins: the blanks,
-    // symbols and separator before it are not counted.
-    size_t last_word_length = 0;
-    // The text-normalisation span that the TN layer is still to get.
-    bool tn_pending = false;
-    std::string_view tn_tag;
-    size_t tn_start = 0;
-    size_t tn_end = 0;
-    size_t tn_length = 0;
+    // symbols and separator before it are not counted. Its case and gender tag is.
+    size_t length = 0;
+  };
+  // The text-normalisation span that the TN layer is still to get: its tag, its text positions
+  // and its length in characters of the transcription layer.
+  struct TnSpan {
+    std::string_view tag;
+    size_t start = 0;
+    size_t end = 0;
+    size_t length = 0;
+  };
+  // The state of the walk over the records of one pass, each part advanced by its own steps.
+  struct Walk {
+    Runs runs;
+    LastWord last;
+    std::optional<TnSpan> tn;
   } walk_;
   mrblstring phonemes_{heap()};
   mrblstring output_{heap()};
@@ -285,105 +305,24 @@ ErrorCode BeAdapt::RunPass(const Sentence& sentence, Pass pass) {
                                : kOk;
 }
 
-ErrorCode BeAdapt::PadWords() {
-  DepesLayerSet::Fill fill{};
-  DepesLayerSet::Selection selection;
-  for (size_t layer = 0; layer < table_.count; ++layer) {
-    if (layer == table_.tn) continue;
-    selection.set(layer);
-    const bool spelled = layer == table_.phon || layer == table_.ortho || layer == table_.hexa;
-    fill[layer] = spelled ? kLayerFiller : DepesLayerSet::kRepeatLast;
-  }
-  return layers_.FillToMaxLayerSet(selection, fill);
-}
-
-ErrorCode BeAdapt::PadBlanks() {
-  DepesLayerSet::Fill fill{};
-  fill.fill(' ');
-  DepesLayerSet::Selection selection;
-  for (size_t layer = 0; layer < table_.count; ++layer) selection.set(layer, layer != table_.tn);
-  return layers_.FillToMaxLayerSet(selection, fill);
-}
-
-// "X" and the tag without its first and last characters, fillers to the span's length, "Y" and
-// the tag again.
-ErrorCode BeAdapt::AddTnTag() {
-  walk_.tn_pending = false;
-  const std::string_view tag = walk_.tn_tag;
-  const std::string_view inner = tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : "";
-  mrblstring span(heap());
-  KX_TRY(span.AssignAll({"X", inner}));
-  const size_t second = 1 + inner.size();
-  const size_t fill_to = walk_.tn_length > second ? walk_.tn_length - second : 0;
-  if (span.size() < fill_to) KX_TRY(span.AppendRepeated(kLayerFiller, fill_to - span.size()));
-  KX_TRY(span.AppendAll({"Y", inner}));
-  KX_TRY(layers_.AddToLayerGen(table_.tn, span, i64(span.size()), false));
-  if (span.size() <= walk_.tn_length) return kOk;
-  DepesLayerSet::Fill fill{};
-  fill.fill(kLayerFiller);
-  return layers_.FillToMaxAllLayers(fill);
-}
-
-// Blanks under what the transcription layer has beyond the TN layer.
-ErrorCode BeAdapt::FlushTnLayer() {
-  if (table_.tn == kNoLayer || walk_.tn_pending) return kOk;
-  return CoverTnLayer(layers_.characters(table_.phon));
-}
-
-// Blanks in the TN layer up to the given length.
-ErrorCode BeAdapt::CoverTnLayer(size_t want) {
-  const size_t have = layers_.characters(table_.tn);
-  if (want <= have) return kOk;
-  mrblstring blanks(heap());
-  KX_TRY(blanks.AppendRepeated(' ', want - have));
-  return layers_.AddToLayerGen(table_.tn, blanks, i64(blanks.size()), false);
-}
-
+// Lays the sentence's records out in the layers and hands them to the rule engine.
 ErrorCode BeAdapt::SetupDepesInput(const Sentence& sentence, std::string_view module, Pass pass) {
   KX_TRY(layers_.StartWritingToLayers());
   walk_ = {};
-  for (const Word word : sentence.Words()) {
-    const WordType type = word.Type();
-    if (type == WORD_PHRASE) {
-      walk_.pending_boundary = word.Get(LD_W_PRIORITY);
-    } else if (type == WORD_CASEGENDER) {
-      if (!walk_.in_prompt_run) KX_TRY(AddCaseGender(word));
-    } else if (type == WORD_INT_TN && table_.tn != kNoLayer) {
-      if (walk_.tn_pending && walk_.tn_end > word.From()) {
-        KX_TRY(AddTnTag());
-        walk_.last_word_length = 0;
-      }
-      // The record stands behind the first word of its span, which the TN layer has not reached.
-      if (!walk_.tn_pending) {
-        KX_TRY(CoverTnLayer(layers_.characters(table_.phon) - walk_.last_word_length));
-      }
-      walk_.tn_pending = true;
-      walk_.tn_tag = word.Text(LD_W_TNTAG);
-      walk_.tn_start = word.From();
-      walk_.tn_end = word.To();
-      walk_.tn_length = walk_.last_word_length;
-    } else if (IsSpokenWordType(type)) {
-      KX_TRY(LayOutWord(sentence, word, pass));
-    }
-  }
-  if (walk_.in_user_run || walk_.in_prompt_run) {
-    KX_TRY(layers_.AddToLayer(table_.phon, walk_.in_user_run ? kUserRun : kPromptClose));
-    KX_TRY(PadBlanks());
-  }
-  if (table_.tn != kNoLayer) KX_TRY(walk_.tn_pending ? AddTnTag() : FlushTnLayer());
+  for (const Word record : sentence.Words()) KX_TRY(TakeRecord(sentence, record, pass));
+  KX_TRY(FinishLayers());
+  return HandLayersToRules(module);
+}
 
-  mrblstring ortho(heap());
-  KX_TRY(ortho.Assign(layers_.text(table_.ortho)));
-  KX_TRY(dictionaries_.MakeCanonicalWord(kCanonicalMap, ortho));
-  KX_TRY(layers_.Replace(table_.ortho, ortho));
-  for (size_t layer = 0; layer < table_.count; ++layer) {
-    KX_LOG(log(), kLogDetail, "%.*s L%zu: %s", KX_SV(module), layer + 1,
-           layers_.text(layer).CStr());
-    const std::string_view text = layers_.text(layer);
-    KX_TRY(layer < engine_layers_ ? rules_.SetLayer(u16(layer), text)
-                                  : rules_.SetOptionalLayer(u16(layer), text));
+ErrorCode BeAdapt::TakeRecord(const Sentence& sentence, Word record, Pass pass) {
+  const WordType type = record.Type();
+  if (type == WORD_PHRASE) {
+    walk_.runs.pending_boundary = record.Get(LD_W_PRIORITY);
+    return kOk;
   }
-  return kOk;
+  if (type == WORD_CASEGENDER) return walk_.runs.prompt ? kOk : AddCaseGender(record);
+  if (type == WORD_INT_TN) return table_.tn != kNoLayer ? OpenTnSpan(record) : kOk;
+  return IsSpokenWordType(type) ? LayOutWord(sentence, record, pass) : kOk;
 }
 
 ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass) {
@@ -393,33 +332,23 @@ ErrorCode BeAdapt::LayOutWord(const Sentence& sentence, Word word, Pass pass) {
   const std::string_view transcription = word.Text(LD_W_PHON);
   if (transcription.empty()) return kOk;
 
-  const WordType type = word.Type();
-  KX_TRY(CloseRuns(type));
-  // The TN layer follows one word late.
-  if (walk_.tn_pending && word.From() > walk_.tn_start && word.From() != walk_.tn_end) {
-    KX_TRY(AddTnTag());
-  }
-  KX_TRY(FlushTnLayer());
+  KX_TRY(CloseRuns(word.Type()));
+  KX_TRY(CatchUpTnLayer(word));
   const size_t before = layers_.characters(table_.phon);
-  if (!walk_.first_word) KX_TRY(AddSeparator(sentence, word));
-  walk_.first_word = false;
-  KX_TRY(OpenRuns(type));
+  if (walk_.last.exists) KX_TRY(AddSeparator(sentence, word));
+  KX_TRY(OpenRuns(word.Type()));
 
   const size_t start = layers_.characters(table_.phon);
+  const size_t start_bytes = layers_.text(table_.phon).size();
   KX_TRY(AddWordLayers(word, transcription, class_char));
   const size_t length = layers_.characters(table_.phon) - start;
-  if (walk_.tn_pending) {
-    if (word.From() != walk_.tn_end) {
-      walk_.tn_length += start - before + length;
-    } else {
-      // The span starts again at this word.
-      KX_TRY(CoverTnLayer(start));
-      walk_.tn_length = length;
-    }
-  }
-  walk_.last_word_length = length;
-  walk_.last_transcription = transcription;
-  walk_.last_word_end = word.To();
+  KX_TRY(ExtendTnSpan(word, start - before, start, length));
+  const size_t star = StarOf(transcription);
+  walk_.last = {.exists = true,
+                .transcription = transcription,
+                .star = star == transcription.npos ? kNoStar : start_bytes + star,
+                .end = word.To(),
+                .length = length};
   return kOk;
 }
 
@@ -464,20 +393,21 @@ ErrorCode BeAdapt::PrepareTranscription(Word word) {
 // Ends the runs of user words and of prompt words that this word does not continue, and sets the
 // phrase boundary that came before it.
 ErrorCode BeAdapt::CloseRuns(WordType type) {
+  Runs& runs = walk_.runs;
   const bool user = type == WORD_USER;
   const bool prompt = type == WORD_PROMPT || type == WORD_REC_PROMPT;
-  if (walk_.in_user_run && !user) {
+  if (runs.user && !user) {
     KX_TRY(layers_.AddToLayer(table_.phon, kUserRun));
-    walk_.in_user_run = false;
+    runs.user = false;
   }
-  if (walk_.in_prompt_run && !prompt) {
+  if (runs.prompt && !prompt) {
     KX_TRY(layers_.AddToLayer(table_.phon, kPromptClose));
-    walk_.in_prompt_run = false;
+    runs.prompt = false;
   }
-  if (walk_.pending_boundary) {
+  if (runs.pending_boundary) {
     KX_TRY(layers_.AddToLayer(table_.phon,
-                              *walk_.pending_boundary < kPhraseWithoutPause ? " #" : " /"));
-    walk_.pending_boundary.reset();
+                              *runs.pending_boundary < kPhraseWithoutPause ? " #" : " /"));
+    runs.pending_boundary.reset();
   }
   return PadBlanks();
 }
@@ -499,25 +429,29 @@ ErrorCode BeAdapt::AddSeparator(const Sentence& sentence, Word word) {
 
 // Opens a run of user words or of prompt words at its first word.
 ErrorCode BeAdapt::OpenRuns(WordType type) {
-  if (type == WORD_USER && !walk_.in_user_run) {
+  Runs& runs = walk_.runs;
+  if (type == WORD_USER && !runs.user) {
     KX_TRY(layers_.AddToLayer(table_.phon, kUserRun));
-    walk_.in_user_run = true;
+    runs.user = true;
     KX_TRY(PadBlanks());
   }
-  if ((type == WORD_BEG_PROMPT || type == WORD_BEG_REC_PROMPT) && !walk_.in_prompt_run) {
+  if ((type == WORD_BEG_PROMPT || type == WORD_BEG_REC_PROMPT) && !runs.prompt) {
     KX_TRY(layers_.AddToLayer(table_.phon, kPromptOpen));
-    walk_.in_prompt_run = true;
+    runs.prompt = true;
     KX_TRY(PadBlanks());
   }
   return kOk;
+}
+
+// Where the "*" of the transcription lies, in bytes; the case and gender tag is not searched.
+size_t BeAdapt::StarOf(std::string_view transcription) {
+  return transcription.substr(0, transcription.find(kAnnotationOpen)).find('*');
 }
 
 // The word in each layer; a case and gender tag of its transcription goes behind the padding.
 ErrorCode BeAdapt::AddWordLayers(Word word, std::string_view transcription,
                                  std::string_view class_char) {
   const size_t case_part = transcription.find(kAnnotationOpen);
-  const size_t star = transcription.substr(0, case_part).find('*');
-  walk_.last_star = star == transcription.npos ? SIZE_MAX : layers_.text(table_.phon).size() + star;
   KX_TRY(layers_.AddToLayer(table_.phon, transcription.substr(0, case_part)));
   KX_TRY(layers_.AddToLayer(table_.ortho, word.Orthography()));
   KX_TRY(layers_.AddToLayer(table_.pos, FirstChar(word.Text(LD_W_POS))));
@@ -545,30 +479,158 @@ ErrorCode BeAdapt::AddCaseGender(Word record) {
   const size_t before = layers_.characters(table_.phon);
   KX_TRY(AddCaseGenderTag(record));
   const size_t grown = layers_.characters(table_.phon) - before;
-  walk_.last_word_length += grown;
-  if (walk_.tn_pending) walk_.tn_length += grown;
+  walk_.last.length += grown;
+  if (walk_.tn) walk_.tn->length += grown;
   return kOk;
 }
 
 ErrorCode BeAdapt::AddCaseGenderTag(Word record) {
+  LastWord& last = walk_.last;
   mrblstring tag(heap());
   KX_TRY(tag.AssignAll({kAnnotationOpen, record.Text(LD_W_TNTAG), kAnnotationClose}));
   const std::string_view phon = layers_.text(table_.phon);
-  if (CountOf(walk_.last_transcription, "*") == 1 && walk_.last_star < phon.size() &&
-      record.From() < walk_.last_word_end) {
+  if (CountOf(last.transcription, "*") == 1 && last.star < phon.size() &&
+      record.From() < last.end) {
     // Before the "*", counted from the layers' ends, which the padding has kept together.
-    const std::string_view behind = phon.substr(walk_.last_star);
+    const std::string_view behind = phon.substr(last.star);
     const size_t characters = tts_kx_Utf8_LengthInUtf8chars(behind);
     KX_TRY(layers_.InsertBeforeEnd(table_.phon, tag, i64(behind.size())));
     mrblstring blanks(heap());
     KX_TRY(blanks.AppendRepeated(' ', tts_kx_Utf8_LengthInUtf8chars(tag)));
     for (size_t layer = table_.pos; layer < table_.hexa; ++layer)
       KX_TRY(layers_.InsertBeforeEnd(layer, blanks, i64(characters)));
-    walk_.last_star = SIZE_MAX;
+    last.star = kNoStar;
     return kOk;
   }
   KX_TRY(layers_.AddToLayer(table_.phon, tag));
   return PadBlanks();
+}
+
+// The TN layer follows the words one word late, so that a TN record, which stands behind the
+// first word of its span, still finds that word uncovered.
+
+// A TN record makes its tag pending; one that is pending and reaches beyond the record's start is
+// written first, and the word laid out last then counts as none of the new span.
+ErrorCode BeAdapt::OpenTnSpan(Word record) {
+  if (walk_.tn && walk_.tn->end > record.From()) {
+    KX_TRY(AddTnTag());
+    walk_.last.length = 0;
+  }
+  if (!walk_.tn) {
+    KX_TRY(CoverTnLayer(layers_.characters(table_.phon) - walk_.last.length));
+  }
+  walk_.tn = TnSpan{.tag = record.Text(LD_W_TNTAG),
+                    .start = record.From(),
+                    .end = record.To(),
+                    .length = walk_.last.length};
+  return kOk;
+}
+
+// Before a word: a pending span that the word leaves is written; without one, the TN layer gets
+// blanks up to the words laid out so far.
+ErrorCode BeAdapt::CatchUpTnLayer(Word word) {
+  const std::optional<TnSpan>& span = walk_.tn;
+  if (span && word.From() > span->start && word.From() != span->end) KX_TRY(AddTnTag());
+  return FlushTnLayer();
+}
+
+// After a word: a pending span takes in the word and the separators before it, or starts again at
+// a word that begins where it ends.
+ErrorCode BeAdapt::ExtendTnSpan(Word word, size_t separators, size_t start, size_t length) {
+  if (!walk_.tn) return kOk;
+  TnSpan& span = *walk_.tn;
+  if (word.From() != span.end) {
+    span.length += separators + length;
+    return kOk;
+  }
+  KX_TRY(CoverTnLayer(start));
+  span.length = length;
+  return kOk;
+}
+
+// "X" and the tag without its first and last characters, fillers to the span's length, "Y" and
+// the tag again.
+ErrorCode BeAdapt::AddTnTag() {
+  const TnSpan pending = *walk_.tn;
+  walk_.tn.reset();
+  const std::string_view tag = pending.tag;
+  const std::string_view inner = tag.size() >= 2 ? tag.substr(1, tag.size() - 2) : "";
+  mrblstring span(heap());
+  KX_TRY(span.AssignAll({"X", inner}));
+  const size_t second = 1 + inner.size();
+  const size_t fill_to = pending.length > second ? pending.length - second : 0;
+  if (span.size() < fill_to) KX_TRY(span.AppendRepeated(kLayerFiller, fill_to - span.size()));
+  KX_TRY(span.AppendAll({"Y", inner}));
+  KX_TRY(layers_.AddToLayerGen(table_.tn, span, i64(span.size()), false));
+  if (span.size() <= pending.length) return kOk;
+  DepesLayerSet::Fill fill{};
+  fill.fill(kLayerFiller);
+  return layers_.FillToMaxAllLayers(fill);
+}
+
+// Blanks under what the transcription layer has beyond the TN layer.
+ErrorCode BeAdapt::FlushTnLayer() {
+  if (table_.tn == kNoLayer || walk_.tn) return kOk;
+  return CoverTnLayer(layers_.characters(table_.phon));
+}
+
+// Blanks in the TN layer up to the given length.
+ErrorCode BeAdapt::CoverTnLayer(size_t want) {
+  const size_t have = layers_.characters(table_.tn);
+  if (want <= have) return kOk;
+  mrblstring blanks(heap());
+  KX_TRY(blanks.AppendRepeated(' ', want - have));
+  return layers_.AddToLayerGen(table_.tn, blanks, i64(blanks.size()), false);
+}
+
+// After the walk: open runs are closed, the TN layer is completed and the orthography made
+// canonical.
+ErrorCode BeAdapt::FinishLayers() {
+  const Runs& runs = walk_.runs;
+  if (runs.user || runs.prompt) {
+    KX_TRY(layers_.AddToLayer(table_.phon, runs.user ? kUserRun : kPromptClose));
+    KX_TRY(PadBlanks());
+  }
+  if (table_.tn != kNoLayer) KX_TRY(walk_.tn ? AddTnTag() : FlushTnLayer());
+
+  mrblstring ortho(heap());
+  KX_TRY(ortho.Assign(layers_.text(table_.ortho)));
+  KX_TRY(dictionaries_.MakeCanonicalWord(kCanonicalMap, ortho));
+  return layers_.Replace(table_.ortho, ortho);
+}
+
+ErrorCode BeAdapt::HandLayersToRules(std::string_view module) {
+  for (size_t layer = 0; layer < table_.count; ++layer) {
+    KX_LOG(log(), kLogDetail, "%.*s L%zu: %s", KX_SV(module), layer + 1,
+           layers_.text(layer).CStr());
+    const std::string_view text = layers_.text(layer);
+    KX_TRY(layer < engine_layers_ ? rules_.SetLayer(u16(layer), text)
+                                  : rules_.SetOptionalLayer(u16(layer), text));
+  }
+  return kOk;
+}
+
+// After each word all layers but the TN layer have one length: the spelled ones grow by fillers,
+// the others repeat their last character.
+ErrorCode BeAdapt::PadWords() {
+  DepesLayerSet::Fill fill{};
+  DepesLayerSet::Selection selection;
+  for (size_t layer = 0; layer < table_.count; ++layer) {
+    if (layer == table_.tn) continue;
+    selection.set(layer);
+    const bool spelled = layer == table_.phon || layer == table_.ortho || layer == table_.hexa;
+    fill[layer] = spelled ? kLayerFiller : DepesLayerSet::kRepeatLast;
+  }
+  return layers_.FillToMaxLayerSet(selection, fill);
+}
+
+// Separators and brackets are padded with blanks.
+ErrorCode BeAdapt::PadBlanks() {
+  DepesLayerSet::Fill fill{};
+  fill.fill(' ');
+  DepesLayerSet::Selection selection;
+  for (size_t layer = 0; layer < table_.count; ++layer) selection.set(layer, layer != table_.tn);
+  return layers_.FillToMaxLayerSet(selection, fill);
 }
 
 ErrorCode BeAdapt::DoPostprocessing(const Sentence& sentence, std::string_view input, Pass pass) {

@@ -143,6 +143,8 @@ class DomainManager : public Component {
   ErrorCode ItemsAsWritten(const Vector<MarkerT>& markers, ConsultItems& items);
   ErrorCode ItemsOfWords(const mrblstring& text, const Vector<MarkerT>& markers, i16 delta,
                          ConsultItems& items);
+  template <class Insert>
+  ErrorCode ForEachNamedPrompt(WorkingSet& set, Insert insert);
   ErrorCode InsertNamedPrompts(WorkingSet& set, ConsultItems& items, const Sentence& sentence);
   ErrorCode ConsultDatabases(WorkingSet& set, ConsultItems& items, const Sentence& sentence);
   // Each database of each enabled domain, once, from the top of the stack down.
@@ -347,41 +349,47 @@ ErrorCode DomainManager::ItemsOfWords(const mrblstring& text, const Vector<Marke
   return kOk;
 }
 
+// Hands each prompt that a prompt-insertion marker names to `insert`, with the marker's index,
+// which an insertion may move. A prompt that no database holds is skipped; the first failure ends
+// the walk.
+template <class Insert>
+ErrorCode DomainManager::ForEachNamedPrompt(WorkingSet& set, Insert insert) {
+  const Vector<MarkerT>& markers = set.markers;
+  for (size_t k = 0; k < markers.size(); ++k) {
+    if (markers[k].type != MARKER_INSERT_PROMPT) continue;
+    mrblstring identifier(heap());
+    KX_TRY(identifier.Assign(markers[k].text()));
+    ActivePrompt prompt;
+    // The lookup has logged its event.
+    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
+    KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
+    KX_TRY(insert(prompt, k));
+    KX_LOG(log(), kLogDetail, "    [%s]", set.text.CStr());
+  }
+  return kOk;
+}
+
 // The prompts that the text names with a prompt-insertion marker, each into the item at its marker.
 ErrorCode DomainManager::InsertNamedPrompts(WorkingSet& set, ConsultItems& items,
                                             const Sentence& sentence) {
-  const mrblstring& text = set.text;
-  Vector<MarkerT>& markers = set.markers;
   log().OutTraceTuningData(Trace::kUserPrompts, {"BEG", ""});
-  TraceText(Trace::kUserPromptsBefore, kDepesContentType, text, markers);
+  TraceText(Trace::kUserPromptsBefore, kDepesContentType, set.text, set.markers);
   const u32 base = set.base();
   size_t found_item = 0;
-  ErrorCode result;
-  for (size_t k = 0; k < markers.size() && result.ok(); ++k) {
-    if (markers[k].type != MARKER_INSERT_PROMPT) continue;
-    mrblstring identifier(heap());
-    result = identifier.Assign(markers[k].text());
-    if (result.failed()) break;
-    ActivePrompt prompt;
-    // A prompt that no database holds is left out, with the lookup's event.
-    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
-    KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
-    const u32 position = markers[k].cur_pos;
-    const auto holds = [&](const ConsultItem& item) {
-      return (item.from <= position && position < item.end()) ||
-             (position == item.end() && position == base + text.size());
-    };
-    while (found_item < items.size() && !holds(items[found_item])) ++found_item;
-    if (found_item == items.size()) {
-      result = kModule.Error(Reason::kFailure);
-      break;
-    }
-    bool inserted = false;
-    result = tts_kx_activeprompt_Insert(prompt, set.OffsetOf(position), 0, set, k, items,
-                                        found_item, sentence, inserted);
-    if (result.ok()) KX_LOG(log(), kLogDetail, "    [%s]", text.CStr());
-  }
-  TraceText(Trace::kUserPromptsAfter, kDepesContentType, text, markers);
+  const ErrorCode result =
+      ForEachNamedPrompt(set, [&](const ActivePrompt& prompt, size_t& k) -> ErrorCode {
+        const u32 position = set.markers[k].cur_pos;
+        const auto holds = [&](const ConsultItem& item) {
+          return (item.from <= position && position < item.end()) ||
+                 (position == item.end() && position == base + set.text.size());
+        };
+        while (found_item < items.size() && !holds(items[found_item])) ++found_item;
+        if (found_item == items.size()) return kModule.Error(Reason::kFailure);
+        bool inserted = false;
+        return tts_kx_activeprompt_Insert(prompt, set.OffsetOf(position), 0, set, k, items,
+                                          found_item, sentence, inserted);
+      });
+  TraceText(Trace::kUserPromptsAfter, kDepesContentType, set.text, set.markers);
   log().OutTraceTuningData(Trace::kUserPrompts, {"END", "", "RETC", Hex{result.value()}});
   return result;
 }
@@ -406,25 +414,16 @@ ErrorCode DomainManager::ConsultDatabases(WorkingSet& set, ConsultItems& items,
   return result;
 }
 
+// The orthography of each prompt that the text names, at its marker.
 ErrorCode DomainManager::InsertPromptOrth(mrblstring& text, Vector<MarkerT>& markers, i16& delta,
                                           SafeHandle lingdb) {
   if (markers.empty()) return kOk;
   const Sentence sentence(*services_.lingdb.table(), lingdb);
   WorkingSet set{text, markers, delta};
-  ErrorCode result;
-  for (size_t k = 0; k < markers.size(); ++k) {
-    if (markers[k].type != MARKER_INSERT_PROMPT) continue;
-    mrblstring identifier(heap());
-    KX_TRY(identifier.Assign(markers[k].text()));
-    ActivePrompt prompt;
-    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
-    KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
-    result =
-        tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(markers[k].cur_pos), set, k, sentence);
-    KX_TRY(result);
-    KX_LOG(log(), kLogDetail, "    [%s]", text.CStr());
-  }
-  return result;
+  return ForEachNamedPrompt(set, [&](const ActivePrompt& prompt, size_t& k) -> ErrorCode {
+    return tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(set.markers[k].cur_pos), set, k,
+                                          sentence);
+  });
 }
 
 ErrorCode DomainManager::EnableAutomatically(ActivePromptDb& db) {

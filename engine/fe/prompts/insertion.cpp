@@ -158,9 +158,14 @@ class Insertion {
 
   ErrorCode CutText(size_t at, size_t count) {
     text_.Remove(at, count);
-    // Positions inside the removed bytes go to their start.
-    const TextEdit edit{at, count, 0};
-    const TextEdit marker_edit{set_.base() + at, count, 0};
+    return FollowEdit({at, count, 0});
+  }
+
+  // Keeps the markers, the words and the consult items on their text when the sentence's text is
+  // edited. A marker where text is inserted moves behind it; a word that starts there takes it in,
+  // one that ends there does not. A word that a removal empties goes.
+  ErrorCode FollowEdit(TextEdit edit) {
+    const TextEdit marker_edit{set_.base() + edit.position, edit.removed, edit.inserted};
     // The first marker spans the text: the stage gives it the change of length once.
     for (MarkerT& marker : set_.markers.span().subspan(std::min<size_t>(1, set_.markers.size()))) {
       const u32 end = marker.cur_pos + marker.cur_len;
@@ -171,19 +176,19 @@ class Insertion {
       }
     }
     for (Word word = sentence_.FirstWord(); word;) {
-      const u32 from = u32(edit.Map(word.From()));
-      const u32 to = u32(edit.Map(word.To()));
-      if (from != word.From() || to != word.To()) KX_TRY(word.SetSpan(from, to));
-      if (to <= from && (from != word.From() || to != word.To())) {
+      const u32 from = u32(edit.Map(word.From(), AtInsertion::kStays));
+      const u32 to = u32(edit.Map(word.To(), AtInsertion::kStays));
+      const bool moved = from != word.From() || to != word.To();
+      if (moved) KX_TRY(word.SetSpan(from, to));
+      if (moved && to <= from && edit.removed > 0) {
         KX_TRY(word.DeleteAndAdvance());
       } else {
         word = word.Next();
       }
     }
-    ConsultItem& current = items_[item_];
-    current.len -= std::min<u32>(current.len, u32(count));
-    for (size_t k = item_ + 1; k < items_.size(); ++k)
-      items_[k].from -= std::min<u32>(items_[k].from, u32(count));
+    const auto grown = [&](u32 value) { return u32(std::max<i64>(value + edit.growth(), 0)); };
+    items_[item_].len = grown(items_[item_].len);
+    for (size_t k = item_ + 1; k < items_.size(); ++k) items_[k].from = grown(items_[k].from);
     return kOk;
   }
 
@@ -295,23 +300,8 @@ class Insertion {
 
   ErrorCode InsertFiller(size_t point) {
     KX_TRY(owner_.log.Report(text_.Insert(point, kBlankFiller), Event::kOutOfMemory));
-    const u32 size = u32(kBlankFiller.size());
-    const u32 at = set_.base() + u32(point);
-    for (MarkerT& marker : set_.markers.span().subspan(std::min<size_t>(1, set_.markers.size()))) {
-      if (marker.cur_pos >= at) {
-        marker.cur_pos += size;
-      } else if (marker.cur_len != 0 && marker.cur_pos + marker.cur_len >= at) {
-        marker.cur_len += size;
-      }
-    }
-    for (const Word word : sentence_.Words()) {
-      const u32 from = word.From() > point ? word.From() + size : word.From();
-      const u32 to = word.To() > point ? word.To() + size : word.To();
-      if (from != word.From() || to != word.To()) KX_TRY(word.SetSpan(from, to));
-    }
-    items_[item_].len += size;
-    for (size_t k = item_ + 1; k < items_.size(); ++k) items_[k].from += size;
-    added_ += size;
+    KX_TRY(FollowEdit({point, 0, kBlankFiller.size()}));
+    added_ += kBlankFiller.size();
     return kOk;
   }
 

@@ -14,12 +14,21 @@ Property PropertyOf(AddPhonSide side) {
   return side == AddPhonSide::kBefore ? Property::kBegAddPhon : Property::kEndAddPhon;
 }
 
-void AppAddPhones(const KbSymTab& symtab, const ConsFeat& symbol, AddPhonSide side,
-                  BoundedText& out) {
+// Calls `add` with each phone that the symbol table adds on one side of the constituent, in the
+// table's order.
+template <class Add>
+ErrorCode ForEachAddPhone(const KbSymTab& symtab, const ConsFeat& symbol, AddPhonSide side,
+                          Add add) {
   PropValues values = symtab.FeatMatchedPropVals(symbol, PropertyOf(side));
   for (i32 phone = values.NextInt(); phone >= 0; phone = values.NextInt()) {
-    out.App(symtab.PhonSymString(SymbolId(phone)).substr(0, kMaxPhoneName));
+    KX_TRY(add(SymbolId(phone)));
   }
+  return kOk;
+}
+
+// Phone 0 is none; a list leaves it out.
+ErrorCode AddPhoneTo(PhonList& list, SymbolId phone) {
+  return phone > 0 ? Own(list.Add(PhonEle::Phone(phone))) : kOk;
 }
 
 std::string_view PhonFormOf(const LexEle& element) {
@@ -28,45 +37,77 @@ std::string_view PhonFormOf(const LexEle& element) {
   return form;
 }
 
+// The lexical phones of a word: the phones added before the word, each morpheme from the first on
+// with the phones added before it, its phonetic form and the phones added after it, and the phones
+// added after the word. `Sink` writes them: AddPhone(SymbolId) and AddForm(std::string_view).
+template <class Sink>
+ErrorCode AssembleLexicalPhones(MosyntEnv& env, const KbSymTab& symtab, SymbolId word_cons,
+                                std::span<const LexEle> elements, Sink& sink) {
+  const auto add_phones = [&](const ConsFeat& symbol, AddPhonSide side) {
+    return ForEachAddPhone(symtab, symbol, side,
+                           [&](SymbolId phone) { return sink.AddPhone(phone); });
+  };
+  const ConsFeat word = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, word_cons);
+  KX_TRY(add_phones(word, AddPhonSide::kBefore));
+  for (const LexEle& element : elements) {
+    const ConsFeat morpheme = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, element.item.cons);
+    KX_TRY(add_phones(morpheme, AddPhonSide::kBefore));
+    KX_TRY(sink.AddForm(PhonFormOf(element)));
+    KX_TRY(add_phones(morpheme, AddPhonSide::kAfter));
+  }
+  return add_phones(word, AddPhonSide::kAfter);
+}
+
+// The phones as text: each added phone by its name, each form as it stands; cut at the buffer's
+// end.
+struct PhonTextSink {
+  ErrorCode AddPhone(SymbolId phone) {
+    out.App(symtab.PhonSymString(phone).substr(0, kMaxPhoneName));
+    return kOk;
+  }
+  ErrorCode AddForm(std::string_view form) {
+    out.App(form);
+    return kOk;
+  }
+
+  const KbSymTab& symtab;
+  BoundedText& out;
+};
+
+// The phones as a list: each form read as a lexical phone string.
+struct PhonListSink {
+  ErrorCode AddPhone(SymbolId phone) { return AddPhoneTo(list, phone); }
+  ErrorCode AddForm(std::string_view form) {
+    return tts_kx_mosyntdata_StringToLexPhonList(env, symtab, form, list);
+  }
+
+  MosyntEnv& env;
+  const KbSymTab& symtab;
+  PhonList& list;
+};
+
 }  // namespace
 
 ErrorCode tts_kx_mosyntdata_GetAddPhon(const KbSymTab& symtab, const ConsFeat& symbol,
                                        AddPhonSide side, PhonList& list) {
-  PropValues values = symtab.FeatMatchedPropVals(symbol, PropertyOf(side));
-  for (i32 phone = values.NextInt(); phone >= 0; phone = values.NextInt()) {
-    if (phone > 0) KX_TRY(Own(list.Add(PhonEle::Phone(SymbolId(phone)))));
-  }
-  return kOk;
+  return ForEachAddPhone(symtab, symbol, side,
+                         [&](SymbolId phone) { return AddPhoneTo(list, phone); });
 }
 
 void tts_kx_mosyntdata_LexEleListToPhonString(MosyntEnv& env, const KbSymTab& symtab,
                                               SymbolId word_cons, std::span<const LexEle> elements,
                                               BoundedText& out) {
   out.Clear();
-  const ConsFeat word = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, word_cons);
-  AppAddPhones(symtab, word, AddPhonSide::kBefore, out);
-  for (const LexEle& element : elements) {
-    const ConsFeat morpheme = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, element.item.cons);
-    AppAddPhones(symtab, morpheme, AddPhonSide::kBefore, out);
-    out.App(PhonFormOf(element));
-    AppAddPhones(symtab, morpheme, AddPhonSide::kAfter, out);
-  }
-  AppAddPhones(symtab, word, AddPhonSide::kAfter, out);
+  PhonTextSink sink{symtab, out};
+  AssembleLexicalPhones(env, symtab, word_cons, elements, sink).Ignore();  // text cannot fail
 }
 
 ErrorCode tts_kx_mosyntdata_LexEleListToPhonList(MosyntEnv& env, const KbSymTab& symtab,
                                                  SymbolId word_cons,
                                                  std::span<const LexEle> elements, PhonList& list) {
   list.Clear();
-  const ConsFeat word = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, word_cons);
-  KX_TRY(tts_kx_mosyntdata_GetAddPhon(symtab, word, AddPhonSide::kBefore, list));
-  for (const LexEle& element : elements) {
-    const ConsFeat morpheme = tts_kx_mosyntkbsymtab_DecompressCons(env, symtab, element.item.cons);
-    KX_TRY(tts_kx_mosyntdata_GetAddPhon(symtab, morpheme, AddPhonSide::kBefore, list));
-    KX_TRY(tts_kx_mosyntdata_StringToLexPhonList(env, symtab, PhonFormOf(element), list));
-    KX_TRY(tts_kx_mosyntdata_GetAddPhon(symtab, morpheme, AddPhonSide::kAfter, list));
-  }
-  return tts_kx_mosyntdata_GetAddPhon(symtab, word, AddPhonSide::kAfter, list);
+  PhonListSink sink{env, symtab, list};
+  return AssembleLexicalPhones(env, symtab, word_cons, elements, sink);
 }
 
 void tts_kx_mosyntwordpho_ReadingToPhonString(MosyntEnv& env, i32 trace_level,

@@ -1,6 +1,7 @@
 #include "fe/prosody/document_class/class_model.h"
 
 #include "common/base/strings.h"
+#include "common/datafiles/riff_model.h"
 #include "fe/prosody/document_class/text_features.h"
 #include "fe/support/data_names.h"
 
@@ -19,18 +20,27 @@ ErrorCode SpropModel::Load() {
   KX_LOG(log_, kLogDetail, "broker string = %s", name.CStr());
 
   mrblriff_reader riff(rsrc_);
-  ErrorCode result =
-      riff.ObjOpen(RiffSource::kBrokerQuietly, name, CrfModel::kForm, CrfModel::kVersion);
-  if (result.failed()) {
-    KX_LOG(log_, kLogCalls, "no maxent doc class model (DCME)");
-  } else if ((result = model_.Init(riff)).failed()) {
-    KX_LOG(log_, kLogError, "error reading maxent doc class model (DCME): %x", result.value());
-  } else {
-    KX_LOG(log_, kLogDetail, "loaded %s", name.CStr());
-    DumpParameters();
+  const RiffModelLoad load = LoadRiffModel(riff, RiffSource::kBrokerQuietly, name, CrfModel::kForm,
+                                           CrfModel::kVersion, model_);
+  switch (load.stopped_at) {
+    case RiffModelStep::kOpen:
+      KX_LOG(log_, kLogCalls, "no maxent doc class model (DCME)");
+      break;
+    case RiffModelStep::kRead:
+      KX_LOG(log_, kLogError, "error reading maxent doc class model (DCME): %x",
+             load.result.value());
+      break;
+    case RiffModelStep::kClose:
+      break;
+    case RiffModelStep::kDone:
+      KX_LOG(log_, kLogDetail, "loaded %s", name.CStr());
+      DumpParameters();
+      break;
   }
-  if (result.Is(Reason::kOutOfMemory)) return kOutOfMemory;
-  return riff.is_open() ? riff.ObjClose() : kOk;
+  if (load.result.Is(Reason::kOutOfMemory)) return kOutOfMemory;
+  // A model that does not read is no failure; a file that does not close is.
+  if (load.stopped_at == RiffModelStep::kClose) return load.result;
+  return riff.ObjClose();
 }
 
 void SpropModel::DumpParameters() const {

@@ -1,5 +1,6 @@
 #include "fe/prosody/prominence/fe_prmfx.h"
 
+#include "common/datafiles/riff_model.h"
 #include "common/runtime/component.h"
 #include "common/sentence/nlu_string.h"
 #include "fe/core/igtree/igtree.h"
@@ -37,8 +38,8 @@ class Prmfx : public Component {
 
  private:
   bool IsActive() const { return params().UIntOr(kProminenceActiveParameter, 0) == 1; }
-  ErrorCode OpenModelFile(mrblriff_reader& riff) const;
-  ErrorCode LoadModel(mrblriff_reader& riff);
+  ErrorCode LoadModel(RiffModelLoad& load);
+  ErrorCode FindFeatures();
   std::string_view AccentablePos() const;
   ErrorCode Predict(size_t index, const PrmfxWord& word);
   void TraceFeatureVector(size_t index, Word word, std::string_view reference,
@@ -52,36 +53,38 @@ class Prmfx : public Component {
   PrmfxResults results_{heap()};
 };
 
+// A voice need not have a model: one whose file does not open is none.
 ErrorCode Prmfx::ObjReopen() {
   model_.Deinit();
-  mrblriff_reader riff(rsrc());
-  if (IsActive()) KX_TRY(OpenModelFile(riff));
-  KX_TRY(params().ParamSetUInt(kModelExistsParameter, riff.is_open() ? 1 : 0));
-  if (!riff.is_open()) return kOk;
-  const ErrorCode loaded = LoadModel(riff);
-  if (loaded.failed()) model_.Deinit();
-  return loaded;
+  RiffModelLoad load{.stopped_at = RiffModelStep::kOpen};
+  if (IsActive()) KX_TRY(LoadModel(load));
+  if (load.stopped_at == RiffModelStep::kOpen && load.result.Is(Reason::kOutOfMemory))
+    return load.result;
+  const bool found = load.stopped_at != RiffModelStep::kOpen;
+  ErrorCode result = params().ParamSetUInt(kModelExistsParameter, found ? 1 : 0);
+  if (result.ok() && found) result = load.result.failed() ? load.result : FindFeatures();
+  if (result.failed()) model_.Deinit();
+  return result;
 }
 
-// A voice need not have a model.
-ErrorCode Prmfx::OpenModelFile(mrblriff_reader& riff) const {
+ErrorCode Prmfx::LoadModel(RiffModelLoad& load) {
   const DataNames names(params());
   mrblstring name(heap());
   KX_TRY(names.Require({kLangCodeParameter, kVoiceParameter, kFeCfgParameter}));
   KX_TRY(names.Build(name, {"igtree"}, {.archive = DataArchive::kVoice, .always_packaged = true}));
-  const ErrorCode opened =
-      riff.ObjOpen(RiffSource::kBrokerQuietly, name, IgTreeModel::kForm, RiffVersion(5));
-  return opened.Is(Reason::kOutOfMemory) ? opened : kOk;
+  mrblriff_reader riff(rsrc());
+  load = LoadRiffModel(riff, RiffSource::kBrokerQuietly, name, IgTreeModel::kForm, RiffVersion(5),
+                       model_);
+  return kOk;
 }
 
-ErrorCode Prmfx::LoadModel(mrblriff_reader& riff) {
-  KX_TRY(model_.Init(riff));
-  KX_TRY(riff.ObjClose());
+// The model's features in its order, but for the class, which is the last.
+ErrorCode Prmfx::FindFeatures() {
   model_features_.Clear();
   for (const mrblstring& name : model_.feature_names()) {
     KX_TRY(model_features_.Add(FindPrmFeature(name)));
   }
-  model_features_.StackPop();  // the class
+  model_features_.StackPop();
   return values_.Resize(model_features_.size());
 }
 

@@ -1,5 +1,6 @@
 #include "fe/prosody/weak_phrasing/weak_phrasing.h"
 
+#include "common/datafiles/riff_model.h"
 #include "fe/support/data_names.h"
 #include "fe/support/settings.h"
 
@@ -88,23 +89,30 @@ ErrorCode WeakPhrasing::LoadModel() {
   }
   KX_LOG(log_, kLogDetail, "looking for CRF phrasing model %s at %s", kModelFile, name.CStr());
   mrblriff_reader riff(rsrc_);
-  ErrorCode result = riff.ObjOpen(RiffSource::kBroker, name, CrfModel::kForm, CrfModel::kVersion);
-  if (result.failed()) {
-    KX_LOG(log_, kLogError, "failed to read CRF phrasing model data - going on without");
-  } else if ((result = model_.Init(riff)).Is(Reason::kOutOfMemory)) {
-    KX_LOG(log_, kLogError, "no memory for CRF phrasing model %s", kModelFile);
-    log_.OutPublic(PhrasingEvent::kOutOfMemory);
-  } else if (result.failed()) {
-    KX_LOG(log_, kLogError, "error initializing CRF phrasing model %s - going on without",
-           kModelFile);
-  } else if ((result = riff.ObjClose()).failed()) {
-    KX_LOG(log_, kLogDetail, "cannot complete reading CRF phrasing model %s - going on without",
-           kModelFile);
-    model_.Deinit();
-  } else {
-    KX_LOG(log_, kLogDetail, "CRF phrasing model %s successfully read", kModelFile);
+  const RiffModelLoad load =
+      LoadRiffModel(riff, RiffSource::kBroker, name, CrfModel::kForm, CrfModel::kVersion, model_);
+  switch (load.stopped_at) {
+    case RiffModelStep::kOpen:
+      KX_LOG(log_, kLogError, "failed to read CRF phrasing model data - going on without");
+      break;
+    case RiffModelStep::kRead:
+      if (load.result.Is(Reason::kOutOfMemory)) {
+        KX_LOG(log_, kLogError, "no memory for CRF phrasing model %s", kModelFile);
+        log_.OutPublic(PhrasingEvent::kOutOfMemory);
+      } else {
+        KX_LOG(log_, kLogError, "error initializing CRF phrasing model %s - going on without",
+               kModelFile);
+      }
+      break;
+    case RiffModelStep::kClose:
+      KX_LOG(log_, kLogDetail, "cannot complete reading CRF phrasing model %s - going on without",
+             kModelFile);
+      break;
+    case RiffModelStep::kDone:
+      KX_LOG(log_, kLogDetail, "CRF phrasing model %s successfully read", kModelFile);
+      break;
   }
-  return kPhrasingModule.Relabel(result);
+  return kPhrasingModule.Relabel(load.result);
 }
 
 ErrorCode WeakPhrasing::LoadRules() {

@@ -3,7 +3,8 @@
 namespace kx::prosody::pandp {
 namespace {
 
-// Each Read overload reads one value of its type from the current chunk.
+// Every record of the tables has a reader of its own, which reads its fields in their order in the
+// file (docs/formats/phrasing-rules.md); a list is a count and that many records of one reader.
 class TableReader {
  public:
   explicit TableReader(PandPRules& rules) : rules_(rules) {}
@@ -20,86 +21,126 @@ class TableReader {
     ByteSpan bytes;
     PackedArray<u32> offsets;
   };
+  template <class T>
+  using RecordReader = ErrorCode (TableReader::*)(T&);
 
+  // The values that records are made of.
+
+  // u32 index into the strings.
   std::string_view String() {
     const u32 index = in_.U32();
     return in_.Require(index < strings_.size()) ? strings_[index] : "";
   }
+  // u16 integer part, u16 digits behind the point.
   FLOATSUR Number() { return {in_.U16(), in_.U16()}; }
+  Operator OperatorValue() { return Operator{in_.U16()}; }
+  // u16 domain, u16 pattern index, u16 flags of which the low byte counts.
   RegexItem UncheckedItem() { return {in_.U16(), in_.U16(), u8(in_.U16())}; }
 
-  ErrorCode Read(std::string_view& text) {
-    text = String();
-    return kOk;
-  }
-  ErrorCode Read(FLOATSUR& number) {
-    number = Number();
-    return kOk;
-  }
-  ErrorCode Read(Operation& operation) {
-    operation = {Operator{in_.U16()}, Number()};
-    return kOk;
-  }
-  ErrorCode Read(RegexItem& item) {
+  // The records.
+
+  // An item whose domain and pattern exist, where it tests a string.
+  ErrorCode ReadItem(RegexItem& item) {
     item = UncheckedItem();
     in_.Require(!item.TestsString() ||
                 (item.domain < rules_.domain_count && item.regex < rules_.patterns.size()));
     return kOk;
   }
-  ErrorCode Read(PandPRule& rule) {
+  // Three lists of items: the left, current and right contexts.
+  ErrorCode ReadRule(PandPRule& rule) {
     for (Run* context : {&rule.left, &rule.current, &rule.right}) {
-      KX_TRY(ReadRun(rules_.items, *context));
+      KX_TRY(ReadRun(rules_.items, *context, &TableReader::ReadItem));
     }
     return kOk;
   }
-  template <class Condition, class Value>
-  ErrorCode Read(Entry<Condition, Value>& entry) {
-    KX_TRY(Read(entry.condition));
-    return Read(entry.value);
-  }
-  ErrorCode Read(TagRule& rule) {
-    rule.value = String();
-    return Read(rule.condition);
-  }
-  ErrorCode Read(Entry<FLOATSUR, Operation>& rule) {
-    rule.condition = Number();
-    rule.value.operand = Number();
-    rule.value.kind = Operator{in_.U16()};
+  ErrorCode ReadString(std::string_view& text) {
+    text = String();
     return kOk;
   }
-  ErrorCode Read(TokenRuleSet& set) {
-    KX_TRY(ReadRun(rules_.token_boundary_rules, set.boundary_rules));
-    return ReadRun(rules_.token_word_weight_rules, set.word_weight_rules);
+  // String key, string value.
+  ErrorCode ReadStringSetting(Entry<std::string_view, std::string_view>& setting) {
+    setting.condition = String();
+    setting.value = String();
+    return kOk;
   }
-  ErrorCode Read(WeightGroup& group) {
-    in_.Skip(sizeof(u32));  // its name
+  // String, number.
+  ErrorCode ReadNamedNumber(NamedNumber& entry) {
+    entry.condition = String();
+    entry.value = Number();
+    return kOk;
+  }
+  // String, then the rule that gives it.
+  ErrorCode ReadTagRule(TagRule& rule) {
+    rule.value = String();
+    return ReadRule(rule.condition);
+  }
+  // Rule, number.
+  ErrorCode ReadWeightRule(WeightRule& rule) {
+    KX_TRY(ReadRule(rule.condition));
+    rule.value = Number();
+    return kOk;
+  }
+  // Rule, operator, operand.
+  ErrorCode ReadWordWeightRule(Entry<PandPRule, Operation>& rule) {
+    KX_TRY(ReadRule(rule.condition));
+    rule.value.kind = OperatorValue();
+    rule.value.operand = Number();
+    return kOk;
+  }
+  // The rule that selects the set; a list of weight rules for the boundaries and a list of word
+  // weight rules.
+  ErrorCode ReadTokenRuleSet(Entry<PandPRule, TokenRuleSet>& set) {
+    KX_TRY(ReadRule(set.condition));
+    KX_TRY(ReadRun(rules_.token_boundary_rules, set.value.boundary_rules,
+                   &TableReader::ReadWeightRule));
+    return ReadRun(rules_.token_word_weight_rules, set.value.word_weight_rules,
+                   &TableReader::ReadWordWeightRule);
+  }
+  // String name (not used), number factor, u16 first rule, u16 end rule.
+  ErrorCode ReadWeightGroup(WeightGroup& group) {
+    in_.Skip(sizeof(u32));
     group.factor = Number();
     const u16 first = in_.U16();
     const u16 end = in_.U16();
     group.rules = first < end ? Run{first, u32(end - first)} : Run{};
     return kOk;
   }
+  // Item, number.
+  ErrorCode ReadPosWeightRule(Entry<RegexItem, FLOATSUR>& rule) {
+    KX_TRY(ReadItem(rule.condition));
+    rule.value = Number();
+    return kOk;
+  }
+  // Number of syllables, operand, operator: the operator comes last here.
+  ErrorCode ReadSyllableWeightRule(Entry<FLOATSUR, Operation>& rule) {
+    rule.condition = Number();
+    rule.value.operand = Number();
+    rule.value.kind = OperatorValue();
+    return kOk;
+  }
 
-  // A count and that many values, which are added to the table.
+  // A count and that many records, which are added to the table.
   template <class T>
-  ErrorCode ReadList(Vector<T>& table) {
+  ErrorCode ReadList(Vector<T>& table, RecordReader<T> read) {
     for (u16 count = in_.U16(); count > 0 && in_.ok(); --count) {
       T value{};
-      KX_TRY(Read(value));
+      KX_TRY((this->*read)(value));
       KX_TRY(table.Add(value));
     }
     return kOk;
   }
+  // The same, with the run of the table that the records fill.
   template <class T>
-  ErrorCode ReadRun(Vector<T>& table, Run& run) {
+  ErrorCode ReadRun(Vector<T>& table, Run& run, RecordReader<T> read) {
     run.first = u32(table.size());
-    KX_TRY(ReadList(table));
+    KX_TRY(ReadList(table, read));
     run.count = u32(table.size()) - run.first;
     return kOk;
   }
-  template <auto kTable>
+  // A chunk that is one list.
+  template <auto kTable, auto kRead>
   ErrorCode ReadTable() {
-    return ReadList(rules_.*kTable);
+    return ReadList(rules_.*kTable, kRead);
   }
 
   Pool ReadPool();
@@ -132,13 +173,20 @@ ErrorCode TableReader::ReadAll(mrblriff_reader& riff) {
       {FourCC("REGX"), &TableReader::ReadPatterns},
       {FourCC("DEFM"), &TableReader::ReadDomains},
       {FourCC("CFIG"), &TableReader::ReadConfiguration},
-      {FourCC("STSE"), &TableReader::ReadTable<&PandPRules::string_settings>},
-      {FourCC("NUMS"), &TableReader::ReadTable<&PandPRules::numeric_settings>},
-      {FourCC("PAUD"), &TableReader::ReadTable<&PandPRules::pause_domains>},
-      {FourCC("RTAG"), &TableReader::ReadTable<&PandPRules::retagging_rules>},
-      {FourCC("STAG"), &TableReader::ReadTable<&PandPRules::subtagging_rules>},
-      {FourCC("TPOS"), &TableReader::ReadTable<&PandPRules::token_pos_rules>},
-      {FourCC("GENR"), &TableReader::ReadTable<&PandPRules::general_rules>},
+      {FourCC("STSE"),
+       &TableReader::ReadTable<&PandPRules::string_settings, &TableReader::ReadStringSetting>},
+      {FourCC("NUMS"),
+       &TableReader::ReadTable<&PandPRules::numeric_settings, &TableReader::ReadNamedNumber>},
+      {FourCC("PAUD"),
+       &TableReader::ReadTable<&PandPRules::pause_domains, &TableReader::ReadNamedNumber>},
+      {FourCC("RTAG"),
+       &TableReader::ReadTable<&PandPRules::retagging_rules, &TableReader::ReadTagRule>},
+      {FourCC("STAG"),
+       &TableReader::ReadTable<&PandPRules::subtagging_rules, &TableReader::ReadTagRule>},
+      {FourCC("TPOS"),
+       &TableReader::ReadTable<&PandPRules::token_pos_rules, &TableReader::ReadTagRule>},
+      {FourCC("GENR"),
+       &TableReader::ReadTable<&PandPRules::general_rules, &TableReader::ReadWeightRule>},
       {FourCC("TDEF"), &TableReader::ReadTokenTags},
       {FourCC("TOKR"), &TableReader::ReadTokenRules},
       {FourCC("PWGT"), &TableReader::ReadPhraseWeights},
@@ -247,24 +295,24 @@ ErrorCode TableReader::ReadTokenTags() {
 
 ErrorCode TableReader::ReadTokenRules() {
   rules_.token_end_weight = {in_.U16()};
-  return ReadList(rules_.token_rule_sets);
+  return ReadList(rules_.token_rule_sets, &TableReader::ReadTokenRuleSet);
 }
 
 ErrorCode TableReader::ReadPhraseWeights() {
-  KX_TRY(ReadList(rules_.weight_groups));
-  KX_TRY(ReadList(rules_.group_weight_rules));
+  KX_TRY(ReadList(rules_.weight_groups, &TableReader::ReadWeightGroup));
+  KX_TRY(ReadList(rules_.group_weight_rules, &TableReader::ReadWeightRule));
   for (const WeightGroup& group : rules_.weight_groups) {
     in_.Require(group.rules.first + group.rules.count <= rules_.group_weight_rules.size());
   }
   rules_.pos_weight_factor = Number();
-  KX_TRY(ReadList(rules_.pos_weight_rules));
+  KX_TRY(ReadList(rules_.pos_weight_rules, &TableReader::ReadPosWeightRule));
   rules_.syllable_weight_factor = Number();
-  return ReadList(rules_.syllable_weight_rules);
+  return ReadList(rules_.syllable_weight_rules, &TableReader::ReadSyllableWeightRule);
 }
 
 ErrorCode TableReader::ReadProminence() {
-  KX_TRY(ReadList(rules_.accentable_pos));
-  return ReadList(rules_.stress_shift_rules);
+  KX_TRY(ReadList(rules_.accentable_pos, &TableReader::ReadString));
+  return ReadList(rules_.stress_shift_rules, &TableReader::ReadRule);
 }
 
 ErrorCode TableReader::ReadTreeDefinitions() {
@@ -278,7 +326,8 @@ ErrorCode TableReader::ReadPhraseTypes() {
   for (u16 count = in_.U16(); count > 0 && in_.ok(); --count) {
     KX_TRY(rules_.phrase_types.Add({{}, String()}));
   }
-  for (auto& type : rules_.phrase_types) KX_TRY(ReadRun(rules_.phrase_type_rules, type.condition));
+  for (auto& type : rules_.phrase_types)
+    KX_TRY(ReadRun(rules_.phrase_type_rules, type.condition, &TableReader::ReadRule));
   return kOk;
 }
 

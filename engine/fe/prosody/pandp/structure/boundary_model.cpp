@@ -1,5 +1,6 @@
 #include "fe/prosody/pandp/structure/boundary_model.h"
 
+#include "common/datafiles/riff_model.h"
 #include "fe/support/data_names.h"
 
 namespace kx::prosody::pandp {
@@ -38,21 +39,25 @@ ErrorCode BoundaryModel::TryLoading(Owner owner) {
   KX_TRY(BuildName(owner, name));
   KX_LOG(log_, kLogDetail, "looking for IGtree phrasing model %s at %s", name_, name.CStr());
   mrblriff_reader riff(rsrc_);
-  ErrorCode result =
-      riff.ObjOpen(RiffSource::kBrokerQuietly, name, IgTreeModel::kForm, IgTreeModel::kVersion);
-  if (result.failed()) {
-    KX_LOG(log_, kLogDetail, "failed to read IGtree phrasing model data - going on without");
-  } else if ((result = tree_.Init(riff)).failed()) {
-    KX_LOG(log_, kLogDetail, "error initializing IGtree phrasing model %s - going on without",
-           name_);
-  } else if ((result = riff.ObjClose()).failed()) {
-    KX_LOG(log_, kLogDetail, "cannot complete reading IGtree phrasing model %s - going on without",
-           name_);
-    tree_.Deinit();
-  } else {
-    KX_LOG(log_, kLogDetail, "IGtree phrasing model %s successfully read", name_);
+  const RiffModelLoad load = LoadRiffModel(riff, RiffSource::kBrokerQuietly, name,
+                                           IgTreeModel::kForm, IgTreeModel::kVersion, tree_);
+  switch (load.stopped_at) {
+    case RiffModelStep::kOpen:
+      KX_LOG(log_, kLogDetail, "failed to read IGtree phrasing model data - going on without");
+      break;
+    case RiffModelStep::kRead:
+      KX_LOG(log_, kLogDetail, "error initializing IGtree phrasing model %s - going on without",
+             name_);
+      break;
+    case RiffModelStep::kClose:
+      KX_LOG(log_, kLogDetail,
+             "cannot complete reading IGtree phrasing model %s - going on without", name_);
+      break;
+    case RiffModelStep::kDone:
+      KX_LOG(log_, kLogDetail, "IGtree phrasing model %s successfully read", name_);
+      break;
   }
-  if (!result.Is(Reason::kOutOfMemory)) return kOk;
+  if (!load.result.Is(Reason::kOutOfMemory)) return kOk;
   KX_LOG(log_, kLogDetail, "no memory for IGtree phrasing model %s", name_);
   return kOutOfMemory;
 }
