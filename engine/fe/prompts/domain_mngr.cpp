@@ -350,7 +350,8 @@ ErrorCode DomainManager::ItemsOfWords(const mrblstring& text, const Vector<Marke
 }
 
 // Hands each prompt that a prompt-insertion marker names to `insert`, with the marker's index,
-// which an insertion may move. The first failure ends the walk.
+// which an insertion may move. A prompt that no database holds is skipped; the first failure ends
+// the walk.
 template <class Insert>
 ErrorCode DomainManager::ForEachNamedPrompt(WorkingSet& set, Insert insert) {
   const Vector<MarkerT>& markers = set.markers;
@@ -359,7 +360,8 @@ ErrorCode DomainManager::ForEachNamedPrompt(WorkingSet& set, Insert insert) {
     mrblstring identifier(heap());
     KX_TRY(identifier.Assign(markers[k].text()));
     ActivePrompt prompt;
-    KX_TRY(hlp_FindActivePrompt(identifier, &prompt));
+    // The lookup has logged its event.
+    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
     KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
     KX_TRY(insert(prompt, k));
     KX_LOG(log(), kLogDetail, "    [%s]", set.text.CStr());

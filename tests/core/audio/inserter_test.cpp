@@ -155,11 +155,20 @@ std::set<u32> EventsOfRefusals(StageHarness& harness, const std::function<ErrorC
   return events;
 }
 
-TEST_F(Inserter, FailsOnAMissingFileOrRefusedMemory) {
-  EXPECT_TRUE(Run({1}, {Insert(0, "none.wav")}).failed());
-  EXPECT_EQ(TakeEvent(), 2561u);
+// Audio that cannot be had is skipped, and later markers keep their places; only refused memory
+// fails the request, also while the audio is fetched.
+TEST_F(Inserter, SkipsAudioThatCannotBeHadButFailsOnRefusedMemory) {
+  harness.AddFile("text.wav", Bytes{'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+  harness.AddFile("fast.wav", Wav(clip, {.rate = 16000}));
+  for (const char* name : {"none.wav", "", "text.wav", "fast.wav"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Output({1, 2, 3}, {Insert(1, name), At(1, MARKER_WORD), Insert(2)}),
+              Join({{1, 2}, clip, {3}}));
+    EXPECT_THAT(Positions(), ElementsAre(1, 1, 2));
+    EXPECT_EQ(TakeEvent(), 2561u);
+  }
   EXPECT_THAT(EventsOfRefusals(harness, [&] { return Run(Pcm(3000, 1), {Insert(2)}); }),
-              testing::IsSupersetOf({2570u, 2578u}));
+              testing::IsSupersetOf({2561u, 2570u, 2578u}));
 
   harness.CloseStages();
   const auto open = [&] {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "datakit/byte_writer.h"
+#include "datakit/speech/audio_file_writer.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/run_command.h"
 #include "tests/support/signals.h"
@@ -101,6 +102,49 @@ TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
         ASSERT_LT(std::abs(*at), 500) << "speech right before the audio";
       }
     }
+  }
+}
+
+// Audio that cannot be had is left out with its event, and the rest is spoken as if the audio were
+// empty: the same samples and markers as with a recording of no samples in its place.
+TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
+  datakit::WriteFile(folder / "text.wav", "This is not audio.");
+  const auto escape = [](const std::string& name) { return "\x1b\\audio=\"" + name + "\"\\"; };
+  struct Case {
+    const char* voice;
+    u32 hertz;
+    std::string audio;
+  };
+  const std::vector<Case> cases = {
+      {"Lark", 16000, escape("missing.wav")},
+      {"Lark", 16000, escape("")},
+      {"Finch", 16000, escape(folder / "text.wav")},
+      {"Wren", 22050, Record(16000)},  // not the voice's rate
+  };
+  Speaker speaker(KX_SAMPLE_DATA);
+  for (const Case& one : cases) {
+    SCOPED_TRACE(std::string(one.voice) + ": " + one.audio);
+    ASSERT_OK(speaker.Select(one.voice));
+    datakit::WriteFile(folder / "e.wav", datakit::WriteWav({}, {.rate = one.hertz}));
+    // Blanks make the two texts as long, so that the markers' positions in them agree.
+    const std::string empty = escape(folder / "e.wav");
+    const size_t length = std::max(empty.size(), one.audio.size());
+    const auto text_with = [&](const std::string& audio) {
+      return "Hi. " + audio + std::string(length - audio.size(), ' ') + " End.";
+    };
+    const Speech reference = speaker.Speak(text_with(empty));
+    ASSERT_OK(reference.result);
+    speaker.log.Clear();
+    const std::string text = text_with(one.audio);
+    const Speech speech = speaker.Speak(text);
+    EXPECT_OK(speech.result);
+    EXPECT_TRUE(speaker.log.HasEvent(2561));
+    EXPECT_EQ(speech.pcm, reference.pcm);
+    EXPECT_EQ(speech.markers, reference.markers);
+    const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(text.substr(words[0].source_position, words[0].source_length), "Hi.");
+    EXPECT_EQ(text.substr(words[1].source_position, words[1].source_length), "End.");
   }
 }
 

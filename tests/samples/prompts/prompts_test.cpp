@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "datakit/prompts/apdb_writer.h"
+#include "tests/support/api/speaker.h"
 #include "tests/support/run_command.h"
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
@@ -105,6 +106,44 @@ TEST_F(Prompts, ATextPromptIsSpokenFromTheUnitsThatItNames) {
   Speak("Finch", text, &second);
   EXPECT_NE(speech, from_first);
   EXPECT_NE(speech, plain);
+}
+
+// A prompt that no database holds is left out with its event, and the words around it are spoken as
+// if the text had blanks in its place.
+TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
+  ASSERT_OK(speaker.Load("application/x-kalimorix-activeprompt-db;mode=automatic",
+                         std::string(db.begin(), db.end())));
+  for (const std::string identifier : {"shop::missing", "other::hi", "hi"}) {
+    SCOPED_TRACE(identifier);
+    const std::string escape = "\x1b\\prompt=" + identifier + "\\";
+    const Speech reference = speaker.Speak("Hi. " + std::string(escape.size(), ' ') + " End.");
+    ASSERT_OK(reference.result);
+    speaker.log.Clear();
+    const std::string text = "Hi. " + escape + " End.";
+    const Speech speech = speaker.Speak(text);
+    EXPECT_OK(speech.result);
+    const LoggedEvent* event = speaker.log.FindEvent(47016);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->Value("prompt"), identifier);
+    EXPECT_EQ(speech.pcm, reference.pcm);
+    EXPECT_EQ(speech.MarkersOf(KX_MRK_WORD), reference.MarkersOf(KX_MRK_WORD));
+    const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(text.substr(words[0].source_position, words[0].source_length), "Hi.");
+    EXPECT_EQ(text.substr(words[1].source_position, words[1].source_length), "End.");
+  }
+  // A prompt behind it in the sentence is still spoken.
+  const std::string missing = "\x1b\\prompt=shop::missing\\";
+  const std::string found = "\x1b\\prompt=shop::hi\\";
+  const Speech alone = speaker.Speak("Hi. " + std::string(missing.size(), ' ') + found + " End.");
+  ASSERT_OK(alone.result);
+  const Speech both = speaker.Speak("Hi. " + missing + found + " End.");
+  EXPECT_OK(both.result);
+  EXPECT_EQ(both.pcm, alone.pcm);
+  EXPECT_GT(both.pcm.size(), speaker.Speak("Hi. End.").pcm.size() + 8000);
 }
 
 }  // namespace

@@ -17,12 +17,16 @@ ErrorCode Insertion::Begin(ObjectRef<ITFAudioUri> fetcher, std::string_view name
   time_scaled_ = time_scaled;
   scaler_.Initialise();
   ErrorCode result = OpenStream(name);
-  if (!result.Is(Reason::kNotFound)) return result;
-
-  std::string_view key;
-  result = fetcher_.Call(&ITFAudioUri::Fetch, name, "", kNullHandle, key);
-  if (result.ok()) result = OpenStream(key);
-  return log_.Report(result, InserterEvent::kCannotFetch);
+  if (result.Is(Reason::kNotFound)) {
+    std::string_view key;
+    result = fetcher_.Call(&ITFAudioUri::Fetch, name, "", kNullHandle, key);
+    if (result.ok()) result = OpenStream(key);
+  }
+  if (result.ok()) return kOk;
+  log_.OutPublic(InserterEvent::kCannotFetch);
+  // Audio that cannot be had is left out, and the speech goes on without it. Only a want of
+  // memory fails the request.
+  return result.Is(Reason::kOutOfMemory) ? result : kOk;
 }
 
 ErrorCode Insertion::OpenStream(std::string_view key) {

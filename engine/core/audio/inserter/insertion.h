@@ -37,7 +37,8 @@ class Insertion {
   ErrorCode ObjOpen(u32 sample_rate);
 
   // `name` is the key of audio that has been fetched, or else a URI. Whether it is time-scaled is
-  // settled here, since the time-scaler holds samples back from block to block.
+  // settled here, since the time-scaler holds samples back from block to block. Audio that cannot
+  // be fetched or opened is skipped: the insertion then does not run.
   ErrorCode Begin(ObjectRef<ITFAudioUri> fetcher, std::string_view name, bool time_scaled);
   bool is_running() const { return !stream_.is_null(); }
   // Writes the next block, and ends the insertion behind the last.
