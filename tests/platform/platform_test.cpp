@@ -83,6 +83,9 @@ TEST_F(Platform, ScanLeavesOutWhatTheListFileCannotHold) {
   WriteFile(root + "/line\nbreak/c.dat", "3");
   WriteFile(root + "/kept.a b.dat", "4");
   WriteFile(root + "/inner blank/d.dat", "5");
+  WriteFile(root + "/\rreturn.dat", "6");
+  WriteFile(root + "/.hidden.dat", "7");
+  WriteFile(root + "/.other.dat", "8");
 
   ASSERT_EQ(Get({root}, broker_.c_str(), list_.c_str()), 0u);
   const IdsAndPaths scanned = Index();

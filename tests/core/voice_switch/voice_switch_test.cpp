@@ -1,6 +1,8 @@
 // The voice-switch stage, call by call. In the texts here "~" stands for ESC.
 #include "core/voice_switch/voice_switch.h"
 
+#include <random>
+
 #include "core/voice_switch/escape_sequences.h"
 #include "tests/support/stage_harness.h"
 
@@ -104,6 +106,49 @@ TEST_F(VoiceSwitch, ThePiecesMakeNoDifference) {
       // An ESC inside a sequence that is still open belongs to it.
       {R"(a ~\audio="x~\p\y"\ ~\end=z\ c)", R"(a~\end=z\ ~\audio="x~\p\y"\  c)"}};
   for (const auto& [text, expected] : cases) ExpectInAnyPieces(text, expected);
+}
+
+// Random texts of sequences, open ones among them, fed whole, in pieces of every size, and cut in
+// two at every position.
+TEST_F(VoiceSwitch, RandomTextsComeOutAsWhateverTheCut) {
+  std::mt19937 random(12345);
+  const std::vector<std::string> atoms = {
+      "~",          "~\\",          "~/",          "\\",
+      "=",          "\"",           " ",           "a",
+      "voice",      "end",          "new",         "eos",
+      "audio",      "mrk",          "1",           "+",
+      "\xc3\xa9",   "\xe3\x80\x80", "\xc3",        "\t",
+      "\\\\",       "\\\"",         "mira",        "Lark",
+      "~\\end=x\\", "~\\new=y\\",   "~\\audio=\"", "~\\voice=mira\\",
+      "~\\eos=1\\", "~\\p\\"};
+  for (int n = 0; n < 300; ++n) {
+    std::string text;
+    for (int i = 1 + random() % 14; i > 0; --i) {
+      if (random() % 4 != 0) {
+        text += atoms[random() % atoms.size()];
+        continue;
+      }
+      text += random() % 2 ? "~\\audio=\"" : "~\\mrk=";
+      for (int k = random() % 4; k > 0; --k) text += atoms[random() % atoms.size()];
+      text += random() % 2 ? "\"\\" : "\\";
+    }
+    const std::string whole = Pass(text, text.size());
+    for (size_t piece = 1; piece < text.size(); ++piece) {
+      ASSERT_EQ(Pass(text, piece), whole) << text << " in pieces of " << piece;
+    }
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+      ASSERT_OK(harness.Start());
+      std::string output;
+      for (const std::string& piece : {text.substr(0, cut), text.substr(cut)}) {
+        ASSERT_OK(harness.FeedText(Swapped(piece)));
+        output += Drain();
+      }
+      harness.EndInput();
+      output += Drain();
+      output += Drain();
+      ASSERT_EQ(output, whole) << text << " cut at " << cut;
+    }
+  }
 }
 
 TEST_F(VoiceSwitch, TheAlternativeSequenceCountsAsEsc) {

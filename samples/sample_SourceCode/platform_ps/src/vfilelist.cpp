@@ -37,7 +37,10 @@ std::optional<DataFileEntry> TakeEntry(std::string_view& rest) {
 
 bool CanBeListed(const DataFileEntry& entry) {
   const std::string_view path = entry.path;
-  return entry.broker_id.find_first_of(" \t\n") == kNone && !path.empty() &&
+  // The reader takes the id up to the first blank, and passes over blanks and line ends between
+  // lines, so an id may be neither empty nor hold one.
+  const std::string_view id = entry.broker_id;
+  return !id.empty() && id.find_first_of(" \t\r\n") == kNone && !path.empty() &&
          path.find('\n') == kNone && kBlanks.find(path.front()) == kNone &&
          std::string_view(" \t\r").find(path.back()) == kNone;
 }
