@@ -63,13 +63,18 @@ ErrorCode OpenDataFile(const Broker& broker, std::string_view name, Report repor
   if (result.ok()) {
     KX_LOG(log, kLogNotice, "brk_DataOpen : osspi_DataOpen %s, %p", path.CStr(),
            static_cast<void*>(&file));
-  } else if (report == Report::kQuietly) {
-    KX_LOG(log, kLogNotice, "brk_DataOpen : osspi_DataOpen failed: %s, %x", path.CStr(),
-           result.value());
-  } else if (path == name) {
-    log.OutPublic(BrokerEvent::kDataOpen, {"BrokerString", name, "qzerror", result});
+    return result;
+  }
+  // The event names the file only where it is not the broker string itself.
+  const auto report_failure = [&](LogArguments arguments) {
+    broker.ReportFailure(report, BrokerEvent::kDataOpen, arguments,
+                         "brk_DataOpen : osspi_DataOpen failed: %s, %x", path.CStr(),
+                         result.value());
+  };
+  if (path == name) {
+    report_failure({"BrokerString", name, "qzerror", result});
   } else {
-    log.OutPublic(BrokerEvent::kDataOpen, {"BrokerString", name, "file", path, "qzerror", result});
+    report_failure({"BrokerString", name, "file", path, "qzerror", result});
   }
   return result;
 }
@@ -104,12 +109,9 @@ ErrorCode OpenArchiveMember(const Broker& broker, std::string_view broker_string
       header, archive, stored_name, member,
       [&](OsData& file) { return OpenDataFile(broker, archive, report, file); });
   if (result != kUnknownBrokerString) return result;
-  if (report == Report::kQuietly) {
-    KX_LOG(broker.log(), kLogNotice, "brk_DataOpen : SearchClcArchive failed: %.*s:%.*s",
-           KX_SV(archive), KX_SV(name));
-  } else {
-    broker.log().OutPublic(BrokerEvent::kUnknownMember, {"archive", archive, "data", name});
-  }
+  broker.ReportFailure(report, BrokerEvent::kUnknownMember, {"archive", archive, "data", name},
+                       "brk_DataOpen : SearchClcArchive failed: %.*s:%.*s", KX_SV(archive),
+                       KX_SV(name));
   return result;
 }
 
