@@ -6,7 +6,6 @@ namespace {
 
 constexpr u32 kBitsPerByte = 8;
 constexpr u32 kMillisecondsPerSecond = 1000;
-constexpr u32 kHertzPerKilohertz = 1000;
 
 u32 SampleBytes(const ParamContainer& params) {
   const u32 bytes = params.UIntOr("audiooutputsamplebits", 0) / kBitsPerByte;
@@ -116,7 +115,7 @@ ErrorCode OutputPath::Deliver(OutputMessage message, ByteSpan pcm) {
   KX_LOG(log, kLogTimeline, "PUT OUTPUT %u samples %u markers", samples, marker_count);
   if (samples != 0) {
     log.OutEvent(is_first ? RequestEvent::kFirstAudio : RequestEvent::kAudio,
-                 {"SAMP", samples, "FREQ", sample_rate_ / kHertzPerKilohertz});
+                 {"SAMP", samples, "FREQ", sample_rate_ / kHzPerKhz});
   }
   const ErrorCode result = Exchange(message, buffer_markers_);
   if (allowance_ == Allowance::kOneBuffer) {
