@@ -14,6 +14,8 @@ inline constexpr std::string_view kSampleRateParameter = "frequencyhz";
 // Data names and the voice records give the sample rate in whole kHz.
 inline constexpr u32 kHzPerKhz = 1000;
 inline constexpr std::string_view kLangCodeParameter = "langcode";
+// A language code has three letters: "enu".
+inline constexpr size_t kLanguageCodeLength = 3;
 inline constexpr std::string_view kFeCfgParameter = "fecfg";
 inline constexpr std::string_view kReductionParameter = "reduction";
 
