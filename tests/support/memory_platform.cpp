@@ -122,6 +122,8 @@ struct MemoryPlatform::Lock {
   }
 
   static KX_ERROR Enter(void* handle) {
+    int& refused = Of(handle).platform.fail_lock_entry;
+    if (refused != 0 && --refused == 0) return 0x80000001;
     ++Of(handle).depth;
     return 0;
   }

@@ -41,6 +41,8 @@ class MemoryPlatform {
   bool fail_opens = false;
   bool fail_reads = false;
   bool fail_writes = false;
+  // Refuses the n-th lock entry from now (1 is the next, 0 none), and only that one.
+  int fail_lock_entry = 0;
 
  private:
   struct OpenFile;

@@ -19,9 +19,7 @@ class CritSec {
   CritSec() = default;
   CritSec(const CritSec&) = delete;
   CritSec& operator=(const CritSec&) = delete;
-  ~CritSec() {
-    if (table_ != nullptr) Call(table_->ObjClose).Ignore();
-  }
+  ~CritSec() { ObjClose().Ignore(); }
 
   // Until this has succeeded, and with a null class, the lock is a no-op.
   ErrorCode ObjOpen(const CritSecClass* locks) {
@@ -30,6 +28,13 @@ class CritSec {
       KX_TRY(ErrorCode(locks->table.ObjOpen(locks->context, locks->heap_context, &lock_)));
     }
     table_ = &locks->table;
+    return kOk;
+  }
+
+  // Afterwards the lock is a no-op. After a failure it is still open, and in use.
+  ErrorCode ObjClose() {
+    if (table_ != nullptr) KX_TRY(Call(table_->ObjClose));
+    table_ = nullptr;
     return kOk;
   }
 

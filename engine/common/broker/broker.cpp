@@ -26,15 +26,18 @@ ErrorCode Broker::ObjOpen(const char* identifier, BrokerClass& broker_class, Own
 
 Broker::Broker(BrokerClass& broker_class) : class_(broker_class) {}
 
-Broker::~Broker() {
+ErrorCode Broker::ObjClose() {
+  if (std::exchange(closed_, true)) return kOk;
   // The object's own log may be closed by now; the class's outlasts every object.
   const LogScope scope(Log(class_.rsrc(), kBrokerModule), "brk_ObjClose", kLinesWithoutResult);
-  if (class_.rsrc().broker != this) return;
+  if (class_.rsrc().broker != this) return kOk;
   const auto close_components = [&] {
     class_.cache_.Clear();
     return kOk;
   };
-  class_.cache_lock_.Locked(close_components).Ignore();
+  const ErrorCode result = class_.cache_lock_.Locked(close_components);
+  closed_ = result.ok();
+  return result;
 }
 
 Log Broker::log() const { return {log_ != nullptr ? log_ : class_.rsrc().log, kBrokerModule}; }

@@ -21,7 +21,8 @@ class Broker {
   Broker(const Broker&) = delete;
   Broker& operator=(const Broker&) = delete;
   // Closing the object of the class's own bundle closes every component class.
-  ~Broker();
+  ~Broker() { ObjClose().Ignore(); }
+  ErrorCode ObjClose();
 
   BrokerClass& ObjGetClass() const { return class_; }
   // Null selects the log of the class's bundle.
@@ -92,6 +93,7 @@ class Broker {
  private:
   BrokerClass& class_;
   const LogObject* log_ = nullptr;
+  bool closed_ = false;
 };
 
 }  // namespace kx

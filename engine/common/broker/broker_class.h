@@ -31,6 +31,9 @@ class BrokerClass {
         archives_(rsrc),
         cache_(*this, rsrc.heap) {}
 
+  // After the class's own broker object has closed. The registry stays readable.
+  ErrorCode ClassClose() { return cache_lock_.ObjClose(); }
+
   // Scans the directories again; known headers stay as they are.
   ErrorCode ClassUpdate();
 

@@ -34,8 +34,12 @@ i32 tts_kx_Convert2Samples(u32 sample_rate, i32 tenths_of_ms) {
   return Convert(tenths_of_ms, TimeFactor(sample_rate, 10000));
 }
 
+// A pause is as long as it says, whatever the fonts' times need: the stages behind a back end count
+// its samples so.
 i32 tts_kx_Convert2SamplesX(u32 sample_rate, i32 ms) {
-  return Convert(ms, TimeFactor(sample_rate, 1000));
+  if (TimeFactor(sample_rate, 1000) == 0) return 0;
+  constexpr i64 kMsPerSecond = 1000;
+  return Convert(ms, ((i64{sample_rate} << kFactorBits) + kMsPerSecond / 2) / kMsPerSecond);
 }
 
 }  // namespace kx

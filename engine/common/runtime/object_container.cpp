@@ -3,13 +3,14 @@
 namespace kx {
 
 ErrorCode ObjectContainer::ObjClose() {
-  return lock_.Locked([&] {
+  KX_TRY(lock_.Locked([&] {
     for (const auto& entry : entries_) {
       if (entry.value.references > 0) return kModule.Error(Reason::kWrongState);
     }
     entries_.Clear();
     return kOk;
-  });
+  }));
+  return lock_.ObjClose();
 }
 
 ErrorCode ObjectContainer::Insert(std::string_view name, const ObjcEntry& entry,

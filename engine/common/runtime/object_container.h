@@ -26,7 +26,8 @@ class ObjectContainer {
 
   explicit ObjectContainer(const ResourceBundle& rsrc) : rsrc_(rsrc), entries_(rsrc.heap) {}
   ErrorCode ObjOpen() { return lock_.ObjOpen(rsrc_.critsec); }
-  // Refuses with kWrongState while any entry is referenced; else discards all, closing none.
+  // Refuses with kWrongState while any entry is referenced; else discards all, closing none, and
+  // closes the lock.
   ErrorCode ObjClose();
 
   // The object stays its registrar's. A name that is present gets the new record and keeps its

@@ -31,6 +31,8 @@ class ParamContainer {
   explicit ParamContainer(Heap heap)
       : heap_(heap), values_(heap), global_listeners_(heap), restore_points_(heap) {}
   ErrorCode ObjOpen(const CritSecClass* locks) { return lock_.ObjOpen(locks); }
+  // The values stay, and later calls work without the lock.
+  ErrorCode ObjClose() { return lock_.ObjClose(); }
 
   // Setting the value that a parameter has calls no listener. A permanent set outlasts a restore.
   ErrorCode ParamSet(std::string_view name, ByteSpan value);

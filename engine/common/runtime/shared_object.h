@@ -168,6 +168,7 @@ class ObjectRegistration {
 
   ErrorCode Open(const ResourceBundle& rsrc, std::string_view name, const ObjcEntry& entry) {
     Close().Ignore();
+    Forget().Ignore();
     KX_TRY(rsrc.objc->RegisterObject(name, entry));
     container_ = rsrc.objc;
     name_ = name;
@@ -175,23 +176,41 @@ class ObjectRegistration {
     return kOk;
   }
 
-  // Leaves the name alone when another object has been registered under it since.
+  // Leaves the name alone when another object has been registered under it since. After a
+  // failure, calling it again goes on where it stopped, so that no reference is left behind.
   ErrorCode Close() {
-    ObjectContainer* container = std::exchange(container_, nullptr);
-    const ObjcEntry* entry = nullptr;
-    if (container == nullptr || container->GetObject(name_, entry).failed()) return kOk;
-    const bool still_ours = entry->handle == handle_;
-    KX_TRY(container->ReleaseObject(name_));
-    if (!still_ours) return kOk;
+    if (container_ == nullptr) return kOk;
+    if (!peeked_) {
+      const ObjcEntry* entry = nullptr;
+      const ErrorCode found = container_->GetObject(name_, entry);
+      if (found.Is(Reason::kNotFound)) return Forget();
+      KX_TRY(found);
+      peeked_ = true;
+      still_ours_ = entry->handle == handle_;
+      emptied_ = {entry->version, entry->table, kNullHandle};
+    }
+    KX_TRY(container_->ReleaseObject(name_));
+    peeked_ = false;
+    if (!still_ours_) return Forget();
     // A user that still holds the entry must find a bad handle there, not a freed object.
-    KX_TRY(container->RegisterObject(name_, {entry->version, entry->table, kNullHandle}));
-    return container->UnregisterObject(name_);
+    KX_TRY(container_->RegisterObject(name_, emptied_));
+    KX_TRY(container_->UnregisterObject(name_));
+    return Forget();
   }
 
  private:
+  ErrorCode Forget() {
+    container_ = nullptr;
+    peeked_ = false;
+    return kOk;
+  }
+
   ObjectContainer* container_ = nullptr;
   std::string_view name_;
   SafeHandle handle_;
+  ObjcEntry emptied_;  // the entry as it was found, without its object
+  bool peeked_ = false;
+  bool still_ours_ = false;
 };
 
 }  // namespace kx

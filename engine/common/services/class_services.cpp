@@ -34,4 +34,21 @@ ErrorCode ClassServices::Open(const BrokerConfig& config) {
   return kOk;
 }
 
+ErrorCode ClassServices::Close() {
+  // The subscribers may log while they close. A log without them takes lines and keeps none.
+  LogObject* const log = std::exchange(rsrc_.log, nullptr);
+  const ErrorCode logged = log_.ObjClose();
+  rsrc_.log = log;
+  KX_TRY(logged);
+  KX_TRY(log_class_.ClassClose());
+  KX_TRY(objects_.ObjClose());
+  KX_TRY(params_.ObjClose());
+  if (broker_) KX_TRY(broker_->ObjClose());
+  rsrc_.broker = nullptr;
+  broker_.Reset();
+  if (broker_class_) KX_TRY(broker_class_->ClassClose());
+  broker_class_.Reset();
+  return kOk;
+}
+
 }  // namespace kx

@@ -20,6 +20,9 @@ class ClassServices {
 
   // Once. After a failure the object is only fit to be destroyed.
   ErrorCode Open(const BrokerConfig& config);
+  // Closes the services in their order, up to the first that fails. What was closed stays
+  // closed, and Close may be called again.
+  ErrorCode Close();
 
   const ResourceBundle& rsrc() const { return rsrc_; }
   const IHeap& heap_table() const { return heap_table_; }

@@ -40,8 +40,11 @@ constexpr auto UNICODE_TO_DEPES = [] {
   return table;
 }();
 
-// The value bits of a lead byte that announces `length` bytes.
-char32_t LeadBits(u8 lead, size_t length) { return lead & (0x7f >> length); }
+// The value bits of a lead byte that announces `length` bytes: the byte without its marker bits.
+char32_t LeadBits(u8 lead, size_t length) {
+  constexpr u8 kLeadMarker[] = {0, 0, 0xc0, 0xe0, 0xf0, 0xf8, 0xfc};
+  return lead & ~kLeadMarker[length];
+}
 
 DecodedChar DecodeUtf32(std::u32string_view text) {
   return text[0] <= kMaxCodePoint ? DecodedChar{kOk, text[0], 1} : DecodedChar{kMalformed};
@@ -50,6 +53,20 @@ DecodedChar DecodeUtf32(std::u32string_view text) {
 DecodedChar DecodeDepes(std::string_view text) {
   const u8 code = u8(text[0]);
   return {kOk, code < UNICODE_TO_DEPES.size() ? UNICODE_TO_DEPES[code] : kNoCharacter, 1};
+}
+
+// Phoneme strings tolerate what the code page could never hold anyway: a well-built sequence for a
+// surrogate, or one with a lead 0xF5 to 0xF7, is read whole and then dropped.
+DecodedChar DecodeUtf8ForDepes(std::string_view text) {
+  const u8 lead = u8(text[0]);
+  const bool surrogate = lead == 0xed && text.size() > 1 && u8(text[1]) >= 0xa0;
+  if (!surrogate && !InRange(lead, 0xf5, 0xf7)) return DecodeUtf8(text);
+  const size_t length = AnnouncedUtf8Length(lead);
+  if (text.size() < length) return {kCut};
+  for (char trail : text.substr(1, length - 1)) {
+    if (!IsUtf8Continuation(trail)) return {kMalformed};
+  }
+  return {kOk, kNoCharacter, u32(length)};
 }
 
 // The encoders store a character's units and return their number.
@@ -83,15 +100,14 @@ template <auto Decode, auto Encode, class In, class Out>
 Conversion Convert(std::basic_string_view<In> source, std::span<Out> out,
                    std::span<u32> offsets = {}) {
   if (!offsets.empty()) out = out.first(std::min(out.size(), offsets.size() / sizeof(Out)));
-  if (out.empty() && !source.empty()) return {kFull};
 
   size_t consumed = 0;
   size_t produced = 0;
   while (consumed < source.size()) {
     const DecodedChar ch = Decode(source.substr(consumed));
     if (ch.code.failed()) {
-      if (produced == out.size()) return {kFull, consumed, produced};
-      out[produced] = 0;
+      // A full destination still tells what stopped the conversion; only the NUL is left out.
+      if (produced < out.size()) out[produced] = 0;
       return {ch.code, consumed, produced};
     }
     Out units[kMaxUtf8Length];
@@ -184,7 +200,7 @@ Conversion tts_kx_utf8_Utf32ToUtf8(std::u32string_view source, std::span<char> o
 }
 
 Conversion tts_kx_utf8_Utf8ToDepes(std::string_view source, std::span<char> out) {
-  return Convert<DecodeUtf8, EncodeDepes>(source, out);
+  return Convert<DecodeUtf8ForDepes, EncodeDepes>(source, out);
 }
 
 Conversion tts_kx_utf8_DepesToUtf8(std::string_view source, std::span<char> out) {

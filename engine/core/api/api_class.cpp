@@ -66,7 +66,9 @@ ErrorCode ApiClassRecord::CloseComponents() {
 ErrorCode ApiClassRecord::UnInitialize() {
   if (instance_count_ != 0) return ApiError(Reason::kWrongState);
   record_tag_ = kReleased;
-  if (const ErrorCode closed = CloseComponents(); closed.failed()) {
+  ErrorCode closed = CloseComponents();
+  if (closed.ok()) closed = services_.Close();
+  if (closed.failed()) {
     record_tag_ = kLive;
     return closed;
   }

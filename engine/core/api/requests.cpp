@@ -93,7 +93,10 @@ class CooperativeCall {
     if (stopping || offered.pcm == nullptr || offered.pcm_size == 0) {
       step_.message_id = KX_MSG_STOP;
       // The engine ends its request in a step without buffers; until then it needs the message.
-      return stopping ? RunStep() : instance_.Interrupt();
+      if (stopping) return RunStep();
+      // An engine that cannot be told to stop would never end the request.
+      const ErrorCode broken = instance_.Interrupt();
+      return broken.ok() ? broken : Finish(broken);
     }
     step_.offered = offered;
     // The engine sets this itself when it takes the buffer; here the stages learn it before that.

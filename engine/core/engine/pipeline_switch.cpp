@@ -88,9 +88,19 @@ ErrorCode Request::BeginSwitch() {
   KX_TRY(params().ParamSetUInt("pipelineswitchexecuting", 1));
   KX_LOG(log(), kLogNotice, "Execute switch to %s", switch_target_.CStr());
   KX_LOG(log(), kLogTimeline, "PIPELINE SWITCH %s", switch_target_.CStr());
-  KX_TRY(EndStages(current_ + 1, stages_.size()));
+  if (const ErrorCode ended = EndStages(current_ + 1, stages_.size()); ended.failed()) {
+    return AbandonSwitch(ended);
+  }
   // A cooperative request takes the next step only when all of the old pipeline's output is out.
   return output_.is_cooperative() ? kOk : CompleteSwitch();
+}
+
+// The stages that end with the request must not think that a switch still runs.
+ErrorCode Request::AbandonSwitch(ErrorCode failure) {
+  switch_target_.Clear();
+  failure.KeepFirstFailure(params().ParamSetStr("fedatapackaging", ""));
+  failure.KeepFirstFailure(params().ParamSetUInt("pipelineswitchexecuting", 0));
+  return failure;
 }
 
 ErrorCode Request::CompleteSwitch() {
@@ -105,9 +115,11 @@ ErrorCode Request::CompleteSwitch() {
 }
 
 ErrorCode Request::ChangePipeline(std::string_view target) {
-  KX_TRY(output_.CloseOutputStreams());
-  KX_TRY(engine_.stream_service.table()->Reset(source_.streams, u16(current_ + 1)));
-  KX_TRY(params().ParamSetStr("fedatapackaging", ""));
+  ErrorCode result = output_.CloseOutputStreams();
+  if (result.ok())
+    result = engine_.stream_service.table()->Reset(source_.streams, u16(current_ + 1));
+  result.KeepFirstFailure(params().ParamSetStr("fedatapackaging", ""));
+  KX_TRY(result);
 
   const bool goes_back = first_pipeline_ && EqualsNoCase(first_pipeline_->name(), target);
   left_first_settings_ = true;

@@ -73,7 +73,7 @@ ErrorCode Request::CheckProgress() {
 ErrorCode Request::CallStage() {
   const mrblstring& name = pipeline()[current_].name();
   const bool is_analysed_parser = analysis_ && current_ == analysis_->parser();
-  if (is_analysed_parser) KX_TRY(analysis_->CollectText());
+  if (is_analysed_parser) analysis_->CollectText();
 
   ProcessResult& result = stages_[current_].result;
   KX_LOG(log(), kLogCalls, "Calling Process for %s", name.CStr());

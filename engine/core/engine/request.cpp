@@ -149,7 +149,9 @@ ErrorCode Request::End() {
 }
 
 ErrorCode Request::Cleanup(bool failed) {
-  ErrorCode result = EndStages(0, stages_.size());
+  // A cooperative request may end between the two halves of a switch.
+  ErrorCode result = switch_target_.empty() ? kOk : AbandonSwitch(kOk);
+  result.KeepFirstFailure(EndStages(0, stages_.size()));
   if (analysis_) analysis_->CloseReaders();
   result.KeepFirstFailure(input_.Close());
   result.KeepFirstFailure(output_.CloseOutputStreams());

@@ -78,6 +78,8 @@ class Request {
   ErrorCode FindSwitchTarget(std::span<char> target) const;
   ErrorCode BeginSwitch();
   ErrorCode CompleteSwitch();
+  // Returns `failure`, or the first failure of clearing the switch's flags.
+  ErrorCode AbandonSwitch(ErrorCode failure);
   ErrorCode ChangePipeline(std::string_view target);
   bool SharesStagesSoFar(const Pipeline& other) const;
   ErrorCode ReturnToFirstPipeline();

@@ -77,9 +77,13 @@ void TextAnalysis::CloseReaders() {
   text_in_.Close().Ignore();
 }
 
-ErrorCode TextAnalysis::CollectText() {
-  KX_TRY(translated_text_.Append(text_in_.Peek()));
-  return text_in_.ConsumeAll();
+// Text that finds no memory is left out of what the application gets; the request goes on.
+void TextAnalysis::CollectText() {
+  engine_.Report(translated_text_.Append(text_in_.Peek()), TtsEgEvent::kOutOfMemory).Ignore();
+  const ErrorCode consumed = text_in_.ConsumeAll();
+  if (consumed.failed()) {
+    KX_LOG(engine_.log, kLogError, "Getting translated text returned error %x", consumed.value());
+  }
 }
 
 ErrorCode TextAnalysis::GenAndSendTAInfo(bool& delivered) {
@@ -107,7 +111,11 @@ ErrorCode TextAnalysis::GenAndSendTAInfo(bool& delivered) {
   Send(AnalysisMessage::kData, sent).Ignore();
   first_ = false;
   delivered = true;
-  return markers_in_.Consume(markers.size());
+  const ErrorCode consumed = markers_in_.Consume(markers.size());
+  if (consumed.failed()) {
+    KX_LOG(engine_.log, kLogError, "Unreading markers returned error %x", consumed.value());
+  }
+  return kOk;
 }
 
 TextAnalysis::Batch TextAnalysis::Survey(std::span<const MarkerT> markers) const {

@@ -24,7 +24,7 @@ class TextAnalysis {
   // The next delivery counts as the first.
   void BeginRun() { first_ = true; }
   // Keeps the text that the parser is about to see; reference positions count in it.
-  ErrorCode CollectText();
+  void CollectText();
   // Delivers the markers that have arrived. Only a lack of memory fails.
   ErrorCode GenAndSendTAInfo(bool& delivered);
 

@@ -28,6 +28,8 @@ class StreamBuffer {
   u64 begin() const { return begin_; }
   u64 end() const { return end_; }
   u32 reserved() const { return reserved_; }
+  // The records before this own nothing any more: no reader may start below it.
+  u64 parts_freed() const { return parts_freed_; }
   // `position` lies between begin() and end().
   ByteSpan From(u64 position) const { return {At(position), size_t(end_ - position)}; }
 

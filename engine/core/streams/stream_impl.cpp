@@ -178,8 +178,8 @@ void StreamImpl::LogAsInput() {
 
 ErrorCode StreamImpl::AddHandle(bool is_reader, u16 module_id, SafeHandle& handle) {
   Owned<SynthStreamHandle> added;
-  // A reader that comes late joins the furthest one, or starts with what is still held.
-  const u64 position = std::max(highest_read_, buffer_.begin());
+  // A reader that comes late joins the furthest one, or starts with what is still held and whole.
+  const u64 position = std::max({highest_read_, buffer_.begin(), buffer_.parts_freed()});
   KX_TRY(added.Create(rsrc_.heap, *this, is_reader, module_id, position));
   KX_TRY(handles_.Add(std::move(added)));
   handle = HandleOf(*handles_.back());

@@ -55,17 +55,6 @@ size_t LengthOfKeyForm(std::string_view text) {
   return 0;
 }
 
-// The start of the last whole character that is no blank; 0 when there is none.
-size_t goBackToLastNonWhitespaceCharacter(std::string_view text) {
-  size_t position = text.size();
-  while (position > 0) {
-    position = tts_kx_utf8_GetPreviousValidUtf8Offset(text, position - 1);
-    const bool is_cut = DecodeUtf8(text.substr(position)).code.Is(Reason::kBadArgument);
-    if (!is_cut && !IsBlankAt(text, position)) break;
-  }
-  return position;
-}
-
 }  // namespace
 
 size_t findLengthOfEscapeSequence(std::string_view text) {
@@ -75,16 +64,24 @@ size_t findLengthOfEscapeSequence(std::string_view text) {
   return Contains(kSlashFormSigns, text[kSlashFormStart.size()]) ? kSlashFormStart.size() + 1 : 1;
 }
 
+// Sequences are measured from the front, as the stages behind will read them, so that an ESC
+// inside another sequence is part of it wherever the text was cut. The text may end before the
+// last character that is no blank and lies outside every sequence; an incomplete sequence, or a
+// cut character, ends the search.
 size_t LengthSafeToPass(std::string_view text) {
-  for (;;) {
-    const size_t length = goBackToLastNonWhitespaceCharacter(text);
-    const size_t escape = length > 0 ? text.rfind(kEscapeChar, length) : text.npos;
-    if (escape == text.npos) return length;
-    // The characters that stay may still belong to the sequence, so they are measured with it.
-    const size_t sequence_length = findLengthOfEscapeSequence(text.substr(escape));
-    if (sequence_length != 0 && escape + sequence_length <= length) return length;
-    text = text.substr(0, escape);
+  size_t safe = 0;
+  for (size_t position = 0; position < text.size();) {
+    if (text[position] == kEscapeChar) {
+      const size_t length = findLengthOfEscapeSequence(text.substr(position));
+      if (length == 0) break;
+      position += length;
+      continue;
+    }
+    if (DecodeUtf8(text.substr(position)).code.Is(Reason::kBadArgument)) break;
+    if (!IsBlankAt(text, position)) safe = position;
+    position = tts_kx_utf8_GetNextUtf8Offset(text, position);
   }
+  return safe;
 }
 
 void MoveSentenceFinalSequences(std::span<char> buffer) {

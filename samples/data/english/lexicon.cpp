@@ -1,10 +1,12 @@
 #include "samples/data/english/lexicon.h"
 
 #include "common/base/strings.h"
+#include "datakit/byte_writer.h"
 #include "samples/data/english/phonemes.h"
 #include "samples/data/english/pronouncing_dictionary.h"
 #include "samples/data/english/regular_forms.h"
 #include "samples/data/english/source_file.h"
+#include "samples/data/english/spelling_rules.h"
 
 namespace kx::samples {
 namespace {
@@ -48,6 +50,24 @@ void MarkFunctionWords(Lexicon& lexicon) {
   }
 }
 
+// The pronouncing dictionary leaves out the words that its letter-to-sound rules read right. The
+// recogniser's word list, "abridging AH B R IH JH IH NG", names them and confirms each reading;
+// the rules give the stress, which the list lacks.
+void AddWordsOfTheRules(Lexicon& lexicon) {
+  if (!std::filesystem::exists(KX_WORD_LIST)) return;
+  const SpellingRules rules(KX_SPELLING_RULES);
+  const datakit::Bytes bytes = datakit::ReadFile(KX_WORD_LIST);
+  for (const std::string_view line :
+       Tokens({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, "\n")) {
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) continue;
+    const std::string word(line.substr(0, blank));
+    if (lexicon.transcriptions.contains(word)) continue;
+    const std::string entry = rules.Entry(word, line.substr(blank + 1));
+    if (!entry.empty()) AddPronouncingEntry(entry, lexicon);
+  }
+}
+
 }  // namespace
 
 std::string Transcribe(std::string_view names) {
@@ -72,6 +92,7 @@ Lexicon BuildLexicon() {
   Lexicon lexicon = ReadPronouncingDictionary(KX_PRONOUNCING_DICTIONARY);
   AddOwnWords(lexicon);
   AddRegularForms(lexicon.transcriptions);
+  AddWordsOfTheRules(lexicon);
   MarkFunctionWords(lexicon);
   return lexicon;
 }

@@ -86,18 +86,20 @@ Lexicon ReadPronouncingDictionary(const std::filesystem::path& path) {
   const datakit::Bytes bytes = datakit::ReadFile(path);
   const std::string text(bytes.begin(), bytes.end());
   Lexicon lexicon;
-  for (const std::string_view line : Tokens(text, "\n")) {
-    const Entry entry = ParseEntry(line);
-    if (entry.syllables.empty()) continue;
-    const std::string transcription = TranscriptionOf(entry);
-    const std::string& usual =
-        lexicon.transcriptions.emplace(entry.word, transcription).first->second;
-    if (entry.part_of_speech == "v" && transcription != usual) {
-      lexicon.transcriptions[entry.word + kOtherReading] = transcription;
-      lexicon.verb_homographs.insert(entry.word);
-    }
-  }
+  for (const std::string_view line : Tokens(text, "\n")) AddPronouncingEntry(line, lexicon);
   return lexicon;
+}
+
+void AddPronouncingEntry(std::string_view line, Lexicon& lexicon) {
+  const Entry entry = ParseEntry(line);
+  if (entry.syllables.empty()) return;
+  const std::string transcription = TranscriptionOf(entry);
+  const std::string& usual =
+      lexicon.transcriptions.emplace(entry.word, transcription).first->second;
+  if (entry.part_of_speech == "v" && transcription != usual) {
+    lexicon.transcriptions[entry.word + kOtherReading] = transcription;
+    lexicon.verb_homographs.insert(entry.word);
+  }
 }
 
 }  // namespace kx::samples

@@ -10,5 +10,7 @@
 namespace kx::samples {
 
 Lexicon ReadPronouncingDictionary(const std::filesystem::path& path);
+// One line; a word that the lexicon has keeps its first reading.
+void AddPronouncingEntry(std::string_view line, Lexicon& lexicon);
 
 }  // namespace kx::samples

@@ -134,7 +134,10 @@ TEST(UnitTime, RoundsToSamplesAlsoHoursIntoAFont) {
   EXPECT_EQ(tts_kx_Convert2Samples(22050, 36'000'000), 79'380'000);
   EXPECT_EQ(tts_kx_Convert2Samples(16000, 44'000'000), 70'560'000);
   EXPECT_EQ(tts_kx_Convert2Samples(11025, 5), 6);
-  EXPECT_EQ(tts_kx_Convert2SamplesX(8000, 200), 1604);
+  // A pause is exactly as long as it says, as the audio inserter counts it.
+  EXPECT_EQ(tts_kx_Convert2SamplesX(8000, 200), 1600);
+  EXPECT_EQ(tts_kx_Convert2SamplesX(16000, 300), 4800);
+  EXPECT_EQ(tts_kx_Convert2SamplesX(11025, 3), 33);
   EXPECT_EQ(tts_kx_Convert2SamplesX(22050, kMax32), kMax32);
   EXPECT_EQ(tts_kx_Convert2SamplesX(22050, -5), 0);
   EXPECT_EQ(tts_kx_Convert2SamplesX(44100, 5), 0);

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,109 @@ TEST(Utf8, ConversionStopsBeforeWhatIsMalformedOrCut) {
   EXPECT_EQ(tts_kx_utf8_Utf16ToUtf8(u"\xdc00", out).code, 0x8bc02105);
   EXPECT_EQ(tts_kx_utf8_Utf16ToUtf8(u"\xd800z", out).code, 0x8bc02105);
   EXPECT_EQ(tts_kx_utf8_Utf16ToUtf8(u"\xd800", out).code, 0x8bc02007);
+}
+
+// What the C library's converter says of a text: 0, or the code for malformed or cut input.
+u32 IconvVerdict(const char* from, std::string text) {
+  std::string out(text.size() * 4 + 4, '\0');
+  char* in = text.data();
+  char* to = out.data();
+  size_t in_left = text.size();
+  size_t out_left = out.size();
+  iconv_t converter = iconv_open("UTF-32LE", from);
+  const bool failed = iconv(converter, &in, &in_left, &to, &out_left) == size_t(-1);
+  const int error = errno;
+  iconv_close(converter);
+  return !failed ? 0 : error == EINVAL ? 0x8bc02007 : error == EILSEQ ? 0x8bc02105 : 1;
+}
+
+TEST(Utf8, AFullDestinationStillTellsWhatStoppedTheConversion) {
+  const std::string_view tails[] = {"\xff", "\xc3z",        "\xe2\x82",         "\xf0\x9f\x98",
+                                    "\x80", "\xe0\x80\x80", "\xf4\x90\x80\x80", "\xc3"};
+  for (const std::string_view tail : tails) {
+    const std::string text = "A" + std::string(tail);
+    const u32 verdict = IconvVerdict("UTF-8", text);
+    ASSERT_NE(verdict, 0u) << text;
+    char16_t units[1];
+    char32_t points[1];
+    char depes[1];
+    std::vector<u32> offsets(2, 99);
+    for (const Conversion done :
+         {tts_kx_utf8_Utf8ToUtf16(text, units), tts_kx_utf8_Utf8ToUtf16(text, units, offsets),
+          tts_kx_utf8_Utf8ToUtf32(text, points), tts_kx_utf8_Utf8ToDepes(text, depes)}) {
+      EXPECT_EQ(std::tuple(done.code, done.consumed, done.produced), std::tuple(verdict, 1u, 1u))
+          << text;
+    }
+    EXPECT_EQ(std::tuple(units[0], points[0], depes[0]), std::tuple(u'A', U'A', 'A'));
+    char32_t none[1] = {7};
+    EXPECT_EQ(tts_kx_utf8_Utf8ToUtf32(text.substr(1), std::span(none, 0)).code, verdict);
+  }
+  for (const std::u16string_view tail : {u"\xd800", u"\xdc00", u"\xd800z"}) {
+    const std::u16string text = u"A" + std::u16string(tail);
+    const std::string bytes(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    char out[1];
+    const Conversion done = tts_kx_utf8_Utf16ToUtf8(text, out);
+    EXPECT_EQ(std::tuple(done.code, done.consumed, done.produced),
+              std::tuple(IconvVerdict("UTF-16LE", bytes), 2u, 1u));
+  }
+}
+
+TEST(Utf8, PhonemeStringsDropWhatTheCodePageCannotHold) {
+  const std::pair<std::string_view, u32> cases[] = {{"\xed\xa0\x80", 0},
+                                                    {"\xed\xbf\xbf", 0},
+                                                    {"\xf5\x80\x80\x80", 0},
+                                                    {"\xf7\xbf\xbf\xbf", 0},
+                                                    {"\xe2\x82\xac", 0},
+                                                    {"\xed\xa0z", 0x8bc02105},
+                                                    {"\xf5\x80\x80z", 0x8bc02105},
+                                                    {"\xf4\x90\x80\x80", 0x8bc02105},
+                                                    {"\xe0\x9f\xbf", 0x8bc02105},
+                                                    {"\xc0\x80", 0x8bc02105},
+                                                    {"\xf8\x88\x80\x80\x80", 0x8bc02105},
+                                                    {"\xf6\x80", 0x8bc02007}};
+  for (const auto& [character, code] : cases) {
+    // A cut character can only stand at the end.
+    const std::string whole = "a" + std::string(character) + (code == 0x8bc02007 ? "" : "b");
+    char out[4] = {9, 9, 9, 9};
+    const Conversion done = tts_kx_utf8_Utf8ToDepes(whole, out);
+    if (code == 0) {
+      EXPECT_EQ(std::tuple(done.code, done.consumed, done.produced, std::string(out, 2)),
+                std::tuple(0u, whole.size(), 2u, std::string("ab")))
+          << whole;
+    } else {
+      EXPECT_EQ(std::tuple(done.code, done.consumed, done.produced, out[1]),
+                std::tuple(code, 1u, 1u, '\0'))
+          << whole;
+    }
+  }
+}
+
+// Every lead byte, with all its trailing bytes, with some, and with none.
+TEST(Utf8, TheTolerantReadingAgreesWithThePlainRule) {
+  constexpr u8 kMarker[] = {0, 0, 0xc0, 0xe0, 0xf0, 0xf8, 0xfc};
+  for (int lead = 0; lead < 256; ++lead) {
+    const size_t length = lead < 0xc0   ? 1
+                          : lead < 0xe0 ? 2
+                          : lead < 0xf0 ? 3
+                          : lead < 0xf8 ? 4
+                          : lead < 0xfc ? 5
+                                        : 6;
+    for (size_t given = 0; given < length; ++given) {
+      std::string text(1, char(lead));
+      text.append(given, '\xa5');
+      char32_t expected = length == 1 ? char32_t(lead) : char32_t(lead - kMarker[length]);
+      std::u32string reference;
+      if (lead >= 0xc2) {
+        for (size_t i = 1; i < length; ++i) expected = expected << 6 | (i <= given ? 0x25 : 0);
+        reference = std::u32string(1, expected);
+      } else {
+        reference = std::u32string(1, expected) + std::u32string(given, U'\xa5');
+      }
+      char32_t out[8] = {};
+      const size_t produced = tts_kx_utf8_Utf8ToUtf32_Tolerant(text, out);
+      EXPECT_EQ(std::u32string(out, produced), reference) << lead << " " << given;
+    }
+  }
 }
 
 TEST(Utf8, OffsetsAreRecordedOnlyForOutputThatWasWritten) {

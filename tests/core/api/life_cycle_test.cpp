@@ -76,6 +76,27 @@ TEST_F(LifeCycle, HandlesAreCheckedAndReleasedOnesRefused) {
   for (void* block : freed) free(block);
 }
 
+// Each lock entry of the release is refused in turn. The step that fails ends the release with
+// its code, and the class can then be released whole: no failure is dropped, nothing leaks.
+TEST_F(LifeCycle, TheFirstFailingStepEndsTheRelease) {
+  KX_INSTALL install = platform.Install();
+  for (int n = 1;; ++n) {
+    KX_HCLASS engine;
+    ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+    platform.fail_lock_entry = n;
+    const KX_ERROR result = kx_ttsUnInitialize(engine);
+    const bool refused = platform.fail_lock_entry == 0;
+    platform.fail_lock_entry = 0;
+    if (!refused) {
+      EXPECT_EQ(result, KX_OK);
+      EXPECT_GT(n, 3) << "the release takes locks at every step";
+      break;
+    }
+    EXPECT_EQ(result, 0x80000001) << n;
+    EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK) << n;
+  }
+}
+
 TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   ASSERT_OK(speaker.Open());
   TestHeap own_heap;

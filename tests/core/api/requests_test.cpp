@@ -126,6 +126,34 @@ TEST_F(Requests, AFailureEndsTheRequestWithItsReason) {
   EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
 }
 
+// Each lock entry of the call that asks for a break is refused in turn, until the engine's own.
+TEST_F(Requests, AFailedBreakFinishesTheCooperativeRequest) {
+  const KX_INTEXT input = InText("abc");
+  ASSERT_OK(speaker.Open());
+  for (int n = 1;; ++n) {
+    u32 id = 0;
+    KX_OUTDATA output{};
+    ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), &input, &id, &output), KX_OK);
+    speaker.log.Clear();
+    platform.fail_lock_entry = n;
+    const KX_ERROR result =
+        kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
+    ASSERT_EQ(platform.fail_lock_entry, 0) << "the break was never refused";
+    const LoggedEvent* refused = speaker.log.FindEvent(16004);
+    if (refused != nullptr && refused->Value("function") == "ttseg_Break") {
+      EXPECT_NE(result, KX_OK);
+      EXPECT_EQ(id, u32(KX_MSG_ENDPROCESS));
+      break;
+    }
+    for (int calls = 0; id != KX_MSG_ENDPROCESS && calls < 100; ++calls) {
+      output = {};
+      kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
+    }
+  }
+  // An application that stops at the error has an instance that is free again.
+  EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
+}
+
 TEST_F(Requests, ARunningRequestAllowsOnlyProsodyAndNotices) {
   for (const auto request : {&Speaker::Speak, &Speaker::SpeakCooperatively}) {
     speaker.on_message = [&](KX_CALLBACKMSG& message) {

@@ -128,6 +128,7 @@ EngineTest::~EngineTest() {
 
 ErrorCode EngineTest::Called(const std::string& call) {
   calls.push_back(call);
+  if (on_call) on_call(call);
   return failures.contains(call) ? failures[call] : kOk;
 }
 

@@ -60,6 +60,8 @@ class EngineTest : public testing::Test, public TestInstall {
   std::map<std::string, Script> scripts;
   // A stage's name for Process, else with ".open", ".reopen", ".close", ".start" or ".end".
   Strings calls;
+  // Sees each call as it is recorded.
+  std::function<void(const std::string& call)> on_call;
   std::map<std::string, ErrorCode> failures;
   std::list<std::string> resources;  // the data, or else the URI, of those that are loaded
 

@@ -129,6 +129,20 @@ TEST_F(Switching, AFailedSwitchEndsTheRequestOnTheFirstPipeline) {
   }
 }
 
+// What the stages see while they end after a switch that failed before the new pipeline was built.
+TEST_F(Switching, AFailedSwitchStillClearsItsFlags) {
+  ASSERT_OK(params().ParamSetStr("fedatapackaging", "packed"));
+  std::vector<std::string> seen;
+  on_call = [&](const std::string& call) {
+    if (call != "xcoder.end") return;
+    seen.push_back(std::string(params().TextOr("fedatapackaging", "none")) + " " +
+                   std::to_string(params().UIntOr("pipelineswitchexecuting", 9)));
+  };
+  failures = {{"a.end", ErrorCode(0x80102123)}};
+  EXPECT_EQ(Speak("xBx"), 0x80102123);
+  EXPECT_THAT(seen, ElementsAre(" 0"));
+}
+
 TEST_F(Switching, ARefusedAllocationNeverLeavesAnotherVoice) {
   ASSERT_OK(Speak("BC"));
   const auto parameters = AllParameters();

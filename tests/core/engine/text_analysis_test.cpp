@@ -110,5 +110,24 @@ TEST_F(Analysis, Failures) {
   heap.FailEachAllocation([&] { return Analyse({{Unit(0, 5), Set(MARKER_SET_RATE_100, 1)}}); });
 }
 
+// Each allocation is refused in turn: a run that loses the translated text must still deliver
+// both units, with event 16000, where before the whole request ended.
+TEST_F(Analysis, TextThatFindsNoMemoryIsSkipped) {
+  ASSERT_OK(Analyse({{Unit(0, 5)}}));  // so that each run asks for the same memory
+  bool skipped = false;
+  for (size_t n = 1; !skipped; ++n) {
+    log.Clear();
+    heap.FailAllocation(n);
+    const ErrorCode result = Analyse({{Unit(0, 5)}, {Unit(5, 4)}});
+    ASSERT_TRUE(heap.has_failed()) << "no run lost the text";
+    ASSERT_TRUE(result.ok() || result.Is(Reason::kOutOfMemory)) << result;
+    skipped =
+        result.ok() && received.size() == 2 && received[1] == std::string(4, '\0') + "|1@5:unknown";
+  }
+  heap.FailAllocation(0);
+  EXPECT_THAT(log.EventIds(), testing::Contains(16000));
+  EXPECT_EQ(received[0], "first " + std::string(5, '\0') + "|1@0:unknown");
+}
+
 }  // namespace
 }  // namespace kx::test

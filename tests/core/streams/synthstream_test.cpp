@@ -189,6 +189,26 @@ TEST_F(Streams, MarkerStringsAreTheStreamsOwnAndNeverLeak) {
   });
 }
 
+TEST_F(Streams, AReaderThatComesAfterAllOthersLeftSeesNoFreedStrings) {
+  MarkerWriter writer;
+  MarkerReader first, late;
+  ASSERT_OK(writer.Open(At(0)));
+  ASSERT_OK(first.Open(At(1)));
+  for (const char* language : {"aaa", "bbb", "ccc"})
+    ASSERT_OK(writer.WriteOne({.type = MARKER_SET_LANG, .arg = language}));
+  ASSERT_OK(first.Consume(1));
+  ASSERT_OK(first.Close());
+  std::span<MarkerT> room;
+  ASSERT_OK(writer.Reserve(1, room));
+  room[0] = {.type = MARKER_SET_LANG, .arg = "ddd"};
+  ASSERT_OK(writer.Commit(1));
+  ASSERT_OK(late.Open(At(1)));
+  std::vector<std::string> seen;
+  for (const MarkerT& marker : late.Peek()) seen.emplace_back(marker.text());
+  EXPECT_THAT(seen, testing::Each(testing::Not(testing::IsEmpty())));
+  EXPECT_EQ(late.position(), 4u);
+}
+
 TEST_F(Streams, RecordsReadByCopyKeepTheirStrings) {
   UseThresholds(1, 1, 1);
   MarkerWriter writer;

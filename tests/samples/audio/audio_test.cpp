@@ -69,20 +69,14 @@ TEST_F(InsertedAudio, EveryVoiceInsertsAtTheStartInTheMiddleAndAtTheEnd) {
 TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
   Speaker speaker(KX_SAMPLE_DATA);
   const std::string pause = "\x1b\\pause=300\\";
-  struct Case {
-    const char* voice;
-    int hertz;
-    bool audio_before_pause;  // at the start of a sentence
-  };
-  for (const auto& [voice, hertz, audio_before_pause] :
-       {Case{"Lark", 16000, true}, {"Wren", 22050, true}, {"Finch", 16000, false}}) {
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
     ASSERT_OK(speaker.Select(voice));
     const std::string audio = Record(hertz);
-    std::vector<std::string> texts = {
+    const std::vector<std::string> texts = {
         "Hi. " + audio + " End.",          audio + "Hi now.",
         "Hi " + audio + " there now.",     "Hi. " + pause + audio + " End.",
-        "Hi " + pause + audio + " there.", "Hi " + audio + pause + " there."};
-    if (audio_before_pause) texts.push_back("Hi. " + audio + pause + " End.");
+        "Hi " + pause + audio + " there.", "Hi " + audio + pause + " there.",
+        "Hi. " + audio + pause + " End."};
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::string(voice) + ": " + text);
       const Speech speech = speaker.Speak(text);

@@ -176,6 +176,9 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
       {"more information", 1, ",ih n . f er . 'm ey . sh ax n"},
       {"one telephone", 1, "'t eh . l ax . ,f ow n"},
       {"out of it", 1, ",ah v"},
+      // The pronouncing dictionary leaves these to its letter-to-sound rules.
+      {"abridging the freedom", 0, "ax . 'b r ih . jh ih ng"},
+      {"it perseveres", 1, "p er . s ax . 'v ih r z"},
       {"say \x1b\\tn=spell\\a7\x1b\\tn=normal\\ now", 1, "'ey . 's eh . v ax n"},
       {"say \x1b\\toi=qzp\\t$.'me&I.to&U\x1b\\toi=orth\\ now", 1, "t ax . 'm ey . t ow"},
       {"say \x1b\\toi=xts\\t$.'me&I.to&U\x1b\\toi=orth\\ now", 1, "t ax . 'm ey . t ow"},

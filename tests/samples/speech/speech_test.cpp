@@ -20,17 +20,20 @@ struct Voice {
   const char* name;
   int hertz;
   int usual_pitch_hz;
+  // On short everyday sentences, and on long ones of several clauses from legal, technical and
+  // literary prose.
   double max_word_error_percent;
+  double max_long_word_error_percent;
 };
 
 constexpr Voice kVoices[] = {
-    {"Lark", 16000, 172, 15},
-    {"Finch", 16000, 100, 12},
-    {"Wren", 22050, 172, 15},
+    {"Lark", 16000, 172, 15, 25},
+    {"Finch", 16000, 100, 12, 20},
+    {"Wren", 22050, 172, 15, 23},
 };
 
-std::vector<std::string> Sentences() {
-  std::ifstream in(KX_SENTENCES);
+std::vector<std::string> Sentences(const char* path) {
+  std::ifstream in(path);
   std::vector<std::string> sentences;
   for (std::string line; std::getline(in, line);) sentences.push_back(line);
   return sentences;
@@ -65,7 +68,7 @@ void ExpectNaturalPaceAndLevel(const Voice& voice, const std::vector<std::string
   EXPECT_THAT(words / minutes, AllOf(Ge(130), Le(190)));
 }
 
-void ExpectUnderstood(const std::string& label, const Voice& voice,
+void ExpectUnderstood(const std::string& label, double max_word_error_percent,
                       const std::vector<std::string>& sentences, const std::vector<Words>& heard) {
   ASSERT_EQ(heard.size(), sentences.size());
   double words = 0, errors = 0;
@@ -79,7 +82,7 @@ void ExpectUnderstood(const std::string& label, const Voice& voice,
   }
   const double percent = 100 * errors / words;
   std::printf("%s: %.1f %% word errors\n", label.c_str(), percent);
-  EXPECT_LE(percent, voice.max_word_error_percent) << misheard;
+  EXPECT_LE(percent, max_word_error_percent) << misheard;
 }
 
 TEST(WordErrorsTest, EachSubstitutionDeletionAndInsertionCountsOnce) {
@@ -97,37 +100,63 @@ void JoinFinchByWsola(SampleInstall& install) {
   install.broker_text.replace(at, psola.size(), "<typeofsynthesis>wsola<");
 }
 
-// One test for all voices, so that the recogniser, which takes the time, hears them side by side.
-TEST(SampleVoicesTest, OrdinarySentencesAreUnderstoodAtANaturalPaceAndLevel) {
-  const std::vector<std::string> sentences = Sentences();
-  ASSERT_GE(sentences.size(), 40u);
+// All voices in one go, so that the recogniser, which takes the time, hears them side by side.
+class Hearings {
+ public:
+  explicit Hearings(std::vector<std::string> sentences) : sentences_(std::move(sentences)) {}
+
+  void Record(Speaker& speaker, const Voice& voice, std::string label, double max_error_percent) {
+    SCOPED_TRACE(label);
+    const std::vector<Pcm> recordings = test::Record(speaker, voice, sentences_);
+    ExpectNaturalPaceAndLevel(voice, sentences_, recordings);
+    hearings_.push_back({std::move(label), max_error_percent,
+                         std::async(std::launch::async, Transcribe, recordings, voice.hertz)});
+  }
+
+  void ExpectUnderstood() {
+    for (Hearing& hearing : hearings_) {
+      SCOPED_TRACE(hearing.label);
+      test::ExpectUnderstood(hearing.label, hearing.max_error_percent, sentences_,
+                             hearing.transcript.get());
+    }
+  }
+
+ private:
   struct Hearing {
     std::string label;
-    const Voice& voice;
+    double max_error_percent;
     std::future<std::vector<Words>> transcript;
   };
-  std::vector<Hearing> hearings;
-  const auto record = [&](Speaker& speaker, const Voice& voice, std::string label) {
-    SCOPED_TRACE(label);
-    const std::vector<Pcm> recordings = Record(speaker, voice, sentences);
-    ExpectNaturalPaceAndLevel(voice, sentences, recordings);
-    hearings.push_back({std::move(label), voice,
-                        std::async(std::launch::async, Transcribe, recordings, voice.hertz)});
-  };
+  std::vector<std::string> sentences_;
+  std::vector<Hearing> hearings_;
+};
+
+TEST(SampleVoicesTest, OrdinarySentencesAreUnderstoodAtANaturalPaceAndLevel) {
+  std::vector<std::string> sentences = Sentences(KX_SENTENCES);
+  ASSERT_GE(sentences.size(), 40u);
+  Hearings hearings(std::move(sentences));
   for (const Voice& voice : kVoices) {
     Speaker speaker(KX_SAMPLE_DATA);
-    record(speaker, voice, voice.name);
+    hearings.Record(speaker, voice, voice.name, voice.max_word_error_percent);
   }
   SampleInstall wsola;
   JoinFinchByWsola(wsola);
   Speaker finch(wsola);
-  record(finch, kVoices[1], "Finch by WSOLA");
+  hearings.Record(finch, kVoices[1], "Finch by WSOLA", kVoices[1].max_word_error_percent);
   EXPECT_NE(finch.Set({Param(KX_PARAM_PITCH, 120)}), kOk);
+  hearings.ExpectUnderstood();
+}
 
-  for (Hearing& hearing : hearings) {
-    SCOPED_TRACE(hearing.label);
-    ExpectUnderstood(hearing.label, hearing.voice, sentences, hearing.transcript.get());
+// Each has 15 to 25 words in several clauses, with commas.
+TEST(SampleVoicesTest, LongSentencesOfProseAreUnderstoodAtANaturalPaceAndLevel) {
+  std::vector<std::string> sentences = Sentences(KX_LONG_SENTENCES);
+  ASSERT_GE(sentences.size(), 30u);
+  Hearings hearings(std::move(sentences));
+  for (const Voice& voice : kVoices) {
+    Speaker speaker(KX_SAMPLE_DATA);
+    hearings.Record(speaker, voice, voice.name, voice.max_long_word_error_percent);
   }
+  hearings.ExpectUnderstood();
 }
 
 class SampleVoiceTest : public testing::TestWithParam<Voice> {
