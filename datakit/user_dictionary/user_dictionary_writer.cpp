@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/runtime/voice_parameters.h"
 #include "common/text/utf8_convert.h"
 #include "fe/user_dictionary/entry_format.h"
 #include "interfaces/fe_udwl.h"
@@ -31,7 +32,7 @@ UserDictionaryWriter& UserDictionaryWriter::Add(const std::string& key, char kin
   std::u16string units(key.size(), u'\0');
   const Conversion converted = tts_kx_utf8_Utf8ToUtf16(key, units);
   if (key.empty() || converted.code.failed()) throw std::invalid_argument("bad key: " + key);
-  if (!language.empty() && language.size() != udct::kLanguageLength)
+  if (!language.empty() && language.size() != kLanguageCodeLength)
     throw std::invalid_argument("bad language: " + language);
   units.resize(converted.produced);
   store_.entries[units] =

@@ -1,6 +1,8 @@
 // The broker object's life cycle, tag queries and interface queries.
 #include "common/broker/broker.h"
 
+#include <cstdarg>
+
 #include "common/broker/broker_class.h"
 
 namespace kx {
@@ -45,12 +47,11 @@ ErrorCode Broker::TagQuery(std::string_view broker_string, std::string_view tag,
   KX_LOG(log(), kLogCalls, "brk_TagQuery BrokerString=%.*s TagName=%.*s : Begin",
          KX_SV(broker_string), KX_SV(tag));
   const ErrorCode result = class_.registry().FindTag(broker_string, tag, text);
-  if (result.failed() && report == Report::kQuietly) {
-    KX_LOG(log(), kLogNotice, "brk_TagQuery : BrokerString=%.*s TagName=%.*s  Failure (%x)",
-           KX_SV(broker_string), KX_SV(tag), result.value());
-  } else if (result.failed()) {
-    log().OutPublic(BrokerEvent::kTagQuery,
-                    {"Broker String", broker_string, "Tag Name", tag, "qzError", result});
+  if (result.failed()) {
+    ReportFailure(report, BrokerEvent::kTagQuery,
+                  {"Broker String", broker_string, "Tag Name", tag, "qzError", result},
+                  "brk_TagQuery : BrokerString=%.*s TagName=%.*s  Failure (%x)",
+                  KX_SV(broker_string), KX_SV(tag), result.value());
   }
   KX_LOG(log(), kLogCalls, "brk_TagQuery TagContents = %p \"%.*s\": End", AddressOf(text),
          KX_SV(text));
@@ -94,6 +95,17 @@ ErrorCode Broker::InterfaceRelease(const ObjectInterface* table) const {
   if (table == nullptr) return kBrokerModule.Error(Reason::kBadArgument);
   const LogScope scope(log(), "brk_InterfaceRelease", kLinesWithoutResult);
   return kOk;
+}
+
+void Broker::ReportFailure(Report report, BrokerEvent event, LogArguments arguments,
+                           const char* quiet_line, ...) const {
+  const Log to = log();
+  if (report == Report::kPublicly) return to.OutPublic(event, arguments);
+  if (!to.IsOn(kLogNotice) || to.object() == nullptr) return;
+  std::va_list line_arguments;
+  va_start(line_arguments, quiet_line);
+  to.object()->VOutText(to.module(), kLogNotice, quiet_line, line_arguments).Ignore();
+  va_end(line_arguments);
 }
 
 }  // namespace kx

@@ -85,6 +85,11 @@ class Broker {
   bool DataExists(std::string_view broker_string) const;
   ErrorCode DataReplace(std::string_view broker_string, const char* new_path, u32 flags) const;
 
+  // Tells of a failure: to a quiet caller as the level-3 line, to any other as the public event.
+  [[gnu::format(printf, 5, 6)]] void ReportFailure(Report report, BrokerEvent event,
+                                                   LogArguments arguments, const char* quiet_line,
+                                                   ...) const;
+
  private:
   BrokerClass& class_;
   const LogObject* log_ = nullptr;

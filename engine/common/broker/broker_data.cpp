@@ -12,28 +12,32 @@ constexpr ErrorCode kNotOpen = kBrokerModule.Error(Reason::kBadArgument);
 constexpr std::string_view kShortAlias = "zolmarml";
 constexpr std::string_view kAliasMeaning = "zolmartarml";
 
-// Finds the header of data under its name, its alias or the surrogate of either. `header` stays
-// null when there is none.
+// Finds the header of data under its name or, failing that, under the first of its other forms that
+// is registered: its surrogate, then for a name with the short alias, the alias's meaning and the
+// surrogate of that. `header` stays null when there is none.
 ErrorCode FindDataHeader(const Broker& broker, std::string_view name, const BrokerAddOn*& header) {
   const BrokerClass& broker_class = broker.ObjGetClass();
-  const auto is_registered = [&](std::string_view key) {
-    return broker_class.registry().Find(key, header).ok();
-  };
-  if (is_registered(name)) {
+  const Registry& registry = broker_class.registry();
+  if (registry.Find(name, header).ok()) {
     KX_LOG(broker.log(), kLogNotice, "brk_DataOpen : match on broker string %.*s", KX_SV(name));
     return kOk;
   }
 
-  mrblstring other(broker_class.rsrc().heap);
-  KX_TRY(other.Assign(name));
-  MakeSurrogate(other.span());
-  if (const size_t alias = name.find(kShortAlias); !is_registered(other) && alias != name.npos) {
-    KX_TRY(other.AssignAll({name.substr(0, alias), kAliasMeaning}));
-    if (!is_registered(other)) MakeSurrogate(other.span());
+  mrblstring form(broker_class.rsrc().heap);
+  const auto is_registered = [&] { return registry.Find(form, header).ok(); };
+  const auto is_surrogate_registered = [&] {
+    MakeSurrogate(form.span());
+    return is_registered();
+  };
+  KX_TRY(form.Assign(name));
+  bool found = is_surrogate_registered();
+  if (const size_t alias = name.find(kShortAlias); !found && alias != name.npos) {
+    KX_TRY(form.AssignAll({name.substr(0, alias), kAliasMeaning}));
+    found = is_registered() || is_surrogate_registered();
   }
-  if (is_registered(other)) {
+  if (found) {
     KX_LOG(broker.log(), kLogNotice, "brk_DataOpen : match on Surrogate broker string %s",
-           other.CStr());
+           form.CStr());
   }
   return kOk;
 }
@@ -59,13 +63,18 @@ ErrorCode OpenDataFile(const Broker& broker, std::string_view name, Report repor
   if (result.ok()) {
     KX_LOG(log, kLogNotice, "brk_DataOpen : osspi_DataOpen %s, %p", path.CStr(),
            static_cast<void*>(&file));
-  } else if (report == Report::kQuietly) {
-    KX_LOG(log, kLogNotice, "brk_DataOpen : osspi_DataOpen failed: %s, %x", path.CStr(),
-           result.value());
-  } else if (path == name) {
-    log.OutPublic(BrokerEvent::kDataOpen, {"BrokerString", name, "qzerror", result});
+    return result;
+  }
+  // The event names the file only where it is not the broker string itself.
+  const auto report_failure = [&](LogArguments arguments) {
+    broker.ReportFailure(report, BrokerEvent::kDataOpen, arguments,
+                         "brk_DataOpen : osspi_DataOpen failed: %s, %x", path.CStr(),
+                         result.value());
+  };
+  if (path == name) {
+    report_failure({"BrokerString", name, "qzerror", result});
   } else {
-    log.OutPublic(BrokerEvent::kDataOpen, {"BrokerString", name, "file", path, "qzerror", result});
+    report_failure({"BrokerString", name, "file", path, "qzerror", result});
   }
   return result;
 }
@@ -100,12 +109,9 @@ ErrorCode OpenArchiveMember(const Broker& broker, std::string_view broker_string
       header, archive, stored_name, member,
       [&](OsData& file) { return OpenDataFile(broker, archive, report, file); });
   if (result != kUnknownBrokerString) return result;
-  if (report == Report::kQuietly) {
-    KX_LOG(broker.log(), kLogNotice, "brk_DataOpen : SearchClcArchive failed: %.*s:%.*s",
-           KX_SV(archive), KX_SV(name));
-  } else {
-    broker.log().OutPublic(BrokerEvent::kUnknownMember, {"archive", archive, "data", name});
-  }
+  broker.ReportFailure(report, BrokerEvent::kUnknownMember, {"archive", archive, "data", name},
+                       "brk_DataOpen : SearchClcArchive failed: %.*s:%.*s", KX_SV(archive),
+                       KX_SV(name));
   return result;
 }
 

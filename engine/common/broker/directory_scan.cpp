@@ -16,20 +16,27 @@ constexpr std::string_view kDataExtension = ".dat";
 // Up to and including the last "/"; empty without one.
 std::string_view DirectoryOf(std::string_view path) { return path.substr(0, path.rfind('/') + 1); }
 
+constexpr std::string_view kSameDirectory = "/./";
+constexpr std::string_view kParentDirectory = "/../";
+
+// Whether a following ".." cancels the component: it is neither empty nor made only of dots.
+bool IsNamed(std::string_view component) { return !TrimLeft(component, ".").empty(); }
+
+// From the second character on, "/./" becomes "/", and "/../" goes together with the named
+// component before it. After a removal the walk looks again from the "/" before what it removed.
 void Normalise(mrblstring& path) {
-  constexpr std::string_view kSame = "/./";
-  constexpr std::string_view kParent = "/../";
-  for (size_t at = 1; at < path.size();) {
+  constexpr size_t kFirst = 1;
+  for (size_t at = kFirst; at < path.size();) {
     const std::string_view rest = path.view().substr(at);
-    if (rest.starts_with(kSame)) {
-      path.Remove(at, kSame.size() - 1);
+    if (rest.starts_with(kSameDirectory)) {
+      path.Remove(at, kSameDirectory.size() - 1);
       continue;
     }
-    if (rest.starts_with(kParent)) {
+    if (rest.starts_with(kParentDirectory)) {
       const size_t start = DirectoryOf(path.view().substr(0, at)).size();
-      if (!TrimLeft(path.view().substr(start, at - start), ".").empty()) {
-        path.Remove(start, at - start + kParent.size());
-        at = std::max<size_t>(start, 2) - 1;
+      if (IsNamed(path.view().substr(start, at - start))) {
+        path.Remove(start, at - start + kParentDirectory.size());
+        at = std::max(start, kFirst + 1) - 1;  // on the "/" before it, if that is not the first
         continue;
       }
     }

@@ -42,12 +42,11 @@ ErrorCode Broker::TagIteratorOpen(std::string_view broker_string, std::string_vi
 
   if (result.ok()) {
     iterator.broker_ = this;
-  } else if (report == Report::kQuietly) {
-    KX_LOG(log(), kLogNotice, "brk_TagIteratorOpen : BrokerString=%.*s Query=%.*s  Failure (%x)",
-           KX_SV(broker_string), KX_SV(query), result.value());
   } else {
-    log().OutPublic(BrokerEvent::kTagIteratorOpen,
-                    {"Broker String", broker_string, "Query", query, "qzError", result});
+    ReportFailure(report, BrokerEvent::kTagIteratorOpen,
+                  {"Broker String", broker_string, "Query", query, "qzError", result},
+                  "brk_TagIteratorOpen : BrokerString=%.*s Query=%.*s  Failure (%x)",
+                  KX_SV(broker_string), KX_SV(query), result.value());
   }
   KX_LOG(log(), kLogCalls, "brk_TagIteratorOpen iterator address = %p: End",
          static_cast<void*>(result.ok() ? &iterator : nullptr));

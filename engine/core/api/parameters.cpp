@@ -2,6 +2,7 @@
 // others select the voice, and decide when its pipeline is loaded.
 #include "core/api/parameters.h"
 
+#include "common/runtime/voice_parameters.h"
 #include "core/api/api_params.h"
 #include "core/api/content_types.h"
 
@@ -18,7 +19,6 @@ struct NumberParam {
 constexpr u16 kMaxPromptLexSize = 1024;
 constexpr u16 kShortestInputLimit = 25;
 constexpr u16 kLongestInputLimit = 2500;
-constexpr size_t kLanguageCodeLength = 3;
 
 constexpr NumberParam kNumberParams[] = {
     {KX_PARAM_VOLUME, api_param::kVolume, api_param::kInsertedVolume},

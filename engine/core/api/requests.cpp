@@ -75,13 +75,17 @@ ErrorCode RequireAnalysableInput(ApiInstanceRecord& instance) {
                                {"typeOfChar", type});
 }
 
-// One call of kx_ttsProcessText2SpeechCooperatively.
+// One call of kx_ttsProcessText2SpeechCooperatively: it begins the request, runs one step of it, or
+// has it stop; and it may finish it. What it tells its caller is in `step()`, where the output
+// handler also puts what the engine delivers during the step.
 class CooperativeCall {
  public:
   explicit CooperativeCall(ApiInstanceRecord& instance)
       : instance_(instance), message_(instance.cooperative_input()) {}
 
   const CooperativeStep& step() const { return step_; }
+  // The request has ended with this call, and the instance is to be given back.
+  bool finished() const { return finished_; }
 
   ErrorCode Begin(const KX_INTEXT* input) {
     step_.message_id = KX_MSG_BEGINPROCESS;
@@ -130,15 +134,15 @@ class CooperativeCall {
 
   ErrorCode Finish(ErrorCode result) {
     step_.message_id = KX_MSG_ENDPROCESS;
+    finished_ = true;
     result.KeepFirstFailure(message_.Close());
-    result = Conclude(instance_, RequestKind::kText, result);
-    instance_.state().Unlock();
-    return result;
+    return Conclude(instance_, RequestKind::kText, result);
   }
 
   ApiInstanceRecord& instance_;
   InputMessage& message_;
   CooperativeStep step_;
+  bool finished_ = false;
 };
 
 }  // namespace
@@ -194,11 +198,13 @@ ErrorCode ProcessText2SpeechCooperatively(ApiInstanceRecord& instance, const KX_
   // A synchronous request can be stopping too, but it has no cooperative input.
   const bool continues = (state == kCooperative || state == kStopping) && input == nullptr &&
                          instance.cooperative_input();
+  // The instance stays taken from the call that begins a request to the call that finishes it.
   if (!continues) KX_TRY(instance.state().LockFromIdle(kFunction, kCooperative));
-
   CooperativeCall call(instance);
   const ErrorCode result =
       continues ? call.Continue(output, state == kStopping) : call.Begin(input);
+  if (call.finished()) instance.state().Unlock();
+
   message_id = call.step().message_id;
   output.pcm_size = call.step().pcm_size;
   output.marker_count = call.step().marker_count;

@@ -2,6 +2,7 @@
 #include "core/api/start_settings.h"
 
 #include "common/base/strings.h"
+#include "common/runtime/voice_parameters.h"
 #include "core/api/api_params.h"
 #include "interfaces/synth_stream.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::string_view kLidOn = "lidon";
 constexpr std::string_view kUnknownLanguage = "unknown";
-constexpr size_t kLanguageCodeLength = 3;
 
 }  // namespace
 

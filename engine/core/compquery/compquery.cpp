@@ -51,7 +51,7 @@ void Fill(const VoiceFacts& facts, CompQuerySpeechDB& record) {
   CopyCut(facts.voice, record.voice);
   CopyCut(facts.voiceversion, record.voiceversion);
   CopyCut(facts.voicemodel, record.voicemodel);
-  record.frequency_khz = u16(facts.frequency / kHertzPerKilohertz);
+  record.frequency_khz = u16(facts.frequency / kHzPerKhz);
 }
 bool IsSame(const CompQuerySpeechDB& a, const CompQuerySpeechDB& b) {
   return EqualsNoCase(a.voicemodel, b.voicemodel) && a.frequency_khz == b.frequency_khz;

@@ -1,12 +1,12 @@
 // The walk over all pipeline descriptions, on which the lists and the voice search are built.
 #pragma once
 
+#include "common/runtime/voice_parameters.h"
 #include "core/compquery/voice_facts.h"
 
 namespace kx {
 
 inline constexpr ModuleInfo kCompQueryModule{"COMPQUERY", "5.0", 149};
-inline constexpr u32 kHertzPerKilohertz = 1000;
 
 enum class CompQueryEvent {
   kOutOfMemory = 23000,

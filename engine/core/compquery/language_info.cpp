@@ -2,12 +2,12 @@
 
 #include "common/datafiles/riff_reader.h"
 #include "common/dctrom/dct_rom.h"
+#include "common/runtime/voice_parameters.h"
 #include "core/compquery/installed_pipelines.h"
 
 namespace kx {
 namespace {
 
-constexpr size_t kLanguageCodeLength = 3;
 constexpr size_t kClmLineSize = 2048;
 constexpr size_t kClmAlignment = 4;
 

@@ -1,9 +1,10 @@
 #include "core/compquery/voice_facts.h"
 
+#include "common/runtime/voice_parameters.h"
+
 namespace kx {
 namespace {
 
-constexpr size_t kLanguageCodeLength = 3;
 constexpr size_t kPrimaryTagLength = 2;
 
 enum Score : u32 {

@@ -97,9 +97,9 @@ void ReportUnsatisfied(const Log& log, const VoiceRequest& r) {
 
 ErrorCode ComposePipelineName(const VoiceRequest& request, std::span<char> name) {
   constexpr size_t kRoomBesideParts = 16;
-  const bool is_in_hertz = request.frequency > kHertzPerKilohertz;
+  const bool is_in_hertz = request.frequency > kHzPerKhz;
   const NumberText khz =
-      tts_kx_QZ_utoa(is_in_hertz ? request.frequency / kHertzPerKilohertz : request.frequency);
+      tts_kx_QZ_utoa(is_in_hertz ? request.frequency / kHzPerKhz : request.frequency);
   const std::string_view parts[] = {
       FieldText(request.language),   FieldText(request.voice),    khz,
       FieldText(request.voicemodel), FieldText(request.doc_type), FieldText(request.output_type)};

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
-#include "interfaces/ttseg.h"
-
 namespace kx {
 namespace {
 
 constexpr u32 kAnyBit = ~0u;
+
+size_t CountBehindLastTextUnit(std::span<const MarkerT> markers) {
+  const auto is_unit = [](const MarkerT& marker) { return marker.IsTextUnit(); };
+  return std::find_if(markers.rbegin(), markers.rend(), is_unit) - markers.rbegin();
+}
+
+OutputMessage WithEndFlag(OutputMessage message) {
+  if (message == OutputMessage::kFilledInTextUnit) return OutputMessage::kLastInTextUnit;
+  return message == OutputMessage::kFilled ? OutputMessage::kLast : message;
+}
 
 u32 SelectingBits(const MarkerT& marker) {
   switch (marker.type) {
@@ -125,13 +133,24 @@ BufferPlan PlanBuffer(const PendingOutput& pending, u32 sample_capacity, u32 mar
       continue;
     }
     // The group opens the next buffer, together with its audio, unless no buffer can hold it.
-    const u32 before = next.position() - std::min(next.position(), pending.first_sample);
+    const u32 before =
+        PositionFloor(pending.first_sample).Raise(next.position()) - pending.first_sample;
     plan.samples = std::min(plan.samples, before);
     if (plan.samples == 0 && group > marker_capacity) plan.markers_taken += next.Take(room);
     break;
   }
   plan.markers_consumed = next.index();
   return plan;
+}
+
+MessageChoice::MessageChoice(std::span<const MarkerT> markers, bool stream_ended)
+    : behind_last_unit_(CountBehindLastTextUnit(markers)),
+      flags_end_(stream_ended && markers.data() != nullptr) {}
+
+OutputMessage MessageChoice::Next(size_t unconsumed, bool takes_last_sample) {
+  if (unconsumed > behind_last_unit_) message_ = OutputMessage::kFilledInTextUnit;
+  if (flags_end_ && takes_last_sample) message_ = WithEndFlag(message_);
+  return message_;
 }
 
 }  // namespace kx

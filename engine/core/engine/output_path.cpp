@@ -6,22 +6,10 @@ namespace {
 
 constexpr u32 kBitsPerByte = 8;
 constexpr u32 kMillisecondsPerSecond = 1000;
-constexpr u32 kHertzPerKilohertz = 1000;
 
 u32 SampleBytes(const ParamContainer& params) {
   const u32 bytes = params.UIntOr("audiooutputsamplebits", 0) / kBitsPerByte;
   return bytes != 0 ? bytes : sizeof(i16);
-}
-
-// How many of the markers, counted from the last, lie behind the last text unit.
-size_t CountBehindLastTextUnit(std::span<const MarkerT> markers) {
-  const auto is_unit = [](const MarkerT& marker) { return marker.IsTextUnit(); };
-  return std::find_if(markers.rbegin(), markers.rend(), is_unit) - markers.rbegin();
-}
-
-OutputMessage AsLast(OutputMessage message) {
-  if (message == OutputMessage::kFilledInTextUnit) return OutputMessage::kLastInTextUnit;
-  return message == OutputMessage::kFilled ? OutputMessage::kLast : message;
 }
 
 }  // namespace
@@ -73,9 +61,7 @@ ErrorCode OutputPath::PutOutput() {
 // Takes what it delivers, or drops, off the front of both.
 ErrorCode OutputPath::DeliverPending(ByteSpan& pcm, std::span<const MarkerT>& markers) {
   const bool ended = pcm_.ended();
-  const bool flags_last = ended && markers.data() != nullptr;
-  const size_t behind_last_unit = CountBehindLastTextUnit(markers);
-  OutputMessage message = OutputMessage::kFilled;
+  MessageChoice messages(markers, ended);
   while (!allowance_used()) {
     // Whatever the width of a sample, the buffer has room for only 16 bits of each.
     const u64 fitting =
@@ -83,8 +69,7 @@ ErrorCode OutputPath::DeliverPending(ByteSpan& pcm, std::span<const MarkerT>& ma
     const PendingOutput pending{stream_samples_, u32(pcm.size() / sample_bytes_), ended, markers};
     const BufferPlan plan =
         PlanBuffer(pending, u32(fitting), buffer_.marker_capacity, engine_.marker_mode);
-    if (markers.size() > behind_last_unit) message = OutputMessage::kFilledInTextUnit;
-    if (flags_last && plan.samples == pending.samples) message = AsLast(message);
+    const OutputMessage message = messages.Next(markers.size(), plan.samples == pending.samples);
 
     KX_TRY(CopyMarkers(markers.first(plan.markers_consumed), plan.markers_taken));
     const ByteSpan chunk = pcm.first(plan.samples * sample_bytes_);
@@ -99,16 +84,16 @@ ErrorCode OutputPath::DeliverPending(ByteSpan& pcm, std::span<const MarkerT>& ma
 // Gives the markers positions that count from the start of the request and never go back.
 ErrorCode OutputPath::CopyMarkers(std::span<const MarkerT> consumed, size_t count) {
   buffer_markers_.Clear();
-  u32 floor = closed_samples_ + stream_samples_;
+  PositionFloor floor(closed_samples_ + stream_samples_);
   for (MarkerT marker : consumed) {
     if (buffer_markers_.size() == count) break;
     if (!IsDeliverable(marker, engine_.marker_mode)) continue;
     marker.cur_pos += closed_samples_;
-    if (marker.cur_pos < floor) {
+    if (floor.IsBelow(marker.cur_pos)) {
       KX_LOG(engine_.log, kLogWarning, "Marker current position is too small: %ul<%ul",
-             marker.cur_pos, floor);
+             marker.cur_pos, floor.floor());
     }
-    floor = marker.cur_pos = std::max(marker.cur_pos, floor);
+    marker.cur_pos = floor.Raise(marker.cur_pos);
     KX_TRY(buffer_markers_.Add(marker));
   }
   return kOk;
@@ -130,7 +115,7 @@ ErrorCode OutputPath::Deliver(OutputMessage message, ByteSpan pcm) {
   KX_LOG(log, kLogTimeline, "PUT OUTPUT %u samples %u markers", samples, marker_count);
   if (samples != 0) {
     log.OutEvent(is_first ? RequestEvent::kFirstAudio : RequestEvent::kAudio,
-                 {"SAMP", samples, "FREQ", sample_rate_ / kHertzPerKilohertz});
+                 {"SAMP", samples, "FREQ", sample_rate_ / kHzPerKhz});
   }
   const ErrorCode result = Exchange(message, buffer_markers_);
   if (allowance_ == Allowance::kOneBuffer) {

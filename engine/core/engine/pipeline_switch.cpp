@@ -81,8 +81,9 @@ ErrorCode Request::BeginSwitch() {
   const std::string_view parameter =
       params().TextOr(kTargetParameter).empty() ? kComparatorTargetParameter : kTargetParameter;
   KX_TRY(switch_target_.Assign(params().TextOr(parameter)));
+  // Whether or not it switches, the requester runs again at the next step.
   stages_[current_].result = RESULTS_NONE_NEED_MORE_INPUT;
-  if (switch_target_.empty()) return kOk;
+  if (!has_begun_switch()) return kOk;
 
   KX_TRY(params().ParamSetStr(parameter, ""));
   KX_TRY(params().ParamSetUInt("pipelineswitchexecuting", 1));

@@ -41,21 +41,32 @@ ErrorCode Request::RunNested() {
   return result;
 }
 
+// Calls the current stage, when it is to be called, and chooses the one that runs next.
 ErrorCode Request::Step(Caller caller) {
   KX_TRY(CheckProgress());
-  if (!switch_target_.empty()) return CompleteSwitch();
+  if (has_begun_switch()) return CompleteSwitch();
   if (analysis_ && current_ == analysis_->replaced_stage() && !caller) return Analyse();
-  if (current_ != caller && !stages_[current_].awaits_switch()) KX_TRY(CallStage());
+  if (IsToBeCalled(caller)) KX_TRY(CallStage());
+  return MoveOn(caller);
+}
 
+// Not the caller of a nested loop, which is running already, nor a stage that waits for a switch:
+// that one runs again on the new pipeline.
+bool Request::IsToBeCalled(Caller caller) const {
+  return current_ != caller && !stages_[current_].awaits_switch();
+}
+
+// A stage that has produced something hands it downstream; the last one hands it to the
+// application. Otherwise, and after that, the scheduler goes upstream.
+ErrorCode Request::MoveOn(Caller caller) {
   const ProcessResult result = stages_[current_].result;
   if (result == RESULTS_NONE_NEED_MORE_TIME) return kOk;
-  if (result != RESULTS_NONE_NEED_MORE_INPUT) {
-    if (current_ + 1 < stages_.size()) {
-      ++current_;
-      return kOk;
-    }
-    if (output_.is_open()) KX_TRY(output_.PutOutput());
+  const bool has_produced = result != RESULTS_NONE_NEED_MORE_INPUT;
+  if (has_produced && current_ + 1 < stages_.size()) {
+    ++current_;
+    return kOk;
   }
+  if (has_produced && output_.is_open()) KX_TRY(output_.PutOutput());
   return GoUpstream(caller);
 }
 
@@ -114,6 +125,8 @@ ErrorCode Request::Analyse() {
   return kOk;
 }
 
+// To the nearest stage upstream that has more to give: there a switch that waits begins, and at the
+// first stage the input goes on. A nested loop goes no further back than its caller.
 ErrorCode Request::GoUpstream(Caller caller) {
   while (current_ > caller.value_or(0) && !stages_[current_].has_more()) --current_;
   const bool awaits_switch = stages_[current_].awaits_switch();

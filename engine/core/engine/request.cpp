@@ -150,7 +150,7 @@ ErrorCode Request::End() {
 
 ErrorCode Request::Cleanup(bool failed) {
   // A cooperative request may end between the two halves of a switch.
-  ErrorCode result = switch_target_.empty() ? kOk : AbandonSwitch(kOk);
+  ErrorCode result = has_begun_switch() ? AbandonSwitch(kOk) : kOk;
   result.KeepFirstFailure(EndStages(0, stages_.size()));
   if (analysis_) analysis_->CloseReaders();
   result.KeepFirstFailure(input_.Close());

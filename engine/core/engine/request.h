@@ -41,15 +41,19 @@ class Request {
   CompStats::Volume volume() const { return volume_; }
 
  private:
+  // The scheduler's state is the current stage, each stage's last result and whether it is
+  // started, the caller of a nested loop, and the target of a switch between its two halves.
   struct Stage {
     ProcessResult result = RESULTS_NONE_NEED_MORE_INPUT;
     bool started = false;
 
     bool has_more() const { return result == RESULTS_PARTIAL || result == RESULTS_PIPELINE_RESET; }
-    // It has asked for another pipeline, and has been ended until that is there.
+    // It has asked for another pipeline, and has been ended until that is there: the switch begins
+    // when the scheduler comes back to it.
     bool awaits_switch() const { return result == RESULTS_PIPELINE_RESET && !started; }
   };
-  // The stage that a nested loop returns to; none in the outermost loop.
+  // The stage whose Process runs a nested loop, through the output sink: the loop runs the stages
+  // behind it and returns to it. None in the outermost loop.
   using Caller = std::optional<size_t>;
 
   const Log& log() const { return engine_.log; }
@@ -67,6 +71,8 @@ class Request {
 
   ErrorCode Step(Caller caller);
   ErrorCode CheckProgress();
+  bool IsToBeCalled(Caller caller) const;
+  ErrorCode MoveOn(Caller caller);
   ErrorCode CallStage();
   ErrorCode CallProcess(ProcessResult& result);
   ErrorCode Analyse();
@@ -74,6 +80,9 @@ class Request {
   ErrorCode FeedOrFinish();
   bool AreFull(size_t from, size_t to) const;
 
+  // A switch begins in the step that comes back to the stage that asked for it, and completes at
+  // once or, in a cooperative request, in the next step, once the old pipeline's output is out.
+  bool has_begun_switch() const { return !switch_target_.empty(); }
   ErrorCode ConsiderSwitch();
   ErrorCode FindSwitchTarget(std::span<char> target) const;
   ErrorCode BeginSwitch();
@@ -102,7 +111,7 @@ class Request {
   u64 buffers_seen_ = 0;
 
   Owned<Pipeline> first_pipeline_;  // while another one is current
-  mrblstring switch_target_;        // while a switch is under way
+  mrblstring switch_target_;        // from the beginning of a switch to its completion
   bool left_first_settings_ = false;
 };
 

@@ -1,12 +1,13 @@
 #include "core/engine/text_analysis.h"
 
+#include "common/runtime/voice_parameters.h"
+
 namespace kx {
 namespace {
 
 // The text, sentence and word parsers.
 constexpr size_t kParserStages = 3;
 constexpr std::string_view kUnknownLanguage = "unknown";
-constexpr size_t kLanguageCodeLength = 3;
 
 bool IsCountedSync(const MarkerT& marker) {
   return marker.type == MARKER_SYNC && (marker.ref_len != 0 || marker.cur_len != 0);

@@ -4,13 +4,13 @@
 #include "common/datafiles/string_map.h"
 #include "common/qzp/qzp_symbols.h"
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
 #include "fe/support/data_names.h"
 
 namespace kx {
 namespace {
 
-constexpr size_t kLanguageLength = 3;
-constexpr size_t kListedLength = kLanguageLength + 1;  // with the comma or terminator
+constexpr size_t kListedLength = kLanguageCodeLength + 1;  // with the comma or terminator
 constexpr size_t kMaxLanguages = 256;
 
 struct LanguageMap {
@@ -92,7 +92,7 @@ ErrorCode Phonmap::LoadMap(mrblriff_reader& riff, const RiffChunk& chunk, ByteRe
   Owned<LanguageMap> map;
   KX_TRY(map.Create(heap(), rsrc()));
   KX_TRY(riff.ReadStringZ(in, map->language));
-  if (map->language.size() != kLanguageLength) return kModule.Error(Reason::kBadData);
+  if (map->language.size() != kLanguageCodeLength) return kModule.Error(Reason::kBadData);
   KX_TRY(riff.CloseChunk());
   KX_TRY(map->table.ObjOpen(riff.name(), riff));
   return maps.Add(std::move(map));
@@ -150,7 +150,7 @@ ErrorCode Phonmap::GetLanguagesInVoiceMaps(u16& count, u16& size, char* buffer) 
   }
   if (needed == 0 || size < needed) return kModule.Error(Reason::kNoRoom);
   for (const Owned<LanguageMap>& map : maps_) {
-    buffer += map->language.view().copy(buffer, kLanguageLength);
+    buffer += map->language.view().copy(buffer, kLanguageCodeLength);
     *buffer++ = &map == &maps_.back() ? '\0' : ',';
   }
   size = needed - 1;

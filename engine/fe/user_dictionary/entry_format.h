@@ -8,6 +8,5 @@ namespace kx::udct {
 inline constexpr char kSeparator = '\t';
 inline constexpr char kText = 'T';
 inline constexpr char kTranscription = 'P';
-inline constexpr size_t kLanguageLength = 3;
 
 }  // namespace kx::udct

@@ -1,6 +1,7 @@
 #include "fe/user_dictionary/fe_udwl.h"
 
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
 #include "common/text/utf8.h"
 #include "fe/user_dictionary/entry_format.h"
 #include "interfaces/inet.h"
@@ -78,7 +79,7 @@ class UserDictionaries : public Component {
     const std::string_view language = TakeField(entry, udct::kSeparator);
     const bool known =
         kind.size() == 1 && (kind[0] == udct::kText || kind[0] == udct::kTranscription);
-    if (!known || (!language.empty() && language.size() != udct::kLanguageLength) ||
+    if (!known || (!language.empty() && language.size() != kLanguageCodeLength) ||
         !IsValidUtf8(entry)) {
       return kModule.Error(Reason::kBadData);
     }

@@ -147,7 +147,8 @@ ErrorCode SelectBet3::CreateDataBrkString(mrblstring& key) const {
   KX_TRY(kModule.Relabel(params().ParamGetStr(kVoiceParameter, voice)));
   KX_TRY(kModule.Relabel(params().ParamGetStr(kVoiceModelParameter, model)));
   KX_TRY(kModule.Relabel(params().ParamGetInt(kSampleRateParameter, frequency)));
-  KX_TRY(key.AssignAll({"select/", voice, "/", model, "f", tts_kx_QZ_itoa(frequency / kHzPerKhz)}));
+  KX_TRY(key.AssignAll(
+      {"select/", voice, "/", model, "f", tts_kx_QZ_itoa(frequency / i32(kHzPerKhz))}));
   return key.size() <= kMaxBrokerStringLength ? kOk : kModule.Error(Reason::kNoRoom);
 }
 

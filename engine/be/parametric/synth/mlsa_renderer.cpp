@@ -99,7 +99,7 @@ class MlsaRenderer final : public Renderer {
     const std::string_view quality = params().TextOr("bet2voicequality");
     mrblstring name(heap());
     KX_TRY(name.AssignAll({"synth/", quality.empty() ? "med" : quality, "/fxd/bet3f",
-                           tts_kx_QZ_itoa(i32(setup.sample_rate) / kHzPerKhz)}));
+                           tts_kx_QZ_itoa(i32(setup.sample_rate) / i32(kHzPerKhz))}));
     mrblriff_reader riff(rsrc());
     KX_TRY(
         riff.ObjOpen(RiffSource::kBroker, name, mlsa::kExcitationForm, mlsa::kExcitationVersion));

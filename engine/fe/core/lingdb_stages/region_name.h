@@ -4,13 +4,11 @@
 
 #include "common/runtime/log.h"
 #include "common/runtime/param_container.h"
+#include "common/runtime/voice_parameters.h"
 #include "fe/support/normalised_text.h"
 #include "fe/support/settings.h"
 
 namespace kx {
-
-// Both the type and the language of text for which none is set.
-inline constexpr size_t kLanguageCodeLength = 3;
 
 class RegionName {
  public:

@@ -1,5 +1,6 @@
 #include "fe/input/word/phonetic_rewriter.h"
 
+#include "common/runtime/voice_parameters.h"
 #include "common/text/char_class.h"
 #include "fe/input/blocks/marked_text.h"
 #include "fe/input/blocks/marker_lists.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr size_t kMaxPieceLength = 10;
 constexpr char kSpaceInKey = '\x11';
-constexpr size_t kLanguageCodeLength = 3;
 
 }  // namespace
 

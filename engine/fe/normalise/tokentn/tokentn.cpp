@@ -1,6 +1,7 @@
 #include "fe/normalise/tokentn/tokentn.h"
 
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
 #include "fe/normalise/tokentn/expander.h"
 #include "fe/normalise/tokentn/matcher.h"
 #include "fe/support/data_names.h"
@@ -15,7 +16,6 @@ constexpr u16 kDefaultFramesPerBlock = 20;
 
 constexpr std::string_view kAnyLanguage = "x";
 constexpr size_t kFamilyCodeLength = 2;
-constexpr size_t kLanguageCodeLength = 3;
 constexpr size_t kMaxVoiceNameLength = 26;
 
 class TokenTn : public Component {
