@@ -32,16 +32,22 @@ ErrorCode Open(u32 stretch, TextBlock& text) {
   return text.Add(kWordBegin);
 }
 
-// Rewriting a region into the engine's alphabet changes its length, and may leave nothing.
+// Rewriting a region into the engine's alphabet changes its length, and may leave nothing. A region
+// that says nothing keeps no words: they would stand at the next word and take it over.
 void RemoveEmptyPhonemes(RegionSentence& sentence) {
-  for (size_t index = 1; index < sentence.markers().size(); ++index) {
-    IntMarkerT& marker = sentence.markers()[index];
+  MarkerBlock& markers = sentence.markers();
+  for (size_t index = 1; index < markers.size(); ++index) {
+    IntMarkerT& marker = markers[index];
     if (!IsTypeOfInput(marker, UTOI_PHON_QZP)) continue;
-    marker.cur_len = u32(sentence.OffsetOf(sentence.NextRegion(index)) - sentence.OffsetOf(index));
-    if (marker.cur_len == 0) {
-      KX_LOG(sentence.log(), kLogDetail, "[UTOIN] zero length phoneme found at marker %d",
-             int(index));
-    }
+    const size_t next = sentence.NextRegion(index);
+    marker.cur_len = u32(sentence.OffsetOf(next) - sentence.OffsetOf(index));
+    if (marker.cur_len != 0) continue;
+    KX_LOG(sentence.log(), kLogDetail, "[UTOIN] zero length phoneme found at marker %d",
+           int(index));
+    const auto words =
+        std::remove_if(markers.begin() + index + 1, markers.begin() + next,
+                       [](const IntMarkerT& word) { return word.type == MARKER_INT_WORD; });
+    markers.Remove(size_t(words - markers.begin()), size_t(markers.begin() + next - words));
   }
 }
 

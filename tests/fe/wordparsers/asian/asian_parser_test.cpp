@@ -182,12 +182,22 @@ TEST_F(Asian, RegionsBecomeWordsAndMarkers) {
   EXPECT_TRUE(stage.log.HasEvent(1818));
 }
 
-// IPA and XTS text has words like written text until its phonemes replace it. "ʃiː ʃ" has no
-// transcription, so that it is not spoken, and its word stands at the next one and joins it.
+// IPA and XTS text has words like written text until its phonemes replace it. A region that says
+// nothing keeps none: "ʃiː ʃ" has no transcription, since the blank has none, and XTS has no
+// dictionary here. The word behind such a region keeps its own span; a phonetic region's word
+// begins with the escape sequence that opens the region.
 TEST_F(Asian, PhoneticTextInAnotherAlphabetHasWords) {
   Open();
-  const ParsedText parsed = stage.Parse(R"(你~\toi=ipa\ʃiː ʃ~\toi=orth\好)");
-  EXPECT_THAT(parsed.sources, ElementsAre("你", "ʃiː ʃ\033\\toi=orth\\好"));
+  const struct {
+    const char* text;
+    Strings sources;
+  } cases[] = {
+      {R"(你~\toi=ipa\ʃiː ʃ~\toi=orth\好)", {"你", "好"}},
+      {R"(~\toi=ipa\ʃiː ʃ~\toi=orth\好)", {"好"}},
+      {R"(你~\toi=xts\ab~\toi=orth\ cd)", {"你", "cd"}},
+      {R"(你~\toi=ipa\ʃiː ʃ~\toi=ipa\ʃiː~\toi=orth\好)", {"你", "\033\\toi=ipa\\ʃiː", "好"}},
+  };
+  for (const auto& [text, sources] : cases) EXPECT_EQ(stage.Parse(text).sources, sources) << text;
 }
 
 TEST_F(Asian, OneLanguageStaysAtAPlaceAndSpellingEndsAWord) {
