@@ -242,6 +242,7 @@ TEST_F(English, EndsASentenceBeforeAListItemOrATableRow) {
       {"250 g\n1. Call Mom\n2) Pay rent\na. File taxes\nb) Sleep\n- Milk",
        "two hundred fifty grams / one, call mom / two, pay rent / a2, file taxes / b, sleep / "
        "milk"},
+      {"Steps\nii. Mix\niii) Bake\nIV. Serve", "steps / two, mix / three, bake / four, serve"},
       {"Year Sales\n2019 100\n2020 120\nThat was all.",
        "year sales / twenty nineteen one hundred / twenty twenty one hundred twenty / that was "
        "all"},
