@@ -216,8 +216,8 @@ TEST_F(English, ReadsNumeralsLargeNumbersAndMeasures) {
       {"in 1066, 1066 people, since 2150, by 1024",
        "in ten sixty six, one thousand sixty six people, since twenty one fifty, by one thousand "
        "twenty four"},
-      {"2.5 in. of rain, 1 in. of snow, 5 in all",
-       "two point five inches of rain, one inch of snow, five in all"},
+      {"2.5 in. of rain, 1 in. of snow, 5 in all, 2 qt. of milk",
+       "two point five inches of rain, one inch of snow, five in all, two quarts of milk"},
   });
 }
 
@@ -232,7 +232,8 @@ TEST_F(English, ReadsAddressesAndTimeZones) {
        "twelve oak street boston and zip code zero two "
        "one three four"},
       {"at 9 a.m. EST on Monday", "at nine a2 m e s t on monday"},
-      {"at 2 p.m. CET or 1 pm GMT", "at two p m c e t or one p m g m t"},
+      {"at 2 p.m. CET, 1 pm GMT or 6 a.m. JST",
+       "at two p m c e t, one p m g m t or six a2 m j s t"},
       {"We met at 9 a.m. He left.", "we met at nine a2 m / he left"},
   });
 }
