@@ -228,6 +228,8 @@ TEST_F(English, ReadsAddressesAndTimeZones) {
       {"4557 Melan Dr. Springfield, IL 62704. Dr. Smith",
        "four thousand five hundred fifty seven *melan drive springfield, il six two seven zero "
        "four / doctor smith"},
+      {"1600 Pennsylvania Ave. NW, Washington. Main Ave. He left.",
+       "sixteen hundred pennsylvania avenue *nw, washington / main avenue / he left"},
       {"12 Oak St. Boston and ZIP code 02134",
        "twelve oak street boston and zip code zero two "
        "one three four"},
