@@ -176,6 +176,9 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
       {"more information", 1, ",ih n . f er . 'm ey . sh ax n"},
       {"one telephone", 1, "'t eh . l ax . ,f ow n"},
       {"out of it", 1, ",ah v"},
+      {"the use thereof", 2, "dh eh r . 'ah v"},
+      {"a soundless day", 1, "'s aw n d . l ax s"},
+      {"unalienable rights", 0, ",ah n . 'ey . l iy . ax . n ax . b ax l"},
       // The pronouncing dictionary leaves these to its letter-to-sound rules.
       {"abridging the freedom", 0, "ax . 'b r ih . jh ih ng"},
       {"it perseveres", 1, "p er . s ax . 'v ih r z"},
@@ -213,6 +216,8 @@ TEST_F(English, ReadsNumeralsLargeNumbersAndMeasures) {
       {"in 1066, 1066 people, since 2150, by 1024",
        "in ten sixty six, one thousand sixty six people, since twenty one fifty, by one thousand "
        "twenty four"},
+      {"2.5 in. of rain, 1 in. of snow, 5 in all, 2 qt. of milk",
+       "two point five inches of rain, one inch of snow, five in all, two quarts of milk"},
   });
 }
 
@@ -223,10 +228,14 @@ TEST_F(English, ReadsAddressesAndTimeZones) {
       {"4557 Melan Dr. Springfield, IL 62704. Dr. Smith",
        "four thousand five hundred fifty seven *melan drive springfield, il six two seven zero "
        "four / doctor smith"},
+      {"1600 Pennsylvania Ave. NW, Washington. Main Ave. He left.",
+       "sixteen hundred pennsylvania avenue *nw, washington / main avenue / he left"},
       {"12 Oak St. Boston and ZIP code 02134",
        "twelve oak street boston and zip code zero two "
        "one three four"},
       {"at 9 a.m. EST on Monday", "at nine a2 m e s t on monday"},
+      {"at 2 p.m. CET, 1 pm GMT or 6 a.m. JST",
+       "at two p m c e t, one p m g m t or six a2 m j s t"},
       {"We met at 9 a.m. He left.", "we met at nine a2 m / he left"},
   });
 }
@@ -236,10 +245,15 @@ TEST_F(English, EndsASentenceBeforeAListItemOrATableRow) {
       {"250 g\n1. Call Mom\n2) Pay rent\na. File taxes\nb) Sleep\n- Milk",
        "two hundred fifty grams / one, call mom / two, pay rent / a2, file taxes / b, sleep / "
        "milk"},
+      {"Steps\nii. Mix\niii) Bake\nIV. Serve", "steps / two, mix / three, bake / four, serve"},
       {"Year Sales\n2019 100\n2020 120\nThat was all.",
        "year sales / twenty nineteen one hundred / twenty twenty one hundred twenty / that was "
        "all"},
+      {"Name Age Score\nAnn 34 91.5\nBob 29 88\nsee page 12\nof it.",
+       "name age score / ann thirty four ninety one point five / bob twenty nine eighty eight / "
+       "see page twelve of it"},
       {"I have\n3 apples and\n2 pears.", "i have three apples and two pears"},
+      {"It costs\n5 dollars.", "it costs five dollars"},
   });
 }
 

@@ -1,5 +1,7 @@
 #include "fe/wordparsers/core/plain_scan.h"
 
+#include <algorithm>
+
 #include "common/text/char_class.h"
 #include "fe/input/blocks/block_editor.h"
 #include "fe/input/blocks/marked_text.h"
@@ -7,13 +9,46 @@
 namespace kx {
 namespace {
 
-// The end of the run of blanks, or of other characters, that begins at `position`.
-size_t EndOfRun(std::string_view text, size_t position, bool blanks) {
-  while (position < text.size() &&
-         tts_kx_utf8_BelongsToSet(CharClass::kBlankByteOrderMarkOrEnd, text, position) == blanks) {
-    position += std::max<size_t>(tts_kx_utf8_determineUTF8CharLength(u8(text[position])), 1);
+size_t NextCharacter(std::string_view text, size_t position) {
+  return std::min(
+      position + std::max<size_t>(tts_kx_utf8_determineUTF8CharLength(u8(text[position])), 1),
+      text.size());
+}
+
+bool IsBlank(std::string_view text, size_t position) {
+  return tts_kx_utf8_BelongsToSet(CharClass::kBlankByteOrderMarkOrEnd, text, position);
+}
+
+// An em dash, a horizontal bar or an ellipsis, which may stand between two words without blanks.
+bool IsJoiningMark(std::string_view text, size_t position) {
+  constexpr std::string_view kMarks[] = {"\xe2\x80\x94", "\xe2\x80\x95", "\xe2\x80\xa6"};
+  const std::string_view rest = text.substr(position);
+  return std::ranges::any_of(kMarks, [&](std::string_view mark) { return rest.starts_with(mark); });
+}
+
+// The end of the run of blanks that begins at `position`.
+size_t EndOfBlanks(std::string_view text, size_t position) {
+  while (position < text.size() && IsBlank(text, position))
+    position = NextCharacter(text, position);
+  return position;
+}
+
+// The end of the word that begins at `position`: at the next blank, or behind a dash or an
+// ellipsis that another word follows without a blank ("Hello—world…" is "Hello—" and "world…"),
+// so that each word has its own marker; the mark stays with the word before it, as other
+// punctuation does.
+size_t EndOfWord(std::string_view text, size_t position) {
+  bool has_text = false;
+  while (position < text.size() && !IsBlank(text, position)) {
+    const bool mark = IsJoiningMark(text, position);
+    position = NextCharacter(text, position);
+    if (mark && has_text && position < text.size() && !IsBlank(text, position) &&
+        !IsJoiningMark(text, position)) {
+      break;
+    }
+    has_text = has_text || !mark;
   }
-  return std::min(position, text.size());
+  return position;
 }
 
 // The markers from `index` on that lie at or before `offset`.
@@ -56,10 +91,9 @@ ErrorCode tts_kx_wparser_ScanWords(DataContainer& data, const ReferenceFrame& re
 
   u32 shift = sync.ref_pos + reference.offset;  // from an offset to its reference position
   size_t counted = 1;                           // the markers that `shift` accounts for
-  for (size_t start = EndOfRun(text, 0, true); start < text.size();) {
+  for (size_t start = EndOfBlanks(text, 0); start < text.size();) {
     const MarkedText sentence = OutputText(data);
-    const size_t end =
-        CutBehindPhoneticText(sentence, counted, start, EndOfRun(text, start, false));
+    const size_t end = CutBehindPhoneticText(sentence, counted, start, EndOfWord(text, start));
     const std::span<const IntMarkerT> before = MarkersFrom(sentence, counted, start);
     shift += EscapeLength(sentence, before);
     counted += before.size();
@@ -74,7 +108,7 @@ ErrorCode tts_kx_wparser_ScanWords(DataContainer& data, const ReferenceFrame& re
       word.ref_len = std::min(word.ref_len, sync.ref_end() - word.ref_pos);
     KX_TRY(editor.InjectFixedRefMarker(word));
     if (editor.cursor() <= counted) ++counted;
-    start = EndOfRun(text, end, true);
+    start = EndOfBlanks(text, end);
   }
 
   data.out_markers[0].ref_pos -= reference.reset;

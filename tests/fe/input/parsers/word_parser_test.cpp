@@ -81,6 +81,10 @@ TEST_F(WordParser, WordsAreTheRunsBetweenBlanks) {
       {"a\ufeffb\0c"s, {}, "[a]\ufeff[b]\0[c]"s},
       {"  ", {}, "  "},
       {"cut\xe2", {}, "[cut\xe2]"},
+      // Dashes and ellipses that stand between words without blanks; a hyphen and periods do not.
+      {"Hello—world… a―b…c …d e——f— a-b a...b",
+       {},
+       "[Hello—][world…] [a―][b…][c] […d] [e——][f—] [a-b] [a...b]"},
       {"abcd", {Input(0, UTOI_PHON_QZP), Input(2, UTOI_ORTH)}, "<7=43>[ab]<7=15>[cd]"},
   });
 }
