@@ -59,6 +59,7 @@ class AudioInserterObject : public Component {
 
   ErrorCode ProcessStart(SafeHandle streams) {
     shift_ = pause_position_ = pause_samples_ = 0;
+    pause_is_measured_ = false;
     // Without a fetcher the stage opens nothing, so those behind it read from those before it.
     if (!fetcher_) return kOk;
     audio_type_ = AudioContentType(frequency_);
@@ -198,9 +199,12 @@ class AudioInserterObject : public Component {
   size_t MoveMarkers(std::span<const MarkerT> markers, std::span<MarkerT> moved) {
     for (size_t i = 0; i < markers.size(); ++i) {
       const MarkerT& marker = markers[i];
-      if (marker.cur_pos != pause_position_) pause_samples_ = 0;
+      if (marker.cur_pos != pause_position_) {
+        pause_samples_ = 0;
+        pause_is_measured_ = false;
+      }
       std::optional<u32> pause_end;
-      if (marker.type == MARKER_INSERT_PAUSE) {
+      if (marker.type == MARKER_INSERT_PAUSE && !pause_is_measured_) {
         pause_end = EndOfPause(marker.cur_pos, markers.subspan(i + 1));
         if (!pause_end && !markers_in_.ended()) return i;
       }
@@ -217,9 +221,11 @@ class AudioInserterObject : public Component {
     if (marker.type == MARKER_SET_VOLUME_100) marker_volume_ = marker.value();
     if (marker.type == MARKER_INSERT_PAUSE) {
       pause_position_ = marker.cur_pos;
-      pause_samples_ = pause_end
-                           ? *pause_end - marker.cur_pos
-                           : pause_samples_ + u32(u64{frequency_} * marker.value() / kMsPerSecond);
+      if (pause_end) pause_samples_ = *pause_end - marker.cur_pos;
+      if (!pause_end && !pause_is_measured_) {
+        pause_samples_ += u32(u64{frequency_} * marker.value() / kMsPerSecond);
+      }
+      pause_is_measured_ = pause_is_measured_ || pause_end.has_value();
     }
   }
 
@@ -287,6 +293,8 @@ class AudioInserterObject : public Component {
   u32 shift_ = 0;           // samples inserted in this request
   u32 pause_position_ = 0;  // of the last pause marker, in the input
   u32 pause_samples_ = 0;   // from there to where the speech goes on
+  // Whether a phoneme has shown where; the other pauses there then end with the first.
+  bool pause_is_measured_ = false;
 
   ParamSubscription subscription_{rsrc(), this};
 };
