@@ -71,12 +71,45 @@ TEST_F(Inserter, PutsFilesIntoTheSpeechAndMovesLaterMarkers) {
   }
 }
 
+constexpr u32 kSilence = '#';
+
+// With no phoneme behind them, pauses last their milliseconds: 1 ms is 8 samples.
 TEST_F(Inserter, PausesComeFirstAndMissingSpeechIsSilence) {
   const Pcm speech(20, 7);
   EXPECT_EQ(Output(speech, {At(4, MARKER_INSERT_PAUSE, 1), At(4, MARKER_INSERT_PAUSE, 2),
-                            At(4, MARKER_PHONEME), Insert(4), At(30, MARKER_WORD)}),
+                            At(4, MARKER_PHONEME, kSilence), Insert(4), At(30, MARKER_WORD)}),
             Join({speech, Pcm(8), clip}));
   EXPECT_THAT(Positions(), ElementsAre(4, 4, 12, 28, 2530));
+}
+
+// However long the back end made a pause, the audio and the word behind it go where the speech
+// goes on: at the first phoneme after the silence that holds the pause.
+TEST_F(Inserter, APauseLastsUpToThePhonemeBehindIt) {
+  Set("audioinserterrateadjust", 0);
+  const Pcm speech(40, 7);
+  const Pcm spoken = Join({Pcm(24, 7), clip, Pcm(16, 7)});
+  const MarkerT pause = At(4, MARKER_INSERT_PAUSE, 1), silence = At(4, MARKER_PHONEME, kSilence);
+  EXPECT_EQ(
+      Output(speech, {pause, silence, Insert(4), At(4, MARKER_WORD), At(24, MARKER_PHONEME, 'a')}),
+      spoken);
+  EXPECT_THAT(Positions(), ElementsAre(4, 4, 24, 2524, 2524));
+  // A pause behind its silence is over where it stands.
+  EXPECT_EQ(
+      Output(speech, {At(24, MARKER_INSERT_PAUSE, 1), At(24, MARKER_PHONEME, 'a'), Insert(24)}),
+      spoken);
+
+  // Until the phoneme comes, only the speech before the pause passes.
+  ASSERT_OK(Start());
+  ASSERT_OK(harness.Feed(speech, kAudio));
+  ASSERT_OK(harness.FeedMarkers({At(0, MARKER_WORD), pause, silence, Insert(4)}));
+  EXPECT_EQ(harness.Step(), RESULTS_NONE_NEED_MORE_INPUT);
+  EXPECT_EQ(harness.TakeSamples(8000), Pcm(4, 7));
+  EXPECT_THAT(Positions(), ElementsAre(0));
+  ASSERT_OK(harness.FeedMarkers({At(24, MARKER_PHONEME, 'a')}));
+  harness.EndInput();
+  ASSERT_OK(harness.Run());
+  EXPECT_EQ(harness.TakeSamples(8000), Pcm(spoken.begin() + 4, spoken.end()));
+  EXPECT_THAT(Positions(), ElementsAre(4, 4, 24, 2524));
 }
 
 TEST_F(Inserter, WaitsForTheSpeechAndThenGivesOneBlockACall) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/runtime/param_container.h"
 #include "datakit/byte_writer.h"
 #include "datakit/speech/audio_file_writer.h"
 #include "tests/support/api/speaker.h"
@@ -65,43 +66,73 @@ TEST_F(InsertedAudio, EveryVoiceInsertsAtTheStartInTheMiddleAndAtTheEnd) {
   }
 }
 
+// Where the speech goes on behind the first pause: its first phoneme that is not silence.
+size_t SpeechAfterPause(const Speech& speech) {
+  const std::vector<SpokenMarker> pauses = speech.MarkersOf(KX_MRK_PAUSE);
+  EXPECT_FALSE(pauses.empty());
+  if (pauses.empty()) return 0;
+  for (const SpokenMarker& phoneme : speech.MarkersOf(KX_MRK_PHONEME)) {
+    if (phoneme.sample >= pauses[0].sample && phoneme.value != '#') return phoneme.sample;
+  }
+  ADD_FAILURE() << "no speech after the pause";
+  return 0;
+}
+
 // A word's marker is its first phoneme's, behind the audio that precedes the word in the text, and
-// the audio does not cut into the speech.
+// the audio does not cut into the speech. Audio behind a pause follows all of its silence, which
+// the speaking rate stretches or not as the voice does.
 TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
   Speaker speaker(KX_SAMPLE_DATA);
   const std::string pause = "\x1b\\pause=300\\";
   for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
     ASSERT_OK(speaker.Select(voice));
+    // The clip keeps its samples, to be found in the speech.
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
     const std::string audio = Record(hertz);
-    const std::vector<std::string> texts = {
-        "Hi. " + audio + " End.",          audio + "Hi now.",
-        "Hi " + audio + " there now.",     "Hi. " + pause + audio + " End.",
-        "Hi " + pause + audio + " there.", "Hi " + audio + pause + " there.",
-        "Hi. " + audio + pause + " End."};
-    for (const std::string& text : texts) {
-      SCOPED_TRACE(std::string(voice) + ": " + text);
-      const Speech speech = speaker.Speak(text);
-      ASSERT_OK(speech.result);
-      const auto clip_at =
-          std::search(speech.pcm.begin(), speech.pcm.end(), clip.begin(), clip.end());
-      ASSERT_NE(clip_at, speech.pcm.end());
-      const size_t start = size_t(clip_at - speech.pcm.begin()), end = start + clip.size();
-      const std::vector<SpokenMarker> phonemes = speech.MarkersOf(KX_MRK_PHONEME);
-      for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
-        const auto first = std::find_if(phonemes.begin(), phonemes.end(), [&](auto& phoneme) {
-          return phoneme.sample >= word.sample;
-        });
-        ASSERT_NE(first, phonemes.end());
-        EXPECT_EQ(first->sample, word.sample) << word.source_position;
-        if (word.source_position > text.find(audio)) EXPECT_GE(word.sample, end);
-      }
-      // Behind a pause the audio follows its silence: the last 10 ms before it are quiet.
-      if (text.find(pause + audio) == std::string::npos) continue;
-      const auto before = clip_at - std::min<i64>(clip_at - speech.pcm.begin(), hertz / 100);
-      for (auto at = before; at != clip_at; ++at) {
-        ASSERT_LT(std::abs(*at), 500) << "speech right before the audio";
+    const std::vector<std::string> texts = {"Hi. " + audio + " End.",
+                                            audio + "Hi now.",
+                                            "Hi " + audio + " there now.",
+                                            "Hi. " + pause + audio + " End.",
+                                            "Hi " + pause + audio + " there.",
+                                            "Hi " + audio + pause + " there.",
+                                            "Hi. " + audio + pause + " End.",
+                                            "Hi. " + pause + " End.",
+                                            "Hi " + pause + " there.",
+                                            pause + audio + "Hi now.",
+                                            pause + "Hi now."};
+    for (const int rate : {50, 100, 200}) {
+      ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, u16(rate))}));
+      for (const std::string& text : texts) {
+        SCOPED_TRACE(std::string(voice) + " at " + std::to_string(rate) + ": " + text);
+        const Speech speech = speaker.Speak(text);
+        ASSERT_OK(speech.result);
+        const bool inserts = text.find(audio) != std::string::npos;
+        const auto clip_at =
+            std::search(speech.pcm.begin(), speech.pcm.end(), clip.begin(), clip.end());
+        ASSERT_EQ(clip_at != speech.pcm.end(), inserts);
+        const size_t start = size_t(clip_at - speech.pcm.begin()), end = start + clip.size();
+        const std::vector<SpokenMarker> phonemes = speech.MarkersOf(KX_MRK_PHONEME);
+        for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+          const auto first = std::find_if(phonemes.begin(), phonemes.end(), [&](auto& phoneme) {
+            return phoneme.sample >= word.sample;
+          });
+          ASSERT_NE(first, phonemes.end());
+          EXPECT_EQ(first->sample, word.sample) << word.source_position;
+          if (inserts && word.source_position > text.find(audio)) EXPECT_GE(word.sample, end);
+        }
+        if (!inserts || text.find(pause + audio) == std::string::npos) continue;
+        // Behind a pause the audio follows its silence: the last 10 ms before it are quiet.
+        const auto before = clip_at - std::min<i64>(clip_at - speech.pcm.begin(), hertz / 100);
+        for (auto at = before; at != clip_at; ++at) {
+          ASSERT_LT(std::abs(*at), 500) << "speech right before the audio";
+        }
+        // And it goes where the speech without it goes on.
+        std::string without = text;
+        without.erase(without.find(audio), audio.size());
+        EXPECT_EQ(start, SpeechAfterPause(speaker.Speak(without)));
       }
     }
+    ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, 100)}));
   }
 }
 

@@ -1,6 +1,8 @@
 #include "core/audio/inserter/audioinserter.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 
 #include "common/base/sort.h"
 #include "common/dsp/volume.h"
@@ -26,6 +28,20 @@ constexpr u32 kDefaultBlockSize = 1024;
 constexpr i64 kSlowestRate = 50;
 constexpr i64 kFastestRate = 400;
 constexpr u32 kMsPerSecond = 1000;
+constexpr u32 kSilencePhoneme = '#';
+
+// Where the speech goes on behind a pause at `position`: at the first phoneme after it, past the
+// silence that holds the pause. The back ends differ on whether the speaking rate stretches a
+// pause, so its milliseconds do not tell. None while that phoneme has not arrived.
+std::optional<u32> EndOfPause(u32 position, std::span<const MarkerT> behind) {
+  for (const MarkerT& marker : behind) {
+    if (marker.type != MARKER_PHONEME) continue;
+    if (marker.cur_pos > position || marker.value() != kSilencePhoneme) {
+      return std::max(marker.cur_pos, position);
+    }
+  }
+  return std::nullopt;
+}
 
 class AudioInserterObject : public Component {
  public:
@@ -43,6 +59,7 @@ class AudioInserterObject : public Component {
 
   ErrorCode ProcessStart(SafeHandle streams) {
     shift_ = pause_position_ = pause_samples_ = 0;
+    pause_is_measured_ = false;
     // Without a fetcher the stage opens nothing, so those behind it read from those before it.
     if (!fetcher_) return kOk;
     audio_type_ = AudioContentType(frequency_);
@@ -161,30 +178,54 @@ class AudioInserterObject : public Component {
     const bool inserts = count > 0 && markers[count - 1].type == MARKER_INSERT_AUDIO;
     // With the last marker handled, one more call closes the outputs.
     if (inserts || (count == markers.size() && markers_in_.ended())) result = RESULTS_PARTIAL;
-    KX_TRY(inserts ? StartInsertion(markers[count - 1]) : CopyAudio());
+    if (inserts) {
+      KX_TRY(StartInsertion(markers[count - 1]));
+    } else {
+      // Audio may yet go in behind a pause that waits for its end; the speech before it may pass.
+      const bool waits = count < markers.size() && markers[count].type == MARKER_INSERT_PAUSE;
+      if (waits) result = RESULTS_NONE_NEED_MORE_INPUT;
+      KX_TRY(waits ? CopyAudioUpTo(markers[count].cur_pos) : CopyAudio());
+    }
     return log().Report(markers_in_.Consume(count), Event::kCannotReadMarkers);
   }
 
+  ErrorCode CopyAudioUpTo(u32 place) {
+    return CopyAudio(place - std::min(place, audio_in_.position()));
+  }
+
   // Gives the markers their places in the output, up to and with the first insertion, or up to it
-  // while the speech has not got there. Returns how many those are.
+  // while the speech has not got there, or up to a pause while the phoneme behind it has not come.
+  // Returns how many those are. At the end of the input a pause counts by its milliseconds.
   size_t MoveMarkers(std::span<const MarkerT> markers, std::span<MarkerT> moved) {
     for (size_t i = 0; i < markers.size(); ++i) {
       const MarkerT& marker = markers[i];
-      if (marker.cur_pos != pause_position_) pause_samples_ = 0;
+      if (marker.cur_pos != pause_position_) {
+        pause_samples_ = 0;
+        pause_is_measured_ = false;
+      }
+      std::optional<u32> pause_end;
+      if (marker.type == MARKER_INSERT_PAUSE && !pause_is_measured_) {
+        pause_end = EndOfPause(marker.cur_pos, markers.subspan(i + 1));
+        if (!pause_end && !markers_in_.ended()) return i;
+      }
       moved[i] = marker;
       moved[i].cur_pos += shift_ + (marker.type == MARKER_PHONEME ? 0 : pause_samples_);
       if (marker.type == MARKER_INSERT_AUDIO) return HasAudioBeyond(PlaceOf(marker)) ? i + 1 : i;
-      Obey(marker);
+      Obey(marker, pause_end);
     }
     return markers.size();
   }
 
-  void Obey(const MarkerT& marker) {
+  void Obey(const MarkerT& marker, std::optional<u32> pause_end) {
     if (marker.type == MARKER_SET_RATE_100) marker_rate_ = marker.value();
     if (marker.type == MARKER_SET_VOLUME_100) marker_volume_ = marker.value();
     if (marker.type == MARKER_INSERT_PAUSE) {
       pause_position_ = marker.cur_pos;
-      pause_samples_ += u32(u64{frequency_} * marker.value() / kMsPerSecond);
+      if (pause_end) pause_samples_ = *pause_end - marker.cur_pos;
+      if (!pause_end && !pause_is_measured_) {
+        pause_samples_ += u32(u64{frequency_} * marker.value() / kMsPerSecond);
+      }
+      pause_is_measured_ = pause_is_measured_ || pause_end.has_value();
     }
   }
 
@@ -199,7 +240,7 @@ class AudioInserterObject : public Component {
 
   ErrorCode StartInsertion(const MarkerT& marker) {
     const u32 place = PlaceOf(marker);
-    KX_TRY(CopyAudio(place - std::min(place, audio_in_.position())));
+    KX_TRY(CopyAudioUpTo(place));
     if (audio_in_.ended()) KX_TRY(FillWithSilenceUpTo(place + shift_));
 
     log().OutTraceTuningData(TracePoint::kInsertion, {"BEG", "", "URI", marker.text()});
@@ -251,7 +292,9 @@ class AudioInserterObject : public Component {
 
   u32 shift_ = 0;           // samples inserted in this request
   u32 pause_position_ = 0;  // of the last pause marker, in the input
-  u32 pause_samples_ = 0;   // of all pauses at that position
+  u32 pause_samples_ = 0;   // from there to where the speech goes on
+  // Whether a phoneme has shown where; the other pauses there then end with the first.
+  bool pause_is_measured_ = false;
 
   ParamSubscription subscription_{rsrc(), this};
 };
