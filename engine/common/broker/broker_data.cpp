@@ -12,6 +12,12 @@ constexpr ErrorCode kNotOpen = kBrokerModule.Error(Reason::kBadArgument);
 constexpr std::string_view kShortAlias = "zolmarml";
 constexpr std::string_view kAliasMeaning = "zolmartarml";
 
+// Turns `form` into its surrogate and looks that up.
+bool FindSurrogate(const Registry& registry, mrblstring& form, const BrokerAddOn*& header) {
+  MakeSurrogate(form.span());
+  return registry.Find(form, header).ok();
+}
+
 // Finds the header of data under its name or, failing that, under the first of its other forms that
 // is registered: its surrogate, then for a name with the short alias, the alias's meaning and the
 // surrogate of that. `header` stays null when there is none.
@@ -24,16 +30,11 @@ ErrorCode FindDataHeader(const Broker& broker, std::string_view name, const Brok
   }
 
   mrblstring form(broker_class.rsrc().heap);
-  const auto is_registered = [&] { return registry.Find(form, header).ok(); };
-  const auto is_surrogate_registered = [&] {
-    MakeSurrogate(form.span());
-    return is_registered();
-  };
   KX_TRY(form.Assign(name));
-  bool found = is_surrogate_registered();
+  bool found = FindSurrogate(registry, form, header);
   if (const size_t alias = name.find(kShortAlias); !found && alias != name.npos) {
     KX_TRY(form.AssignAll({name.substr(0, alias), kAliasMeaning}));
-    found = is_registered() || is_surrogate_registered();
+    found = registry.Find(form, header).ok() || FindSurrogate(registry, form, header);
   }
   if (found) {
     KX_LOG(broker.log(), kLogNotice, "brk_DataOpen : match on Surrogate broker string %s",

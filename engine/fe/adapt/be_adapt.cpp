@@ -64,7 +64,7 @@ struct LayerTable {
 
   static LayerTable For(bool prm_layer, bool tn_layer) {
     LayerTable table;
-    size_t next = 5;
+    size_t next = table.lng + 1;  // behind the layers that are always there
     if (prm_layer) table.prm = next++;
     table.hexa = next++;
     if (tn_layer) table.tn = next++;

@@ -21,6 +21,7 @@ constexpr i32 kMaxUnitSamples = 24000;
 // On either side of a border.
 constexpr i32 kCrossFadeMs = 100;
 constexpr i32 kAdjacentCrossFadeMs = 1;
+constexpr i32 kMsPerSecond = 1000;
 
 struct PsolaUnit {
   explicit PsolaUnit(Heap heap) : source(heap), plan(heap) {}
@@ -170,7 +171,7 @@ ErrorCode PsolaJoiner::PlanUnit(const HalfPhone& half, int index) {
   KX_TRY(PlanPeriods(half.pitch(), duration));
   const i32 fade_ms = adjacent ? kAdjacentCrossFadeMs : kCrossFadeMs;
   const CrossFade fade = current_.fade_in =
-      current_.plan.SetUpCrossFading(previous_.plan, fade_ms * i32(sample_rate_) / 1000);
+      current_.plan.SetUpCrossFading(previous_.plan, fade_ms * i32(sample_rate_) / kMsPerSecond);
   KX_LOG(log_, kLogUnits, "crossfading lengths between unit %d and %d: %d+%d\n", previous_.index,
          index, fade.before, fade.behind);
   return kOk;
