@@ -1,5 +1,6 @@
 # What `cmake --install` delivers: the public headers, the engine as one static library, the
-# programs, and package files for CMake and pkg-config.
+# ready-made platform layer, the programs, the sample install, and package files for CMake and
+# pkg-config.
 
 include(CMakePackageConfigHelpers)
 include(GNUInstallDirs)
@@ -34,8 +35,12 @@ target_include_directories(kx_engine INTERFACE
 target_link_libraries(kx_engine INTERFACE PkgConfig::PCRE2 stdc++ m)
 
 install(DIRECTORY engine/include/ TYPE INCLUDE)
-install(TARGETS kx_engine EXPORT KalimorixPrismTargets)
+install(TARGETS kx_engine kx_platform EXPORT KalimorixPrismTargets)
+install(FILES samples/sample_SourceCode/platform_ps/src/vplatform.h TYPE INCLUDE)
 install(TARGETS textspeak pcm2adpcm adpcm2pcm)
+# The voices and the language, so that the installed programs speak without the build folder.
+install(DIRECTORY ${KX_SAMPLE_DATA_DIR}/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kalimorix-prism/sample-data)
 
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/KalimorixPrism)
 write_basic_package_version_file(KalimorixPrismConfigVersion.cmake COMPATIBILITY SameMajorVersion)
@@ -47,6 +52,7 @@ install(FILES cmake/KalimorixPrismConfig.cmake
 # The paths are relative to the file, so that they hold for any prefix.
 file(RELATIVE_PATH include_from_pkgconfig
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-configure_file(cmake/kalimorix-prism.pc.in kalimorix-prism.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/kalimorix-prism.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(package kalimorix-prism kalimorix-prism-platform)
+  configure_file(cmake/${package}.pc.in ${package}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${package}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -13,7 +13,9 @@ static KX_ERROR Receive(KX_HINSTANCE tts, void* buffer, KX_CALLBACKMSG* message,
 
 int main(int argc, const char** argv) {
   int16_t buffer[2048];
-  const PlatformConfig config = {VPLATFORM_CONFIG_VERSION, (uint16_t)(argc - 1), argv + 1};
+  const PlatformConfig config = {.version = VPLATFORM_CONFIG_VERSION,
+                                 .install_path_count = (uint16_t)(argc - 1),
+                                 .install_paths = argv + 1};
   const KX_PARAM voice = {KX_PARAM_VOICE, {.text = "Lark"}};
   const KX_OUTDEVINFO device = {buffer, Receive};
   const KX_INTEXT text = {KX_FORMAT_TEXT, 13, "Hello, world."};
