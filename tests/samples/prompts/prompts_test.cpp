@@ -48,6 +48,12 @@ class Prompts : public testing::Test {
   datakit::Bytes speech;
 };
 
+constexpr const char* kAutomatic = "application/x-kalimorix-activeprompt-db;mode=automatic";
+
+std::string PromptEscape(const std::string& identifier) {
+  return "\x1b\\prompt=" + identifier + "\\";
+}
+
 TEST_F(Prompts, ARecordedPromptIsHeardAsItWasRecorded) {
   const Pcm clip = Voiced(4000, 16000, 250, 100);
   const datakit::Bytes clip_bytes = datakit::ByteWriter().Array<i16>(clip).Take();
@@ -109,16 +115,15 @@ TEST_F(Prompts, ATextPromptIsSpokenFromTheUnitsThatItNames) {
 }
 
 // A prompt that no database holds is left out with its event, and the words around it are spoken as
-// if the text had blanks in its place.
+// if the text had blanks in its place. The application hears of no prompt there.
 TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
   const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
-  ASSERT_OK(speaker.Load("application/x-kalimorix-activeprompt-db;mode=automatic",
-                         std::string(db.begin(), db.end())));
-  for (const std::string identifier : {"shop::missing", "other::hi", "hi"}) {
+  ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+  for (const std::string identifier : {"shop::missing", "other::hi", "hi", "::", "shop::"}) {
     SCOPED_TRACE(identifier);
-    const std::string escape = "\x1b\\prompt=" + identifier + "\\";
+    const std::string escape = PromptEscape(identifier);
     const Speech reference = speaker.Speak("Hi. " + std::string(escape.size(), ' ') + " End.");
     ASSERT_OK(reference.result);
     speaker.log.Clear();
@@ -130,20 +135,24 @@ TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
     EXPECT_EQ(event->Value("prompt"), identifier);
     EXPECT_EQ(speech.pcm, reference.pcm);
     EXPECT_EQ(speech.MarkersOf(KX_MRK_WORD), reference.MarkersOf(KX_MRK_WORD));
+    EXPECT_THAT(speech.MarkersOf(KX_MRK_PROMPT), testing::IsEmpty());
     const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(text.substr(words[0].source_position, words[0].source_length), "Hi.");
     EXPECT_EQ(text.substr(words[1].source_position, words[1].source_length), "End.");
   }
   // A prompt behind it in the sentence is still spoken.
-  const std::string missing = "\x1b\\prompt=shop::missing\\";
-  const std::string found = "\x1b\\prompt=shop::hi\\";
+  const std::string missing = PromptEscape("shop::missing");
+  const std::string found = PromptEscape("shop::hi");
   const Speech alone = speaker.Speak("Hi. " + std::string(missing.size(), ' ') + found + " End.");
   ASSERT_OK(alone.result);
   const Speech both = speaker.Speak("Hi. " + missing + found + " End.");
   EXPECT_OK(both.result);
   EXPECT_EQ(both.pcm, alone.pcm);
   EXPECT_GT(both.pcm.size(), speaker.Speak("Hi. End.").pcm.size() + 8000);
+  const std::vector<SpokenMarker> prompts = both.MarkersOf(KX_MRK_PROMPT);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].text, "shop::hi");
 }
 
 }  // namespace
