@@ -24,7 +24,7 @@ class Prompts : public testing::Test {
     std::string load;
     if (db != nullptr) {
       datakit::WriteFile(folder / "shop.apdb", datakit::WriteApdb(*db));
-      load = " -x 'application/x-kalimorix-activeprompt-db;mode=automatic" + parameters + " " +
+      load = " -x 'application/x-kalimorix-activeprompt-db" + mode + parameters + " " +
              folder / "shop.apdb'";
     }
     const CommandResult run =
@@ -44,9 +44,37 @@ class Prompts : public testing::Test {
             .groups = std::move(groups)};
   }
 
+  // A clip of a quarter of a second, written as `name`.wav; gives its samples as they are stored.
+  datakit::Bytes WriteClip(const std::string& name) {
+    const Pcm clip = Voiced(4000, 16000, 250, 100);
+    const datakit::Bytes bytes = datakit::ByteWriter().Array<i16>(clip).Take();
+    datakit::WriteFile(folder / "clip.raw", bytes);
+    EXPECT_EQ(RunCommand("sox -e signed -b 16 -c 1 -r 16000 " + folder / "clip.raw " +
+                         folder / (name + ".wav"))
+                  .status,
+              0);
+    return bytes;
+  }
+
   TempDir folder;
+  std::string mode = ";mode=automatic";  // how the database is loaded
   datakit::Bytes speech;
 };
+
+size_t Occurrences(const datakit::Bytes& in, const datakit::Bytes& part) {
+  size_t count = 0;
+  for (auto at = std::search(in.begin(), in.end(), part.begin(), part.end()); at != in.end();
+       at = std::search(at + part.size(), in.end(), part.begin(), part.end())) {
+    ++count;
+  }
+  return count;
+}
+
+size_t Occurrences(const std::string& in, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = in.find(part); at != in.npos; at = in.find(part, at + part.size())) ++count;
+  return count;
+}
 
 constexpr const char* kAutomatic = "application/x-kalimorix-activeprompt-db;mode=automatic";
 
@@ -55,13 +83,7 @@ std::string PromptEscape(const std::string& identifier) {
 }
 
 TEST_F(Prompts, ARecordedPromptIsHeardAsItWasRecorded) {
-  const Pcm clip = Voiced(4000, 16000, 250, 100);
-  const datakit::Bytes clip_bytes = datakit::ByteWriter().Array<i16>(clip).Take();
-  datakit::WriteFile(folder / "clip.raw", clip_bytes);
-  ASSERT_EQ(
-      RunCommand("sox -e signed -b 16 -c 1 -r 16000 " + folder / "clip.raw " + folder / "bell.wav")
-          .status,
-      0);
+  const datakit::Bytes clip_bytes = WriteClip("bell");
   const ApdbPrompt bell{.name = "bell",
                         .user_norm = "ring the bell",
                         .system_norm = "ring the bell",
@@ -153,6 +175,69 @@ TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
   const std::vector<SpokenMarker> prompts = both.MarkersOf(KX_MRK_PROMPT);
   ASSERT_EQ(prompts.size(), 1u);
   EXPECT_EQ(prompts[0].text, "shop::hi");
+}
+
+// A prompt that stands alone in the text is spoken once, as it is when a full stop follows it: its
+// words are not matched again, nor spoken beside it.
+TEST_F(Prompts, APromptThatStandsAloneIsSpokenOnce) {
+  const datakit::Bytes clip = WriteClip("clip16");
+  const ApdbPrompt bell{.name = "clip16",
+                        .user_norm = "ring the bell",
+                        .system_norm = "ring the bell",
+                        .words = {{"r"}, {"D"}, {"b"}}};
+  const ApdbSpec recorded = Database("Finch", {{.recorded = true, .prompts = {bell}}});
+  const std::string audio = ";uriprefix=" + folder.path() + "/;urisuffix=.wav";
+  const std::string escape = PromptEscape("shop::clip16");
+  for (const std::string loading : {"", ";mode=automatic"}) {
+    SCOPED_TRACE(loading);
+    mode = loading;
+    Speak("Finch", escape + ".", &recorded, audio);
+    const datakit::Bytes followed = speech;
+    const CommandResult alone = Speak("Finch", escape, &recorded, audio);
+    EXPECT_EQ(Occurrences(alone.output, "PromptId=shop::clip16"), 1u);
+    EXPECT_EQ(Occurrences(speech, clip), 1u);
+    EXPECT_EQ(speech, followed);
+  }
+  // Audio that cannot be fetched leaves the prompt out: its words are spoken, and no prompt is
+  // reported.
+  const CommandResult unheard =
+      Speak("Finch", escape, &recorded, ";uriprefix=" + folder.path() + "/none/;urisuffix=.wav");
+  EXPECT_THAT(unheard.output, testing::Not(HasSubstr("[Prompt]")));
+  EXPECT_EQ(Occurrences(speech, clip), 0u);
+  EXPECT_GT(speech.size(), 16000u);
+
+  for (const std::string voice : {"Finch", "Lark"}) {
+    SCOPED_TRACE(voice);
+    Speaker speaker(KX_SAMPLE_DATA);
+    ASSERT_OK(speaker.Select(voice));
+    const datakit::Bytes db = datakit::WriteApdb(Database(voice, {{.prompts = {UnitPrompt(100)}}}));
+    ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+    const Speech followed = speaker.Speak(PromptEscape("shop::hi") + ".");
+    ASSERT_OK(followed.result);
+    const Speech alone = speaker.Speak(PromptEscape("shop::hi"));
+    ASSERT_OK(alone.result);
+    EXPECT_EQ(alone.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+    EXPECT_EQ(alone.pcm, followed.pcm);
+  }
+}
+
+// A prompt inside a word or a number divides it: each side is read on its own, as if blanks stood
+// around the prompt.
+TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
+  ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+  const std::string escape = PromptEscape("shop::hi");
+  for (const auto& [before, after] : {std::pair{"Call 12", "34 now."}, {"Ask for", "today."}}) {
+    SCOPED_TRACE(before);
+    const Speech spaced = speaker.Speak(before + (" " + escape + " ") + after);
+    ASSERT_OK(spaced.result);
+    const Speech inside = speaker.Speak(before + escape + after);
+    ASSERT_OK(inside.result);
+    EXPECT_EQ(inside.pcm, spaced.pcm);
+    EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+  }
 }
 
 }  // namespace
