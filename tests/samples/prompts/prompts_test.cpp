@@ -240,50 +240,39 @@ TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
   }
 }
 
-// The file with the two bytes at `field` of the first entry of its text prompts set to `value`.
-datakit::Bytes Damaged(datakit::Bytes file, size_t field, std::uint16_t value) {
-  const std::string id = "APPR";
-  const auto chunk = std::search(file.begin(), file.end(), id.begin(), id.end());
-  // The chunk's id and size, then the count of its entries.
-  const size_t at = size_t(chunk - file.begin()) + 12 + field;
-  file.at(at) = std::uint8_t(value);
-  file.at(at + 1) = std::uint8_t(value >> 8);
-  return file;
-}
-
 // A damaged prompt is refused as the database is read: one that the text names is left out as a
 // missing one is, and its text, when the sentence holds it, is spoken as words. The database's
 // other prompts are spoken.
 TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
-  constexpr size_t kSystemText = 10;
-  constexpr size_t kWordCount = 18;
   ApdbPrompt bad = UnitPrompt(200);
   bad.name = "bad";
   bad.user_norm = bad.system_norm = "ring the bell";
   ApdbPrompt no_orthography = bad;
   no_orthography.system_norm = "";
-  const std::string named = "Hi. " + PromptEscape("shop::bad") + " End.";
+  ApdbPrompt outside = bad;
+  outside.entry_bytes[10] = {0xf0, 0xff};  // the system text's distance
+  ApdbPrompt many_words = bad;
+  many_words.entry_bytes[18] = {0xff, 0xff};  // the number of words
+  const std::string escape = PromptEscape("shop::bad");
+  const std::string named = "Hi. " + escape + " End.";
   const std::string holding = "Please ring the bell now.";
   const struct {
     const char* damage;
-    datakit::Bytes file;
+    ApdbPrompt prompt;
   } cases[] = {
-      {"empty orthography",
-       datakit::WriteApdb(Database("Lark", {{.prompts = {no_orthography, UnitPrompt(100)}}}))},
-      {"system text outside the pool",
-       Damaged(datakit::WriteApdb(Database("Lark", {{.prompts = {bad, UnitPrompt(100)}}})),
-               kSystemText, 0xfff0)},
-      {"65535 words",
-       Damaged(datakit::WriteApdb(Database("Lark", {{.prompts = {bad, UnitPrompt(100)}}})),
-               kWordCount, 0xffff)},
+      {"empty orthography", no_orthography},
+      {"system text outside the pool", outside},
+      {"65535 words", many_words},
   };
-  for (const auto& [damage, file] : cases) {
+  for (const auto& [damage, prompt] : cases) {
     SCOPED_TRACE(damage);
+    const datakit::Bytes file =
+        datakit::WriteApdb(Database("Lark", {{.prompts = {prompt, UnitPrompt(100)}}}));
     Speaker speaker(KX_SAMPLE_DATA);
     ASSERT_OK(speaker.Select("Lark"));
     const Speech spoken = speaker.Speak(holding);
     ASSERT_OK(spoken.result);
-    const Speech blank = speaker.Speak("Hi. " + std::string(named.size() - 9, ' ') + " End.");
+    const Speech blank = speaker.Speak("Hi. " + std::string(escape.size(), ' ') + " End.");
     ASSERT_OK(blank.result);
     ASSERT_OK(speaker.Load(kAutomatic, std::string(file.begin(), file.end())));
 
