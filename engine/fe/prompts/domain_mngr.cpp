@@ -364,8 +364,8 @@ ErrorCode DomainManager::ForEachNamedPrompt(WorkingSet& set, Insert insert) {
     mrblstring identifier(heap());
     KX_TRY(identifier.Assign(markers[k].text()));
     ActivePrompt prompt;
-    // The lookup has logged its event.
     bool inserted = false;
+    // A failed lookup has logged its event.
     if (hlp_FindActivePrompt(identifier, &prompt).ok()) {
       KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
       KX_TRY(insert(prompt, k, inserted));
