@@ -1,5 +1,6 @@
 #include "datakit/prompts/apdb_writer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kx::datakit {
@@ -74,9 +75,16 @@ void WriteEntry(Pools& pools, const ApdbPrompt& prompt, std::size_t position, By
     for (std::size_t column = 0; column < value_columns; ++column)
       pools.values.U8(column < word.values.size() ? word.values[column] : 0);
   }
-  out.U32(name).U8(prompt.begin_punctuation).U8(prompt.end_punctuation);
-  out.U8(static_cast<int>(prompt.begin)).U8(static_cast<int>(prompt.end));
-  out.U16(user).U16(system).U32(first_unit).U16(spoken).U16(prompt.words.size()).U32(first_word);
+  ByteWriter entry;
+  entry.U32(name).U8(prompt.begin_punctuation).U8(prompt.end_punctuation);
+  entry.U8(static_cast<int>(prompt.begin)).U8(static_cast<int>(prompt.end));
+  entry.U16(user).U16(system).U32(first_unit).U16(spoken).U16(prompt.words.size()).U32(first_word);
+  Bytes bytes = entry.Take();
+  for (const auto& [offset, value] : prompt.entry_bytes) {
+    if (offset + value.size() > bytes.size()) throw std::out_of_range("beyond the entry");
+    std::copy(value.begin(), value.end(), bytes.begin() + offset);
+  }
+  out.Append(bytes);
 
   if (!prompt.alignment) return;
   if (pools.alignment_offsets.size() <= position)

@@ -39,6 +39,9 @@ struct ApdbPrompt {
   std::vector<ApdbWord> words;
   // The alignment byte of each word from the second on, if the prompt has any.
   std::optional<std::vector<std::uint8_t>> alignment;
+  // Bytes written over the entry as it is made, by their offset in it: for entries that a reader
+  // must refuse.
+  std::map<std::size_t, std::vector<std::uint8_t>> entry_bytes;
 };
 
 struct ApdbGroup {

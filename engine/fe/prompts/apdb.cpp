@@ -195,7 +195,10 @@ class ActivePromptDb::Loader {
     ByteReader in(data);
     const u32 count = in.U32();
     if (!in.ok() || !in.RequireRoom(count, kEntrySize)) return kModule.Error(kBeyondChunk);
-    PartsGroup group{.kind = kind, .tn_types = mrblstring(db_.owner.heap()), .count = count};
+    PartsGroup group{.kind = kind,
+                     .tn_types = mrblstring(db_.owner.heap()),
+                     .count = count,
+                     .refused = Vector<bool>(db_.owner.heap())};
     group.entries = in.rest().subspan(0, size_t(count) * kEntrySize);
     KX_TRY(group.tn_types.Assign(db_.tnType.empty() ? "*" : db_.tnType.view()));
     return db_.groups.Add(std::move(group));
@@ -274,6 +277,7 @@ ErrorCode ActivePromptDb::Open(std::string_view content_type, std::string_view d
   }
   Loader loader(*this, riff);
   ErrorCode result = loader.Load();
+  if (result.ok()) result = RefuseDamagedPrompts();
   if (result.ok() && loader.recorded) result = LocateAudio(content_type);
   if (result.ok() && !addonName.empty()) result = RegisterAddon();
   const ErrorCode closed = riff.ObjClose();
@@ -429,30 +433,87 @@ bool ActivePromptDb::Usable() {
   return compat == Compatibility::kFits && enabled;
 }
 
+PromptEntry ActivePromptDb::EntryAt(const PartsGroup& group, u32 position) {
+  ByteReader in(group.entries.subspan(size_t(position) * kEntrySize, kEntrySize));
+  PromptEntry entry;
+  entry.name = in.U32();
+  entry.begPunc = in.U8();
+  entry.endPunc = in.U8();
+  entry.begCond = in.U8();
+  entry.endCond = in.U8();
+  entry.userNorm = in.U16();
+  entry.systemNorm = in.U16();
+  entry.unitIndex = in.U32();
+  entry.spokenText = in.U16();
+  entry.wordCount = in.U16();
+  entry.wordIndex = in.U32();
+  return entry;
+}
+
 void ActivePromptDb::hlp_FillActivePrompt(const PartsGroup& group, u32 position,
                                           ActivePrompt& prompt) const {
-  ByteReader in(group.entries.subspan(size_t(position) * kEntrySize, kEntrySize));
-  const u32 name_offset = in.U32();
+  const PromptEntry entry = EntryAt(group, position);
   prompt = {.db = this, .type = group.kind, .entryIndex = position};
-  prompt.name = StringAt(name_offset);
-  prompt.begPunc = in.U8();
-  prompt.endPunc = in.U8();
-  prompt.begCond = Condition(std::min(in.U8(), u8(kLastCondition)));
-  prompt.endCond = Condition(std::min(in.U8(), u8(kLastCondition)));
+  prompt.name = StringAt(entry.name);
+  prompt.begPunc = entry.begPunc;
+  prompt.endPunc = entry.endPunc;
+  prompt.begCond = Condition(std::min(entry.begCond, u8(kLastCondition)));
+  prompt.endCond = Condition(std::min(entry.endCond, u8(kLastCondition)));
   const auto text_at = [&](u16 distance) -> std::optional<std::string_view> {
     if (distance == kNoText) return std::nullopt;
-    return StringAt(size_t(name_offset) + distance);
+    return StringAt(size_t(entry.name) + distance);
   };
-  prompt.userNorm = text_at(in.U16());
-  prompt.systemNorm = text_at(in.U16());
-  prompt.unitIndex = in.U32();
-  prompt.spokenText = text_at(in.U16());
-  prompt.wordCount = in.U16();
-  prompt.wordIndex = in.U32();
+  prompt.userNorm = text_at(entry.userNorm);
+  prompt.systemNorm = text_at(entry.systemNorm);
+  prompt.unitIndex = entry.unitIndex;
+  prompt.spokenText = text_at(entry.spokenText);
+  prompt.wordCount = entry.wordCount;
+  prompt.wordIndex = entry.wordIndex;
   if (group.kind == PromptKind::kText) {
     const size_t first = std::min<size_t>(prompt.unitIndex, unitIds.size());
     prompt.unitIds = unitIds.Slice(first, unitIds.size() - first);
   }
+}
+
+// A prompt is sound when its texts lie in the string pool, it has an orthography to write into the
+// text, and a text prompt's words and their units lie in their pools. Any other prompt could only
+// fail the sentences that name or hold it.
+bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
+  const PromptEntry entry = EntryAt(group, position);
+  const auto in_pool = [&](u16 distance) {
+    return distance == kNoText || size_t(entry.name) + distance < strings.size();
+  };
+  if (entry.name >= strings.size() || !in_pool(entry.userNorm) || !in_pool(entry.systemNorm) ||
+      !in_pool(entry.spokenText)) {
+    return false;
+  }
+  ActivePrompt prompt;
+  hlp_FillActivePrompt(group, position, prompt);
+  if (prompt.Orthography().empty()) return false;
+  if (group.kind != PromptKind::kText) return true;
+  const size_t word_count = words.size() / kWordEntrySize;
+  if (entry.wordIndex > word_count || entry.wordCount > word_count - entry.wordIndex) return false;
+  if (entry.unitIndex > unitIds.size()) return false;
+  const size_t units = unitIds.size() - entry.unitIndex;
+  for (size_t k = 0; k < entry.wordCount; ++k) {
+    const WordEntry word = prompt.Word(k);
+    if (word.first_unit > units || word.unit_count > units - word.first_unit) return false;
+  }
+  return true;
+}
+
+ErrorCode ActivePromptDb::RefuseDamagedPrompts() {
+  for (size_t g = 0; g < groups.size(); ++g) {
+    PartsGroup& group = groups[g];
+    KX_TRY(owner.log.Report(group.refused.Fill(group.count, false), Event::kOutOfMemory));
+    for (u32 i = 0; i < group.count; ++i) {
+      if (IsSound(group, i)) continue;
+      group.refused[i] = true;
+      KX_LOG(owner.log, kLogNotice, "APDB prompt [%.*s] (entry %u of group %zu) refused: damaged",
+             KX_SV(StringAt(EntryAt(group, i).name)), i, g);
+    }
+  }
+  return kOk;
 }
 
 bool ActivePromptDb::RecordedFirst(const ActivePrompt& text, const ActivePrompt& recorded) {
@@ -467,6 +528,7 @@ ErrorCode ActivePromptDb::Get(std::string_view prompt_name, ActivePrompt* prompt
   if (Usable()) {
     for (const PartsGroup& group : groups) {
       for (u32 i = 0; i < group.count; ++i) {
+        if (group.Refused(i)) continue;
         ActivePrompt candidate;
         hlp_FillActivePrompt(group, i, candidate);
         if (!EqualsNoCase(candidate.name, prompt_name)) continue;

@@ -40,7 +40,25 @@ struct PartsGroup {
   PromptKind kind = PromptKind::kText;
   mrblstring tn_types;  // "|"-separated; "*" for any type
   u32 count = 0;
-  ByteSpan entries;  // count records of kEntrySize bytes
+  ByteSpan entries;      // count records of kEntrySize bytes
+  Vector<bool> refused;  // by entry: damaged, so never looked up, matched or inserted
+
+  bool Refused(u32 position) const { return position < refused.size() && refused[position]; }
+};
+
+// A prompt's entry as it is stored: offsets and counts not yet checked against the pools.
+struct PromptEntry {
+  u32 name = 0;  // offset in the string pool; the texts lie at distances behind it
+  u8 begPunc = 0;
+  u8 endPunc = 0;
+  u8 begCond = 0;
+  u8 endCond = 0;
+  u16 userNorm = kNoText;
+  u16 systemNorm = kNoText;
+  u32 unitIndex = 0;
+  u16 spokenText = kNoText;
+  u16 wordCount = 0;
+  u32 wordIndex = 0;
 };
 
 // One prompt, made ready for matching and insertion. Texts are empty when absent.
@@ -88,6 +106,7 @@ class ActivePromptDb {
   bool Usable();  // checked, fits and enabled
   void ResetCompatibility() { compat = Compatibility::kUnchecked; }
   void hlp_FillActivePrompt(const PartsGroup& group, u32 position, ActivePrompt& prompt) const;
+  static PromptEntry EntryAt(const PartsGroup& group, u32 position);
   // Whether the recorded group's prompt goes before the text group's, in the merged order.
   static bool RecordedFirst(const ActivePrompt& text, const ActivePrompt& recorded);
   // Whether the first two groups are a text group and a recorded one, which go together.
@@ -160,6 +179,8 @@ class ActivePromptDb {
  private:
   class Loader;
   ErrorCode ReadAttribute(std::string_view key, std::string_view value);
+  ErrorCode RefuseDamagedPrompts();
+  bool IsSound(const PartsGroup& group, u32 position) const;
   ErrorCode LocateAudio(std::string_view content_type);
   ErrorCode RegisterAddon();
   bool hlp_CheckAttribute(bool in_public, std::string_view parameter, std::string_view expected,
@@ -177,7 +198,10 @@ template <class GoOn, class Visit>
 ErrorCode ActivePromptDb::ForEachMerged(GoOn go_on, Visit visit) const {
   const PartsGroup& texts = groups[0];
   const PartsGroup& recorded = groups[1];
-  for (u32 t = 0, r = 0; (t < texts.count || r < recorded.count) && go_on();) {
+  for (u32 t = 0, r = 0; go_on();) {
+    while (t < texts.count && texts.Refused(t)) ++t;
+    while (r < recorded.count && recorded.Refused(r)) ++r;
+    if (t >= texts.count && r >= recorded.count) break;
     ActivePrompt text_prompt;
     ActivePrompt recorded_prompt;
     if (t < texts.count) hlp_FillActivePrompt(texts, t, text_prompt);

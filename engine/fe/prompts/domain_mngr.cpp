@@ -350,21 +350,32 @@ ErrorCode DomainManager::ItemsOfWords(const mrblstring& text, const Vector<Marke
 }
 
 // Hands each prompt that a prompt-insertion marker names to `insert`, with the marker's index,
-// which an insertion may move. A prompt that no database holds is skipped; the first failure ends
-// the walk.
+// which an insertion may move; `insert` answers whether the prompt went in. A prompt that no
+// database holds, or that is not inserted, is left out with its marker: the application hears no
+// prompt there. The first failure ends the walk.
 template <class Insert>
 ErrorCode DomainManager::ForEachNamedPrompt(WorkingSet& set, Insert insert) {
-  const Vector<MarkerT>& markers = set.markers;
-  for (size_t k = 0; k < markers.size(); ++k) {
-    if (markers[k].type != MARKER_INSERT_PROMPT) continue;
+  Vector<MarkerT>& markers = set.markers;
+  for (size_t k = 0; k < markers.size();) {
+    if (markers[k].type != MARKER_INSERT_PROMPT) {
+      ++k;
+      continue;
+    }
     mrblstring identifier(heap());
     KX_TRY(identifier.Assign(markers[k].text()));
     ActivePrompt prompt;
-    // The lookup has logged its event.
-    if (hlp_FindActivePrompt(identifier, &prompt).failed()) continue;
-    KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
-    KX_TRY(insert(prompt, k));
-    KX_LOG(log(), kLogDetail, "    [%s]", set.text.CStr());
+    bool inserted = false;
+    // A failed lookup has logged its event.
+    if (hlp_FindActivePrompt(identifier, &prompt).ok()) {
+      KX_LOG(log(), kLogDetail, "    Do User Prompt Insertion for [%s]", identifier.CStr());
+      KX_TRY(insert(prompt, k, inserted));
+      KX_LOG(log(), kLogDetail, "    [%s]", set.text.CStr());
+    }
+    if (inserted) {
+      ++k;
+    } else {
+      markers.Remove(k);
+    }
   }
   return kOk;
 }
@@ -376,8 +387,8 @@ ErrorCode DomainManager::InsertNamedPrompts(WorkingSet& set, ConsultItems& items
   TraceText(Trace::kUserPromptsBefore, kDepesContentType, set.text, set.markers);
   const u32 base = set.base();
   size_t found_item = 0;
-  const ErrorCode result =
-      ForEachNamedPrompt(set, [&](const ActivePrompt& prompt, size_t& k) -> ErrorCode {
+  const ErrorCode result = ForEachNamedPrompt(
+      set, [&](const ActivePrompt& prompt, size_t& k, bool& inserted) -> ErrorCode {
         const u32 position = set.markers[k].cur_pos;
         const auto holds = [&](const ConsultItem& item) {
           return (item.from <= position && position < item.end()) ||
@@ -385,7 +396,6 @@ ErrorCode DomainManager::InsertNamedPrompts(WorkingSet& set, ConsultItems& items
         };
         while (found_item < items.size() && !holds(items[found_item])) ++found_item;
         if (found_item == items.size()) return kModule.Error(Reason::kFailure);
-        bool inserted = false;
         return tts_kx_activeprompt_Insert(prompt, set.OffsetOf(position), 0, set, k, items,
                                           found_item, sentence, inserted);
       });
@@ -420,10 +430,13 @@ ErrorCode DomainManager::InsertPromptOrth(mrblstring& text, Vector<MarkerT>& mar
   if (markers.empty()) return kOk;
   const Sentence sentence(*services_.lingdb.table(), lingdb);
   WorkingSet set{text, markers, delta};
-  return ForEachNamedPrompt(set, [&](const ActivePrompt& prompt, size_t& k) -> ErrorCode {
-    return tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(set.markers[k].cur_pos), set, k,
-                                          sentence);
-  });
+  return ForEachNamedPrompt(
+      set, [&](const ActivePrompt& prompt, size_t& k, bool& inserted) -> ErrorCode {
+        KX_TRY(tts_kx_activeprompt_InsertOrth(prompt, set.OffsetOf(set.markers[k].cur_pos), set, k,
+                                              sentence));
+        inserted = true;
+        return kOk;
+      });
 }
 
 ErrorCode DomainManager::EnableAutomatically(ActivePromptDb& db) {

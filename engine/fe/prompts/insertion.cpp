@@ -546,7 +546,7 @@ class OrthographyInsertion {
     Measure();
     KX_TRY(InsertText());
     KX_TRY(AddWordMarkers());
-    return sentence_.FirstToken() ? AddTokens() : kOk;
+    return AddTokens();
   }
 
  private:
@@ -643,18 +643,20 @@ class OrthographyInsertion {
     std::optional<Region> region;
   };
 
-  // A blank token across the insertion point is split around the inserted text.
+  // A basic token across the insertion point is split around the inserted text: each side of a
+  // word or number that the prompt divides is read on its own. The rest of a blank counts as
+  // starting where the prompt does.
   ErrorCode FindLandmarks(Landmarks& at) const {
     const size_t after_insertion = after_pos_ + ins_;
     for (Token token = sentence_.FirstToken(); token; token = token.Next()) {
       at.last = token;
       size_t from = token.From();
-      if (token.Is(TOKEN_WSPACE) && from < pos_ && pos_ < token.To()) {
+      if (IsBasicTokenType(token.Type()) && from < pos_ && pos_ < token.To()) {
         Token rest;
-        KX_TRY(token.InsertAfter(TOKEN_WSPACE, pos_ + ins_, token.To(), rest));
+        KX_TRY(token.InsertAfter(token.Type(), pos_ + ins_, token.To(), rest));
         KX_TRY(token.SetSpan(from, pos_));
         token = at.last = rest;
-        from = pos_;
+        from = token.Is(TOKEN_WSPACE) ? pos_ : token.From();
       }
       if (token.Is(TOKEN_USER_TN))
         at.region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};

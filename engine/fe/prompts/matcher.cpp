@@ -532,6 +532,7 @@ ErrorCode ConsultGroups(ActivePromptDb& db, const WorkingSet& set, ConsultItems&
       continue;
     }
     for (u32 i = 0; i < group.count && open(); ++i) {
+      if (group.Refused(i)) continue;
       ActivePrompt prompt;
       db.hlp_FillActivePrompt(group, i, prompt);
       KX_TRY(consult_one(prompt, group.tn_types));

@@ -68,6 +68,60 @@ TEST_F(Database, RefusesDamagedChunks) {
   EXPECT_EQ(install.log.FindEvent(47017)->Value("alias"), "phone");
 }
 
+// A prompt whose entry points outside the pools, or that has no orthography to write into the
+// text, is refused as the database is read; the others stay.
+TEST_F(Database, RefusesDamagedPrompts) {
+  install.log.SetLevel(kLogNotice);
+  // The entry's bytes from an offset on, little-endian.
+  const auto damaged = [](size_t offset, std::vector<std::uint8_t> bytes,
+                          ApdbPrompt prompt = TextPrompt("bad", "ring the bell")) {
+    prompt.entry_bytes[offset] = std::move(bytes);
+    return prompt;
+  };
+  ApdbPrompt phonemes_only = TextPrompt("bad", "ring the bell");
+  phonemes_only.system_norm = "%\xc3\x84r";
+  ApdbPrompt no_system = TextPrompt("bad", "ring the bell");
+  no_system.system_norm.reset();
+  ApdbPrompt more_units = TextPrompt("bad", "ring the bell");
+  more_units.words[2].unit_ids = {3, 4};
+  const struct {
+    const char* damage;
+    ApdbPrompt prompt;
+    bool recorded = false;
+  } cases[] = {
+      {"name outside the pool", damaged(0, {0xf0, 0xff, 0, 0})},
+      {"user text outside the pool", damaged(8, {0xf0, 0xff})},
+      {"system text outside the pool", damaged(10, {0xf0, 0xff})},
+      {"spoken text outside the pool", damaged(16, {0xf0, 0xff})},
+      {"words beyond the pool", damaged(18, {0xff, 0xff})},
+      {"first word beyond the pool", damaged(20, {9, 0, 0, 0})},
+      {"units beyond the pool", damaged(12, {4, 0, 0, 0})},
+      {"a word's units beyond the pool", damaged(12, {2, 0, 0, 0}, more_units)},
+      {"empty orthography", TextPrompt("bad", "")},
+      {"only phonemes", phonemes_only},
+      {"no system text", no_system},
+      {"recorded, no system text", no_system, true},
+  };
+  for (const auto& [damage, prompt, recorded] : cases) {
+    SCOPED_TRACE(damage);
+    install.log.Clear();
+    ActivePromptDb db(services);
+    ASSERT_OK(Open(
+        db,
+        FinchDatabase({{.recorded = recorded, .prompts = {prompt, TextPrompt("good", "hello")}}}),
+        prompts::kPromptContentType, "shop.apdb"));
+    EXPECT_EQ(db.Get("bad", nullptr), ErrorCode(0x88e02014));
+    EXPECT_OK(db.Get("good", nullptr));
+    EXPECT_TRUE(install.log.HasLine("(entry 0 of group 0) refused: damaged"));
+  }
+  // A recorded prompt needs no words or units of its own.
+  ActivePromptDb recorded(services);
+  ASSERT_OK(Open(recorded,
+                 FinchDatabase({{.recorded = true, .prompts = {damaged(18, {0xff, 0xff})}}}),
+                 prompts::kPromptContentType, "shop.apdb"));
+  EXPECT_OK(recorded.Get("bad", nullptr));
+}
+
 TEST_F(Database, AnAliasExtendsTheFirstGroupOfItsType) {
   ApdbSpec spec =
       FinchDatabase({{.tn_type = "date", .prompts = {TextPrompt("a", "a")}},

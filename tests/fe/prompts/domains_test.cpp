@@ -308,6 +308,10 @@ TEST_F(Domains, ASentenceWithoutTextGetsOnlyNamedPrompts) {
   EXPECT_EQ(harness.sentence().Text(), "hello");
   EXPECT_THAT(DescribeMarkers(harness.sentence().Markers()),
               ElementsAre("SYNC@0+5", "INSERT_PROMPT(shop::hi)@0+5", "WORD@0"));
+  // Its tokens are those of a prompt inside text, so that its words are found again as the
+  // prompt's, and not matched once more.
+  EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
+              ElementsAre("INT_TN[hello] TNTAG=_PR_", "USER_TN[hello] TNTAG=prompt"));
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 
@@ -367,6 +371,21 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
               ElementsAre("USER_TN[Say ] TNTAG=date", "ALPHA[Say]", "WSPACE[ ]",
                           "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
                           "WSPACE[ ]", "ALPHA[now]", "USER_TN[now] TNTAG=date"));
+
+  // A number that the prompt divides is read as two.
+  WriteSentence(
+      harness.sentence(),
+      {.text = "Call 1234 now",
+       .tokens =
+           {{"Call"}, {TOKEN_WSPACE, " "}, {TOKEN_DIGIT, "1234"}, {TOKEN_WSPACE, " "}, {"now"}},
+       .markers = {{.type = MARKER_SYNC, .cur_len = 13},
+                   {.type = MARKER_INSERT_PROMPT, .cur_pos = 7, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_EQ(harness.sentence().Text(), "Call 12 hello there 34 now");
+  EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
+              ElementsAre("ALPHA[Call]", "WSPACE[ ]", "DIGIT[12]", "WSPACE[ ]",
+                          "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
+                          "WSPACE[ ]", "DIGIT[34]", "WSPACE[ ]", "ALPHA[now]"));
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 

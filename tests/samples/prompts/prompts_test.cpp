@@ -24,7 +24,7 @@ class Prompts : public testing::Test {
     std::string load;
     if (db != nullptr) {
       datakit::WriteFile(folder / "shop.apdb", datakit::WriteApdb(*db));
-      load = " -x 'application/x-kalimorix-activeprompt-db;mode=automatic" + parameters + " " +
+      load = " -x 'application/x-kalimorix-activeprompt-db" + mode + parameters + " " +
              folder / "shop.apdb'";
     }
     const CommandResult run =
@@ -44,18 +44,46 @@ class Prompts : public testing::Test {
             .groups = std::move(groups)};
   }
 
+  // A clip of a quarter of a second, written as `name`.wav; gives its samples as they are stored.
+  datakit::Bytes WriteClip(const std::string& name) {
+    const Pcm clip = Voiced(4000, 16000, 250, 100);
+    const datakit::Bytes bytes = datakit::ByteWriter().Array<i16>(clip).Take();
+    datakit::WriteFile(folder / "clip.raw", bytes);
+    EXPECT_EQ(RunCommand("sox -e signed -b 16 -c 1 -r 16000 " + folder / "clip.raw " +
+                         folder / (name + ".wav"))
+                  .status,
+              0);
+    return bytes;
+  }
+
   TempDir folder;
+  std::string mode = ";mode=automatic";  // how the database is loaded
   datakit::Bytes speech;
 };
 
+size_t Occurrences(const datakit::Bytes& in, const datakit::Bytes& part) {
+  size_t count = 0;
+  for (auto at = std::search(in.begin(), in.end(), part.begin(), part.end()); at != in.end();
+       at = std::search(at + part.size(), in.end(), part.begin(), part.end())) {
+    ++count;
+  }
+  return count;
+}
+
+size_t Occurrences(const std::string& in, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = in.find(part); at != in.npos; at = in.find(part, at + part.size())) ++count;
+  return count;
+}
+
+constexpr const char* kAutomatic = "application/x-kalimorix-activeprompt-db;mode=automatic";
+
+std::string PromptEscape(const std::string& identifier) {
+  return "\x1b\\prompt=" + identifier + "\\";
+}
+
 TEST_F(Prompts, ARecordedPromptIsHeardAsItWasRecorded) {
-  const Pcm clip = Voiced(4000, 16000, 250, 100);
-  const datakit::Bytes clip_bytes = datakit::ByteWriter().Array<i16>(clip).Take();
-  datakit::WriteFile(folder / "clip.raw", clip_bytes);
-  ASSERT_EQ(
-      RunCommand("sox -e signed -b 16 -c 1 -r 16000 " + folder / "clip.raw " + folder / "bell.wav")
-          .status,
-      0);
+  const datakit::Bytes clip_bytes = WriteClip("bell");
   const ApdbPrompt bell{.name = "bell",
                         .user_norm = "ring the bell",
                         .system_norm = "ring the bell",
@@ -109,16 +137,15 @@ TEST_F(Prompts, ATextPromptIsSpokenFromTheUnitsThatItNames) {
 }
 
 // A prompt that no database holds is left out with its event, and the words around it are spoken as
-// if the text had blanks in its place.
+// if the text had blanks in its place. The application hears of no prompt there.
 TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
   const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
-  ASSERT_OK(speaker.Load("application/x-kalimorix-activeprompt-db;mode=automatic",
-                         std::string(db.begin(), db.end())));
-  for (const std::string identifier : {"shop::missing", "other::hi", "hi"}) {
+  ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+  for (const std::string identifier : {"shop::missing", "other::hi", "hi", "::", "shop::"}) {
     SCOPED_TRACE(identifier);
-    const std::string escape = "\x1b\\prompt=" + identifier + "\\";
+    const std::string escape = PromptEscape(identifier);
     const Speech reference = speaker.Speak("Hi. " + std::string(escape.size(), ' ') + " End.");
     ASSERT_OK(reference.result);
     speaker.log.Clear();
@@ -130,20 +157,143 @@ TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
     EXPECT_EQ(event->Value("prompt"), identifier);
     EXPECT_EQ(speech.pcm, reference.pcm);
     EXPECT_EQ(speech.MarkersOf(KX_MRK_WORD), reference.MarkersOf(KX_MRK_WORD));
+    EXPECT_THAT(speech.MarkersOf(KX_MRK_PROMPT), testing::IsEmpty());
     const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(text.substr(words[0].source_position, words[0].source_length), "Hi.");
     EXPECT_EQ(text.substr(words[1].source_position, words[1].source_length), "End.");
   }
   // A prompt behind it in the sentence is still spoken.
-  const std::string missing = "\x1b\\prompt=shop::missing\\";
-  const std::string found = "\x1b\\prompt=shop::hi\\";
+  const std::string missing = PromptEscape("shop::missing");
+  const std::string found = PromptEscape("shop::hi");
   const Speech alone = speaker.Speak("Hi. " + std::string(missing.size(), ' ') + found + " End.");
   ASSERT_OK(alone.result);
   const Speech both = speaker.Speak("Hi. " + missing + found + " End.");
   EXPECT_OK(both.result);
   EXPECT_EQ(both.pcm, alone.pcm);
   EXPECT_GT(both.pcm.size(), speaker.Speak("Hi. End.").pcm.size() + 8000);
+  const std::vector<SpokenMarker> prompts = both.MarkersOf(KX_MRK_PROMPT);
+  ASSERT_EQ(prompts.size(), 1u);
+  EXPECT_EQ(prompts[0].text, "shop::hi");
+}
+
+// A prompt that stands alone in the text is spoken once, as it is when a full stop follows it: its
+// words are not matched again, nor spoken beside it.
+TEST_F(Prompts, APromptThatStandsAloneIsSpokenOnce) {
+  const datakit::Bytes clip = WriteClip("clip16");
+  const ApdbPrompt bell{.name = "clip16",
+                        .user_norm = "ring the bell",
+                        .system_norm = "ring the bell",
+                        .words = {{"r"}, {"D"}, {"b"}}};
+  const ApdbSpec recorded = Database("Finch", {{.recorded = true, .prompts = {bell}}});
+  const std::string audio = ";uriprefix=" + folder.path() + "/;urisuffix=.wav";
+  const std::string escape = PromptEscape("shop::clip16");
+  for (const std::string loading : {"", ";mode=automatic"}) {
+    SCOPED_TRACE(loading);
+    mode = loading;
+    Speak("Finch", escape + ".", &recorded, audio);
+    const datakit::Bytes followed = speech;
+    const CommandResult alone = Speak("Finch", escape, &recorded, audio);
+    EXPECT_EQ(Occurrences(alone.output, "PromptId=shop::clip16"), 1u);
+    EXPECT_EQ(Occurrences(speech, clip), 1u);
+    EXPECT_EQ(speech, followed);
+  }
+  // Audio that cannot be fetched leaves the prompt out: its words are spoken, and no prompt is
+  // reported.
+  const CommandResult unheard =
+      Speak("Finch", escape, &recorded, ";uriprefix=" + folder.path() + "/none/;urisuffix=.wav");
+  EXPECT_THAT(unheard.output, testing::Not(HasSubstr("[Prompt]")));
+  EXPECT_EQ(Occurrences(speech, clip), 0u);
+  EXPECT_GT(speech.size(), 16000u);
+
+  for (const std::string voice : {"Finch", "Lark"}) {
+    SCOPED_TRACE(voice);
+    Speaker speaker(KX_SAMPLE_DATA);
+    ASSERT_OK(speaker.Select(voice));
+    const datakit::Bytes db = datakit::WriteApdb(Database(voice, {{.prompts = {UnitPrompt(100)}}}));
+    ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+    const Speech followed = speaker.Speak(PromptEscape("shop::hi") + ".");
+    ASSERT_OK(followed.result);
+    const Speech alone = speaker.Speak(PromptEscape("shop::hi"));
+    ASSERT_OK(alone.result);
+    EXPECT_EQ(alone.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+    EXPECT_EQ(alone.pcm, followed.pcm);
+  }
+}
+
+// A prompt inside a word or a number divides it: each side is read on its own, as if blanks stood
+// around the prompt.
+TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
+  ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+  const std::string escape = PromptEscape("shop::hi");
+  for (const auto& [before, after] : {std::pair{"Call 12", "34 now."}, {"Ask for", "today."}}) {
+    SCOPED_TRACE(before);
+    const Speech spaced = speaker.Speak(before + (" " + escape + " ") + after);
+    ASSERT_OK(spaced.result);
+    const Speech inside = speaker.Speak(before + escape + after);
+    ASSERT_OK(inside.result);
+    EXPECT_EQ(inside.pcm, spaced.pcm);
+    EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+  }
+}
+
+// A damaged prompt is refused as the database is read: one that the text names is left out as a
+// missing one is, and its text, when the sentence holds it, is spoken as words. The database's
+// other prompts are spoken.
+TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
+  ApdbPrompt bad = UnitPrompt(200);
+  bad.name = "bad";
+  bad.user_norm = bad.system_norm = "ring the bell";
+  ApdbPrompt no_orthography = bad;
+  no_orthography.system_norm = "";
+  ApdbPrompt outside = bad;
+  outside.entry_bytes[10] = {0xf0, 0xff};  // the system text's distance
+  ApdbPrompt many_words = bad;
+  many_words.entry_bytes[18] = {0xff, 0xff};  // the number of words
+  const std::string escape = PromptEscape("shop::bad");
+  const std::string named = "Hi. " + escape + " End.";
+  const std::string holding = "Please ring the bell now.";
+  const struct {
+    const char* damage;
+    ApdbPrompt prompt;
+  } cases[] = {
+      {"empty orthography", no_orthography},
+      {"system text outside the pool", outside},
+      {"65535 words", many_words},
+  };
+  for (const auto& [damage, prompt] : cases) {
+    SCOPED_TRACE(damage);
+    const datakit::Bytes file =
+        datakit::WriteApdb(Database("Lark", {{.prompts = {prompt, UnitPrompt(100)}}}));
+    Speaker speaker(KX_SAMPLE_DATA);
+    ASSERT_OK(speaker.Select("Lark"));
+    const Speech spoken = speaker.Speak(holding);
+    ASSERT_OK(spoken.result);
+    const Speech blank = speaker.Speak("Hi. " + std::string(escape.size(), ' ') + " End.");
+    ASSERT_OK(blank.result);
+    ASSERT_OK(speaker.Load(kAutomatic, std::string(file.begin(), file.end())));
+
+    speaker.log.Clear();
+    const Speech left_out = speaker.Speak(named);
+    EXPECT_OK(left_out.result);
+    EXPECT_EQ(left_out.pcm, blank.pcm);
+    EXPECT_THAT(left_out.MarkersOf(KX_MRK_PROMPT), testing::IsEmpty());
+    const LoggedEvent* event = speaker.log.FindEvent(47016);
+    EXPECT_NE(event, nullptr);
+    if (event != nullptr) EXPECT_EQ(event->Value("prompt"), "shop::bad");
+
+    const Speech words = speaker.Speak(holding);
+    EXPECT_OK(words.result);
+    EXPECT_EQ(words.pcm, spoken.pcm);
+    EXPECT_THAT(words.MarkersOf(KX_MRK_PROMPT), testing::IsEmpty());
+
+    const Speech others = speaker.Speak("Say hello there.");
+    EXPECT_OK(others.result);
+    EXPECT_EQ(others.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+  }
 }
 
 }  // namespace
