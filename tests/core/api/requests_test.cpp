@@ -154,6 +154,40 @@ TEST_F(Requests, AFailedBreakFinishesTheCooperativeRequest) {
   EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
 }
 
+// Once the engine has begun, each lock entry of a further call, with a buffer or without one (which
+// asks for a break), is refused in turn. The engine's request ends with the application's.
+TEST_F(Requests, ARefusedLockLeavesNoCooperativeRequestOpen) {
+  const KX_INTEXT input = InText("abc");
+  std::vector<i16> pcm(2);
+  const KX_OUTDATA buffer{0, u32(pcm.size() * sizeof(i16)), pcm.data()};
+  for (const bool with_buffer : {true, false}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "buffer " << with_buffer << ", lock entry " << n);
+      u32 id = 0;
+      KX_OUTDATA output{};
+      ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), &input, &id, &output), KX_OK);
+      output = buffer;
+      ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output), KX_OK);
+      output = with_buffer ? buffer : KX_OUTDATA{};
+      platform.fail_lock_entry = n;
+      const KX_ERROR result =
+          kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
+      const bool refused = platform.fail_lock_entry == 0;
+      platform.fail_lock_entry = 0;
+      if (refused && id == KX_MSG_ENDPROCESS) EXPECT_EQ(result, 0x80000001);
+      for (int calls = 0; id != KX_MSG_ENDPROCESS && calls < 100; ++calls) {
+        output = buffer;
+        kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
+      }
+      ASSERT_EQ(id, u32(KX_MSG_ENDPROCESS));
+      ASSERT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
+      ASSERT_OK(speaker.Select("Bob")) << "the engine takes a new pipeline";
+      ASSERT_OK(speaker.Select("Ann"));
+      if (!refused) break;
+    }
+  }
+}
+
 TEST_F(Requests, ARunningRequestAllowsOnlyProsodyAndNotices) {
   for (const auto request : {&Speaker::Speak, &Speaker::SpeakCooperatively}) {
     speaker.on_message = [&](KX_CALLBACKMSG& message) {
