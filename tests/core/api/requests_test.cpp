@@ -126,6 +126,25 @@ TEST_F(Requests, AFailureEndsTheRequestWithItsReason) {
   EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
 }
 
+// UTF-16 input that the engine refuses, with the code that the header gives for it.
+TEST_F(Requests, UnreadableUtf16HasItsListedCode) {
+  using namespace std::string_literals;
+  const std::pair<std::string, u32> cases[] = {
+      {Wide("ab.") + 'c', KX_E_MALFORMED_TEXT},
+      {Wide("a") + "\x00\xdc"s + Wide("b."), KX_E_MALFORMED_TEXT},
+      {Wide("a") + "\x00\xd8"s + Wide("b."), KX_E_MALFORMED_TEXT},
+      {Wide("ab") + "\x00\xd8"s, KX_E_MALFORMED_TEXT},
+      {"\xfe\xff"s + Wide("ab."), KX_E_NOT_SUPPORTED}};
+  ASSERT_OK(speaker.Set({Param(KX_PARAM_TYPE_OF_CHAR, KX_CHAR_UTF16)}));
+  for (const auto& [text, result] : cases) {
+    EXPECT_EQ(speaker.Speak(text).result, result) << testing::PrintToString(text);
+    EXPECT_EQ(speaker.Speak(Wide("ab.")).pcm, Tone(kAnn, "ab."));
+  }
+  const KX_INTEXT empty = InText("");
+  EXPECT_EQ(kx_ttsProcessText2Speech(instance(), nullptr), KX_E_BAD_ARGUMENT);
+  EXPECT_EQ(kx_ttsProcessText2Speech(instance(), &empty), KX_E_BAD_ARGUMENT);
+}
+
 // Each lock entry of the call that asks for a break is refused in turn, until the engine's own.
 TEST_F(Requests, AFailedBreakFinishesTheCooperativeRequest) {
   const KX_INTEXT input = InText("abc");
