@@ -40,6 +40,7 @@ extern "C" {
 #define KX_E_MISSING_MEMBER 0x80000012u  /* a record lacks its broker text or its callback */
 #define KX_E_NOT_FOUND 0x80000014u       /* no such language, data file, content type or value */
 #define KX_E_INCOMPATIBLE 0x80000019u    /* a dictionary or rule file of another kind */
+#define KX_E_MALFORMED_TEXT 0x80000105u  /* UTF-16 input that is cut or has a lone surrogate */
 #define KX_E_UNKNOWN_PHONEME 0x8000010fu /* the voice has no phoneme with this id */
 #define KX_E_BAD_VERSION 0x80000300u     /* the record's version or the text format */
 #define KX_E_STOPPED 0x80000807u         /* the request was stopped */
@@ -373,7 +374,19 @@ KX_ERROR kx_ttsResourceUnload(KX_HINSTANCE instance, KX_HRESOURCE resource);
 /* ---- Requests ---- */
 
 /* Speaks the text through the callback, and returns when all of it has been delivered:
- * KX_MSG_BEGINPROCESS, pairs of KX_MSG_OUTBUFREQ and KX_MSG_OUTBUFDONE, KX_MSG_ENDPROCESS. */
+ * KX_MSG_BEGINPROCESS, pairs of KX_MSG_OUTBUFREQ and KX_MSG_OUTBUFDONE, KX_MSG_ENDPROCESS.
+ *   KX_E_BAD_HANDLE, KX_E_WRONG_STATE (a request runs), KX_E_NO_CALLBACK
+ *   KX_E_BAD_ARGUMENT    no record, no text or a length of 0
+ *   KX_E_BAD_VERSION     a format other than KX_FORMAT_TEXT and KX_FORMAT_PLAIN_TEXT
+ *   KX_E_FAILURE         UTF-8 input that is not well-formed
+ *   KX_E_MALFORMED_TEXT  UTF-16 input of an odd length or with a lone surrogate
+ *   KX_E_NOT_SUPPORTED   UTF-16 input that begins with a big-endian byte-order mark
+ *   KX_E_STOPPED         kx_ttsStop, a callback that answers KX_E_STOPPED, or a buffer request
+ *                        answered with less than one sample
+ *   KX_E_OUT_OF_MEMORY
+ * and 0x80000000 | reason for a callback's other answers. With KX_INITMODE_EACH_REQUEST the voice
+ * is loaded for the request, with the codes of kx_ttsSetParamList. Data that turn out to be damaged
+ * only now give KX_E_BAD_DATA, and a platform lock that fails gives its own code. */
 KX_ERROR kx_ttsProcessText2Speech(KX_HINSTANCE instance, const KX_INTEXT* input);
 
 /* The same for phonemes in Windows-1252 that begin and end with "#" (else KX_E_BAD_ARGUMENT). The

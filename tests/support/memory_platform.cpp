@@ -115,6 +115,8 @@ struct MemoryPlatform::Lock {
   }
 
   static KX_ERROR Close(void* handle) {
+    int& refused = Of(handle).platform.fail_lock_close;
+    if (refused != 0 && --refused == 0) return 0x80000001;
     EXPECT_EQ(Of(handle).depth, 0) << "a lock was closed while it was held";
     --Of(handle).platform.open_locks_;
     delete &Of(handle);

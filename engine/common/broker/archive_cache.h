@@ -16,6 +16,8 @@ class ArchiveCache {
  public:
   explicit ArchiveCache(const ResourceBundle& rsrc) : rsrc_(rsrc), open_(rsrc.heap) {}
   ErrorCode Open() { return lock_.ObjOpen(rsrc_.critsec); }
+  // Once the last member has closed.
+  ErrorCode Close() { return lock_.ObjClose(); }
 
   // An archive is known by its header. `open_file(OsData&)` is called unless it is open already.
   // A member that it lacks gives kModuleNotFound.

@@ -31,11 +31,7 @@ ErrorCode Broker::ObjClose() {
   // The object's own log may be closed by now; the class's outlasts every object.
   const LogScope scope(Log(class_.rsrc(), kBrokerModule), "brk_ObjClose", kLinesWithoutResult);
   if (class_.rsrc().broker != this) return kOk;
-  const auto close_components = [&] {
-    class_.cache_.Clear();
-    return kOk;
-  };
-  const ErrorCode result = class_.cache_lock_.Locked(close_components);
+  const ErrorCode result = class_.cache_lock_.Locked([&] { return class_.cache_.Clear(); });
   closed_ = result.ok();
   return result;
 }

@@ -31,8 +31,13 @@ class BrokerClass {
         archives_(rsrc),
         cache_(*this, rsrc.heap) {}
 
-  // After the class's own broker object has closed. The registry stays readable.
-  ErrorCode ClassClose() { return cache_lock_.ObjClose(); }
+  // After the class's own broker object has closed. The registry stays readable. What has closed
+  // stays closed, so that a call that has failed can be made again.
+  ErrorCode ClassClose() {
+    KX_TRY(cache_lock_.ObjClose());
+    KX_TRY(archives_.Close());
+    return registry_.Close();
+  }
 
   // Scans the directories again; known headers stay as they are.
   ErrorCode ClassUpdate();

@@ -24,10 +24,18 @@ ErrorCode ReportOpen(const InterfaceCache::Query& query, ErrorCode code, BrokerE
 
 }  // namespace
 
-BrokerLoadedInterface::~BrokerLoadedInterface() {
+ErrorCode BrokerLoadedInterface::Close() {
   if (table != nullptr && table->ClassClose != nullptr && !class_handle.is_null()) {
-    table->ClassClose(class_handle).Ignore();
+    KX_TRY(table->ClassClose(class_handle));
   }
+  class_handle = kNullHandle;
+  return kOk;
+}
+
+ErrorCode InterfaceCache::Clear() {
+  for (auto& entry : entries_) KX_TRY(entry.value.Close());
+  entries_.Clear();
+  return kOk;
 }
 
 ErrorCode InterfaceCache::Get(const Query& query, const BrokerLoadedInterface*& component) {

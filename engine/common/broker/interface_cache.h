@@ -8,14 +8,17 @@
 
 namespace kx {
 
-// One component. Destroying it closes the component's class, and then its module.
+// One component. Destroying it closes the component's class, unless Close has, and then its module.
 struct BrokerLoadedInterface {
   BrokerLoadedInterface() = default;
   BrokerLoadedInterface(BrokerLoadedInterface&& other)
       : module(std::move(other.module)),
         table(std::exchange(other.table, nullptr)),
         class_handle(other.class_handle) {}
-  ~BrokerLoadedInterface();
+  ~BrokerLoadedInterface() { Close().Ignore(); }
+
+  // After a failure the class is still open.
+  ErrorCode Close();
 
   DynamicModule module;
   const ObjectInterface* table = nullptr;  // null for a name that has failed
@@ -36,7 +39,8 @@ class InterfaceCache {
 
   // The version counts only in the first query for a name.
   ErrorCode Get(const Query& query, const BrokerLoadedInterface*& component);
-  void Clear() { entries_.Clear(); }
+  // Closes the classes, up to the first that fails; those stay closed.
+  ErrorCode Clear();
 
  private:
   ErrorCode Load(const Query& query, BrokerLoadedInterface& entry);

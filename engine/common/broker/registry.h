@@ -22,6 +22,8 @@ class Registry {
 
   explicit Registry(const ResourceBundle& rsrc) : rsrc_(rsrc), headers_(rsrc.heap) {}
   ErrorCode Open() { return lock_.ObjOpen(rsrc_.critsec); }
+  // The registry stays readable.
+  ErrorCode Close() { return lock_.ObjClose(); }
 
   // Of several headers with one broker string the first stays. `source` labels a failure's event.
   ErrorCode Register(std::string_view source, TagMap tags);

@@ -83,6 +83,8 @@ class TxtWriterClass {
   explicit TxtWriterClass(const ResourceBundle& rsrc) : rsrc_(rsrc), files_(rsrc.osspi) {}
 
   ErrorCode Open();
+  // After a failure the class is still open.
+  ErrorCode Close() { return lock_.ObjClose(); }
   ErrorCode ParamLearnChange(std::string_view name, std::string_view value);
 
   const ResourceBundle& rsrc() const { return rsrc_; }
@@ -250,6 +252,7 @@ ErrorCode ClassOpen(SafeHandle rsrc_handle, SafeHandle* class_handle, BrokerClas
 ErrorCode ClassClose(SafeHandle class_handle) {
   TxtWriterClass* writer_class = FromHandle<TxtWriterClass>(class_handle);
   if (writer_class == nullptr) return kBadHandle;
+  KX_TRY(writer_class->Close());
   Owned<TxtWriterClass>(writer_class->rsrc().heap, writer_class).Reset();
   return kOk;
 }

@@ -57,6 +57,8 @@ class ApiInstanceRecord {
 
   // The stream service that holds the text of the open cooperative request, if there is one.
   OwnedObject<ISynthStream>& cooperative_input() { return cooperative_input_; }
+  // Whether the engine object holds the open cooperative request between two calls.
+  bool& engine_cooperates() { return engine_cooperates_; }
   InstanceSettings& settings() { return settings_; }
   // The content type that KX_PARAM_TYPE_OF_CHAR chose. Loading a voice may have changed it since,
   // so the next request sets it once more. A constant, or empty.
@@ -89,6 +91,7 @@ class ApiInstanceRecord {
   Owned<LipSync> lipsync_;
   Vector<char> voice_languages_;
   OwnedObject<ISynthStream> cooperative_input_;
+  bool engine_cooperates_ = false;
   InstanceSettings settings_;
   std::string_view chosen_input_type_;
 };

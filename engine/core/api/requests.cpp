@@ -121,10 +121,7 @@ class CooperativeCall {
 
   ErrorCode RunStep() {
     CooperativeStatus status = CooperativeStatus::kFinished;
-    instance_.output().set_step(&step_);
-    const ErrorCode result = instance_.engine().Call(&ITtsEg::SynthesizeCooperatively,
-                                                     message_.handle(), kNullHandle, status);
-    instance_.output().set_step(nullptr);
+    const ErrorCode result = CallEngine(status);
     if (result.failed()) step_.pcm_size = step_.marker_count = 0;
     if (result.Is(Reason::kStopped)) instance_.state().SetStateInterrupted().Ignore();
     const bool goes_on =
@@ -132,9 +129,26 @@ class CooperativeCall {
     return goes_on ? result : Finish(result);
   }
 
+  // A step in which the engine finishes also ends its request.
+  ErrorCode CallEngine(CooperativeStatus& status) {
+    instance_.output().set_step(&step_);
+    const ErrorCode result = instance_.engine().Call(&ITtsEg::SynthesizeCooperatively,
+                                                     message_.handle(), kNullHandle, status);
+    instance_.output().set_step(nullptr);
+    instance_.engine_cooperates() = status == CooperativeStatus::kCallAgain;
+    return result;
+  }
+
   ErrorCode Finish(ErrorCode result) {
     step_.message_id = KX_MSG_ENDPROCESS;
     finished_ = true;
+    // Without a buffer the engine stops, and ends its request in the same step.
+    if (instance_.engine_cooperates()) {
+      step_.offered = {};
+      CooperativeStatus status = CooperativeStatus::kFinished;
+      CallEngine(status).Ignore();
+      step_.pcm_size = step_.marker_count = 0;
+    }
     result.KeepFirstFailure(message_.Close());
     return Conclude(instance_, RequestKind::kText, result);
   }

@@ -88,6 +88,7 @@ class CompQueryObject : public Component {
     KX_LOG(log(), kLogCalls, "voice_rescan_interval=%u", rescan_interval_);
     return lock_.ObjOpen(rsrc().critsec);
   }
+  ErrorCode ObjClose() { return lock_.ObjClose(); }
   ErrorCode ObjReopen() { return kOk; }
 
   ErrorCode GetProductList(std::span<CompQueryProduct> records, u32* count) {

@@ -75,8 +75,13 @@ ErrorCode SearchVoice(const Log& log, const Broker& broker, const ParamContainer
   LogRequest(log, wanted);
   LogFacts(log, kLogNotice, "FindVoice: currently", current);
 
+  // Before a voice is loaded there is no setting to keep, and a request that names nothing gets the
+  // installed voice that fits best.
+  const bool has_voice = !current.language.empty() && !current.voice.empty();
   VoiceFacts found = current;
-  if (!current.Satisfy(wanted)) KX_TRY(FindBest(log, broker, wanted, current, found));
+  if (!has_voice || !current.Satisfy(wanted)) {
+    KX_TRY(FindBest(log, broker, wanted, current, found));
+  }
   found.CopyTo(request);
   if (request.doc_type[0] == '\0') CopyCut("text", request.doc_type);
   if (request.output_type[0] == '\0') CopyCut("pcm", request.output_type);

@@ -57,12 +57,25 @@ class TtsEgInstance : public Component {
   // Runs `change`, which reads or sets the state, under the lock.
   template <class Change>
   ErrorCode UnderLock(const char* function, Change change) {
-    const ErrorCode entered = lock_.Enter();
-    KX_TRY(log().Report(entered, TtsEgEvent::kLockNotEntered,
-                        {"function", function, "qzError", entered}));
+    KX_TRY(EnterLock(function));
     ErrorCode result = change();
     result.KeepFirstFailure(lock_.Leave());
     return result;
+  }
+
+  // Runs `change`, which cannot fail, under the lock or, when that fails, without it: a broken lock
+  // must not keep a request open for ever. Returns the lock's failure.
+  template <class Change>
+  ErrorCode EvenUnlocked(const char* function, Change change) {
+    const ErrorCode entered = EnterLock(function);
+    change();
+    return entered.ok() ? lock_.Leave() : entered;
+  }
+
+  ErrorCode EnterLock(const char* function) {
+    const ErrorCode entered = lock_.Enter();
+    return log().Report(entered, TtsEgEvent::kLockNotEntered,
+                        {"function", function, "qzError", entered});
   }
 
   // Runs `operation` in the state `busy`, and then puts the state back.
@@ -96,6 +109,7 @@ class TtsEgInstance : public Component {
                           SafeHandle properties);
   ErrorCode SpeakWithProperties(const RequestSource& source, SafeHandle properties);
   ErrorCode BeginSlice(TtsEgState& state);
+  void SettleSlice(bool over);
   ErrorCode RunSlice(TtsEgState state, const RequestSource& source, bool& over);
   ErrorCode StartRequest(const RequestSource& source);
   ErrorCode EndRequest();

@@ -53,26 +53,42 @@ void TtsEgInstance::ForgetRequest() {
   request_.reset();
 }
 
+// A call that fails ends its request, since its caller gives up on it then; even a lock that fails
+// does not keep the request open.
 ErrorCode TtsEgInstance::SynthesizeCooperatively(SafeHandle streams, SafeHandle lingdb,
                                                  CooperativeStatus& status) {
   status = CooperativeStatus::kFinished;
   TtsEgState state{};
-  KX_TRY(UnderLock(kCooperativeCall, [&] { return BeginSlice(state); }));
-  bool over = false;
-  ErrorCode result = RunSlice(
-      state, {streams, lingdb, {}, engine_.sink.GetInput, engine_.sink.SetUpStreams}, over);
-  if (!over) status = CooperativeStatus::kCallAgain;
+  ErrorCode refused;
+  ErrorCode result = EvenUnlocked(kCooperativeCall, [&] { refused = BeginSlice(state); });
+  KX_TRY(refused);
+  bool over = true;
+  if (result.ok()) {
+    result = RunSlice(
+        state, {streams, lingdb, {}, engine_.sink.GetInput, engine_.sink.SetUpStreams}, over);
+  } else if (state != TtsEgState::kIdle) {
+    result.KeepFirstFailure(EndRequest());
+  }
 
-  result.KeepFirstFailure(UnderLock(kCooperativeCall, [&] {
-    between_slices_ = !over;
-    if (over) {
-      engine_.state = TtsEgState::kIdle;
-    } else if (request_->finished() && engine_.state == TtsEgState::kCooperating) {
-      engine_.state = TtsEgState::kDraining;
-    }
-    return kOk;
-  }));
+  const ErrorCode settled = EvenUnlocked(kCooperativeCall, [&] { SettleSlice(over); });
+  if (settled.failed() && !over) {
+    result.KeepFirstFailure(EndRequest());
+    over = true;
+    EvenUnlocked(kCooperativeCall, [&] { SettleSlice(over); }).Ignore();
+  }
+  result.KeepFirstFailure(settled);
+  if (!over) status = CooperativeStatus::kCallAgain;
   return result;
+}
+
+// Under the lock, after a slice.
+void TtsEgInstance::SettleSlice(bool over) {
+  between_slices_ = !over;
+  if (over) {
+    engine_.state = TtsEgState::kIdle;
+  } else if (request_->finished() && engine_.state == TtsEgState::kCooperating) {
+    engine_.state = TtsEgState::kDraining;
+  }
 }
 
 // Under the lock. `state` becomes the one in which the call found the instance.

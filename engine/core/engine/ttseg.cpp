@@ -34,6 +34,7 @@ class TtsEgClass : public Component {
     result.KeepFirstFailure(own_query_.Close());
     if (own_params_) bundle().paramc = nullptr;
     own_params_.Reset();
+    result.KeepFirstFailure(lock_.ObjClose());
     return result;
   }
 

@@ -97,6 +97,33 @@ TEST_F(LifeCycle, TheFirstFailingStepEndsTheRelease) {
   }
 }
 
+// Each lock that the release closes refuses in turn, once the engine has spoken and so holds the
+// classes of a pipeline. The failure ends the release, and a second one finishes it.
+TEST_F(LifeCycle, AReleaseReportsEachLockThatDoesNotClose) {
+  KX_INSTALL install = platform.Install();
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HCLASS engine;
+    ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+    {
+      Speaker user(engine, install.heap_context);
+      ASSERT_OK(user.Select("Ann"));
+      ASSERT_EQ(user.Speak("abc").pcm, Tone(kAnn, "abc"));
+    }
+    platform.fail_lock_close = n;
+    const KX_ERROR result = kx_ttsUnInitialize(engine);
+    const bool refused = platform.fail_lock_close == 0;
+    platform.fail_lock_close = 0;
+    if (!refused) {
+      EXPECT_EQ(result, KX_OK);
+      EXPECT_GT(n, 5) << "the release closes a lock for each part";
+      break;
+    }
+    ASSERT_EQ(result, 0x80000001) << "the record is gone";
+    EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+  }
+}
+
 TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   ASSERT_OK(speaker.Open());
   TestHeap own_heap;

@@ -118,6 +118,21 @@ TEST_F(Parameters, TheSelectionIsCompletedFromWhatIsInstalled) {
   EXPECT_EQ(speaker.Set({Param(8, "Bob"), Param(1, 8), Param(19, "tone")}), 0x8000000d);
 }
 
+// Before any voice is loaded, too: the installed voice that fits best stands in for an empty text.
+TEST_F(Parameters, AnEmptyLanguageOrVoiceMeansAny) {
+  for (const u32 id : {KX_PARAM_LANGUAGE, KX_PARAM_VOICE}) {
+    Speaker fresh(platform);
+    ASSERT_OK(fresh.Set({Param(id, "")})) << id;
+    ASSERT_OK(fresh.Set({Param(KX_PARAM_TYPE_OF_CHAR, KX_CHAR_UTF8)}));
+    EXPECT_EQ(fresh.Speak("a").pcm, Tone(kAnn, "a")) << id;
+  }
+  ASSERT_OK(speaker.Set({Param(KX_PARAM_VOICE, "Cleo")}));
+  ASSERT_OK(speaker.Set({Param(KX_PARAM_VOICE, "")}));
+  EXPECT_STREQ(Get(KX_PARAM_VOICE).value.text, "Cleo") << "the voice that is loaded fits";
+  ASSERT_OK(speaker.Set({Param(KX_PARAM_LANGUAGE, "English"), Param(KX_PARAM_VOICE, "")}));
+  EXPECT_STREQ(Get(KX_PARAM_VOICE).value.text, "Ann");
+}
+
 TEST_F(Parameters, InitModeThreeLoadsTheVoiceOnlyForARequest) {
   ASSERT_OK(speaker.Set({Param(8, "Bob"), Param(11, 2), Param(13, 3)}));
   const auto is_loaded = [&] { return speaker.Load("text/x-tone", "0").ok(); };

@@ -126,6 +126,25 @@ TEST_F(Requests, AFailureEndsTheRequestWithItsReason) {
   EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
 }
 
+// UTF-16 input that the engine refuses, with the code that the header gives for it.
+TEST_F(Requests, UnreadableUtf16HasItsListedCode) {
+  using namespace std::string_literals;
+  const std::pair<std::string, u32> cases[] = {
+      {Wide("ab.") + 'c', KX_E_MALFORMED_TEXT},
+      {Wide("a") + "\x00\xdc"s + Wide("b."), KX_E_MALFORMED_TEXT},
+      {Wide("a") + "\x00\xd8"s + Wide("b."), KX_E_MALFORMED_TEXT},
+      {Wide("ab") + "\x00\xd8"s, KX_E_MALFORMED_TEXT},
+      {"\xfe\xff"s + Wide("ab."), KX_E_NOT_SUPPORTED}};
+  ASSERT_OK(speaker.Set({Param(KX_PARAM_TYPE_OF_CHAR, KX_CHAR_UTF16)}));
+  for (const auto& [text, result] : cases) {
+    EXPECT_EQ(speaker.Speak(text).result, result) << testing::PrintToString(text);
+    EXPECT_EQ(speaker.Speak(Wide("ab.")).pcm, Tone(kAnn, "ab."));
+  }
+  const KX_INTEXT empty = InText("");
+  EXPECT_EQ(kx_ttsProcessText2Speech(instance(), nullptr), KX_E_BAD_ARGUMENT);
+  EXPECT_EQ(kx_ttsProcessText2Speech(instance(), &empty), KX_E_BAD_ARGUMENT);
+}
+
 // Each lock entry of the call that asks for a break is refused in turn, until the engine's own.
 TEST_F(Requests, AFailedBreakFinishesTheCooperativeRequest) {
   const KX_INTEXT input = InText("abc");
@@ -152,6 +171,40 @@ TEST_F(Requests, AFailedBreakFinishesTheCooperativeRequest) {
   }
   // An application that stops at the error has an instance that is free again.
   EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
+}
+
+// Once the engine has begun, each lock entry of a further call, with a buffer or without one (which
+// asks for a break), is refused in turn. The engine's request ends with the application's.
+TEST_F(Requests, ARefusedLockLeavesNoCooperativeRequestOpen) {
+  const KX_INTEXT input = InText("abc");
+  std::vector<i16> pcm(2);
+  const KX_OUTDATA buffer{0, u32(pcm.size() * sizeof(i16)), pcm.data()};
+  for (const bool with_buffer : {true, false}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "buffer " << with_buffer << ", lock entry " << n);
+      u32 id = 0;
+      KX_OUTDATA output{};
+      ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), &input, &id, &output), KX_OK);
+      output = buffer;
+      ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output), KX_OK);
+      output = with_buffer ? buffer : KX_OUTDATA{};
+      platform.fail_lock_entry = n;
+      const KX_ERROR result =
+          kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
+      const bool refused = platform.fail_lock_entry == 0;
+      platform.fail_lock_entry = 0;
+      if (refused && id == KX_MSG_ENDPROCESS) EXPECT_EQ(result, 0x80000001);
+      for (int calls = 0; id != KX_MSG_ENDPROCESS && calls < 100; ++calls) {
+        output = buffer;
+        kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
+      }
+      ASSERT_EQ(id, u32(KX_MSG_ENDPROCESS));
+      ASSERT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
+      ASSERT_OK(speaker.Select("Bob")) << "the engine takes a new pipeline";
+      ASSERT_OK(speaker.Select("Ann"));
+      if (!refused) break;
+    }
+  }
 }
 
 TEST_F(Requests, ARunningRequestAllowsOnlyProsodyAndNotices) {

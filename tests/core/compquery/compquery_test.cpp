@@ -151,7 +151,7 @@ TEST_F(CompQuery, FindVoiceAgreesWithABruteForceScorer) {
       rank.push_back(priority);
       if (fits(facts) && rank > best_rank) std::tie(best, best_rank) = std::pair(&facts, rank);
     }
-    if (fits(current)) best = &current;
+    if (fits(current) && current.contains("voice") && current.contains("language")) best = &current;
 
     VoiceRequest request = as_request(wanted);
     ASSERT_EQ(Find(request), best != nullptr ? 0 : 0x8950200d);

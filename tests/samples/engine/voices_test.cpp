@@ -250,5 +250,16 @@ TEST(VoiceInput, TextThatAStageCannotTakeWholeIsSpokenWhole) {
   EXPECT_TRUE(speaker.Speak(cut).pcm == speaker.Speak(closed).pcm);
 }
 
+// The code that the header gives for UTF-8 input that is not well-formed. The next request speaks.
+TEST(VoiceInput, MalformedUtf8IsRefusedWithItsListedCode) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  for (const std::string text :
+       {"Hello \xff\xfe there.", "Hello \xc3 there.", "Hi \xed\xa0\x80."}) {
+    EXPECT_EQ(speaker.Speak(text).result, KX_E_FAILURE) << testing::PrintToString(text);
+    EXPECT_FALSE(speaker.Speak("Hello there.").pcm.empty());
+  }
+}
+
 }  // namespace
 }  // namespace kx::test

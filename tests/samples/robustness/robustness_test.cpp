@@ -215,6 +215,44 @@ TEST_P(Robustness, AThousandRequestsLeaveTheHeapWhereItWas) {
   EXPECT_EQ(std::pair(install.heap.live_blocks(), install.heap.live_bytes()), after_first);
 }
 
+// A cooperative request in mid-speech, whose next call, with a buffer or without one (which asks
+// for a break), has each of its lock entries refused in turn. The request ends whole, and the
+// instance speaks and closes as before.
+TEST_P(Robustness, ARefusedLockEndsACooperativeRequestWhole) {
+  Speaker speaker(install);
+  ASSERT_OK(speaker.Select(GetParam()));
+  const std::vector<i16> expected = speaker.Speak("Hello.").pcm;
+  const KX_INTEXT input = InText("Hello there.");
+  std::vector<i16> pcm(512);
+  const KX_OUTDATA buffer{0, u32(pcm.size() * sizeof(i16)), pcm.data()};
+  for (const bool with_buffer : {true, false}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(testing::Message() << "buffer " << with_buffer << ", lock entry " << n);
+      u32 id = 0;
+      KX_OUTDATA output{};
+      ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(speaker.instance(), &input, &id, &output),
+                KX_OK);
+      while (id != KX_MSG_OUTBUFDONE) {
+        output = buffer;
+        ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(speaker.instance(), nullptr, &id, &output),
+                  KX_OK);
+      }
+      output = with_buffer ? buffer : KX_OUTDATA{};
+      install.fail_lock_entry = n;
+      kx_ttsProcessText2SpeechCooperatively(speaker.instance(), nullptr, &id, &output);
+      const bool refused = install.fail_lock_entry == 0;
+      install.fail_lock_entry = 0;
+      for (int calls = 0; id != KX_MSG_ENDPROCESS && calls < 100000; ++calls) {
+        output = buffer;
+        kx_ttsProcessText2SpeechCooperatively(speaker.instance(), nullptr, &id, &output);
+      }
+      ASSERT_EQ(id, u32(KX_MSG_ENDPROCESS));
+      ASSERT_EQ(speaker.Speak("Hello.").pcm, expected);
+      if (!refused) break;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Robustness, testing::ValuesIn(kSampleVoices),
                          [](const auto& info) { return info.param; });
 
