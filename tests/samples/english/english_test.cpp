@@ -1,6 +1,8 @@
 // What the front end makes of American English text, up to the word records.
 #include <gmock/gmock.h>
 
+#include <sstream>
+
 #include "common/runtime/component.h"
 #include "samples/data/english/lexicon.h"
 #include "samples/data/english/source_file.h"
@@ -92,6 +94,31 @@ class English : public testing::Test {
 
   void ExpectWords(const Cases& cases) {
     for (const auto& [text, words] : cases) EXPECT_EQ(Read(text), words) << text;
+  }
+
+  // The transcriptions of the words that `text` reads, with "/" between sentences: what a
+  // listener hears, pauses and the tune of questions aside.
+  std::string Sounds(const std::string& text) {
+    std::istringstream heard(Read(text));
+    std::string sounds;
+    size_t word = 0;
+    for (std::string spoken; heard >> spoken;) {
+      if (spoken == "/") {
+        sounds += " /";
+      } else if (word < sounds_heard.size()) {
+        sounds += ' ' + sounds_heard[word++];
+      }
+    }
+    EXPECT_EQ(word, sounds_heard.size()) << text;
+    return sounds;
+  }
+
+  // Each text must sound as its plainly spelled twin, in as many sentences.
+  void ExpectTwins(const Cases& cases) {
+    for (const auto& [text, twin] : cases) {
+      EXPECT_EQ(Sounds(text), Sounds(twin))
+          << text << "\n  reads: " << Read(text) << "\n  twin:  " << Read(twin);
+    }
   }
 
   StageHarness harness_;
@@ -267,6 +294,74 @@ TEST_F(English, KnowsEveryWordThatItsTablesSpeak) {
     for (const samples::Row& row : samples::ReadTable(table, 4)) text += row[column] + ' ';
     EXPECT_THAT(Read(text), testing::Not(testing::HasSubstr("*")));
   }
+}
+
+// A street word ends a sentence before a word that starts one; before a name it goes on, or is a
+// title.
+TEST_F(English, ReadsStreetWordsAndTitlesAsAReaderDoes) {
+  ExpectTwins({
+      {"I live on Fifth Ave. Tomorrow I move.", "I live on Fifth avenue. Tomorrow I move."},
+      {"We live on Elm St. Every day we walk.", "We live on Elm street. Every day we walk."},
+      {"Mulholland Dr. The view is great.", "Mulholland drive. The view is great."},
+      {"Take Sunset Blvd. Then turn left.", "Take Sunset boulevard. Then turn left."},
+      {"She lives on Main St. She likes it.", "She lives on Main street. She likes it."},
+      {"Dr. Smith is here.", "doctor Smith is here."},
+      {"Ask Dr. Brown. Today he is in.", "Ask doctor Brown. Today he is in."},
+      {"I love Dr. Who.", "I love doctor Who."},
+      {"St. Louis is big. In St. Louis we met.", "saint Louis is big. In saint Louis we met."},
+      {"We met Dr. Jones at St. Mary's.", "We met doctor Jones at saint Mary's."},
+      {"The church of St. Peter is old.", "The church of saint Peter is old."},
+      {"He lives on Oak St. in Boston.", "He lives on Oak street in Boston."},
+      {"1600 Pennsylvania Ave. NW, Washington.", "1600 Pennsylvania avenue NW, Washington."},
+      {"12 Oak St. Boston", "12 Oak street Boston"},
+      {"4557 Melan Dr. Springfield, IL 62704.", "4557 Melan drive Springfield, IL 6 2 7 0 4."},
+  });
+}
+
+TEST_F(English, ReadsCodesScoresPagesAndYearsInProse) {
+  ExpectTwins({
+      // Only a place and a state's code make five digits a ZIP code.
+      {"In the UK, 60000 people died.", "In the UK, sixty thousand people died."},
+      {"USD 25000 or the NYPD 10000 plan",
+       "USD twenty five thousand or the NYPD ten thousand plan"},
+      {"The EU, 27000 strong", "The EU, twenty seven thousand strong"},
+      {"Austin, TX 78701 is hot.", "Austin, TX 7 8 7 0 1 is hot."},
+      {"New York, NY 10001 or ZIP code 02134", "New York, NY 1 0 0 0 1 or ZIP code 0 2 1 3 4"},
+      // Two numbers with a slash
+      {"It was rated 10/10.", "It was rated ten out of ten."},
+      {"It was rated 7/10 by critics.", "It was rated seven out of ten by critics."},
+      {"see page 12/31", "see page twelve of thirty one"},
+      {"on 12/31 we rest, 24/7", "on December thirty first we rest, twenty four seven"},
+      {"a 3/4 cup", "a three quarters cup"},
+      // A year, and the count that a unit or "of" makes of it
+      {"in 1999 people were afraid", "in nineteen ninety nine people were afraid"},
+      {"The 2016 elections were close.", "The twenty sixteen elections were close."},
+      {"Since 2010 prices have risen.", "Since twenty ten prices have risen."},
+      {"In 1945 troops landed.", "In nineteen forty five troops landed."},
+      {"the 1100 boys, the 1100 km road",
+       "the eleven hundred boys, the one thousand one hundred kilometers road"},
+      {"1999 people came.", "one thousand nine hundred ninety nine people came."},
+      {"in 1500 km or the 2000 of them",
+       "in one thousand five hundred kilometers or the two thousand of them"},
+  });
+}
+
+TEST_F(English, ReadsTimeZonesAndAddressesInProse) {
+  ExpectTwins({
+      {"at 9:30 PM EST", "at nine thirty P M E S T"},
+      {"10:00 AM ET", "ten A M E T"},
+      {"at 4:15 a.m. Monday, officials said", "at four fifteen A M Monday, officials said"},
+      {"at 2 p.m. CET on Friday", "at two P M C E T on Friday"},
+      {"We met at 9 a.m. He left.", "We met at nine A M! He left."},
+      {"It ended at 5 p.m. The next day was calm.", "It ended at five P M! The next day was calm."},
+      {"www.bbc.co.uk", "W W W dot BBC dot co dot uk"},
+      {"Visit www.example.com today or site.dev",
+       "Visit W W W dot example dot com today or site dot dev"},
+      {"jane_doe@example.com", "jane underscore doe at example dot com"},
+      {"docs/README.md", "docs slash readme dot MD"},
+      {"Name: ______ and my_file_name, and/or 5 km/h",
+       "Name: and my file name, and or five kilometers per hour"},
+  });
 }
 
 }  // namespace
