@@ -73,13 +73,32 @@ TEST_F(Inserter, PutsFilesIntoTheSpeechAndMovesLaterMarkers) {
 
 constexpr u32 kSilence = '#';
 
-// With no phoneme behind them, pauses last their milliseconds: 1 ms is 8 samples.
-TEST_F(Inserter, PausesComeFirstAndMissingSpeechIsSilence) {
-  const Pcm speech(20, 7);
-  EXPECT_EQ(Output(speech, {At(4, MARKER_INSERT_PAUSE, 1), At(4, MARKER_INSERT_PAUSE, 2),
-                            At(4, MARKER_PHONEME, kSilence), Insert(4), At(30, MARKER_WORD)}),
-            Join({speech, Pcm(8), clip}));
-  EXPECT_THAT(Positions(), ElementsAre(4, 4, 12, 28, 2530));
+// The pauses at one place share the silence up to the phoneme behind it by their milliseconds,
+// and each clip goes behind the pauses before it; with no phoneme behind them, the silence lasts to
+// the end of the speech. Speech that ends before a marker is made up with silence.
+TEST_F(Inserter, PausesShareTheirSilenceAndMissingSpeechIsSilence) {
+  const Pcm speech(40, 7);
+  const auto pause = [](u32 ms) { return At(4, MARKER_INSERT_PAUSE, ms); };
+  const MarkerT silence = At(4, MARKER_PHONEME, kSilence);
+  struct Case {
+    u32 first_ms, second_ms;
+    u32 first_clip;  // the second goes in at 24, where the phoneme is
+  };
+  for (const Case& one : {Case{1, 3, 9}, {3, 1, 19}, {0, 5, 4}, {0, 0, 24}}) {
+    SCOPED_TRACE(std::to_string(one.first_ms) + " and " + std::to_string(one.second_ms));
+    const Pcm before(one.first_clip, 7), between(24 - one.first_clip, 7);
+    EXPECT_EQ(Output(speech, {pause(one.first_ms), Insert(4), pause(one.second_ms), silence,
+                              Insert(24), At(24, MARKER_PHONEME, 'a')}),
+              Join({before, clip, between, clip, Pcm(16, 7)}));
+    EXPECT_THAT(Positions(),
+                ElementsAre(4, one.first_clip, 2504, 2500 + one.first_clip, 2524, 5024));
+  }
+  EXPECT_EQ(Output(speech, {pause(1), Insert(4), pause(3), silence, Insert(4)}),
+            Join({Pcm(13, 7), clip, Pcm(27, 7), clip}));
+  EXPECT_THAT(Positions(), ElementsAre(4, 13, 2504, 2513, 2540));
+  EXPECT_EQ(Output(Pcm(20, 7), {Insert(30), At(30, MARKER_WORD)}),
+            Join({Pcm(20, 7), Pcm(10), clip}));
+  EXPECT_THAT(Positions(), ElementsAre(30, 2530));
 }
 
 // However long the back end made a pause, the audio and the word behind it go where the speech
