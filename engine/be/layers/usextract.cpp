@@ -3,6 +3,7 @@
 #include "be/layers/phonetics.h"
 #include "be/layers/sentence_passes.h"
 #include "be/layers/word_planner.h"
+#include "core/audio/inserter/fetch_ahead.h"
 
 namespace kx {
 namespace {
@@ -54,6 +55,8 @@ ErrorCode Usextract::Prepare(const Sentence& sentence, const UsextractVoiceConfi
   end_of_input = sentence.IsEndOfStream();
   const std::span<const MarkerT> markers = sentence.Markers();
   if (layers_.Begin(voice, markers).failed()) return FailOutOfMemory(log_);
+  // Audio that cannot be had is left out before it can make a silence or move a marker.
+  if (rsrc_ != nullptr) KX_TRY(FetchInsertedAudio(*rsrc_, layers_.editable_markers()));
   if (HasText(sentence)) return CountSlots(sentence);
   if (std::any_of(markers.begin(), markers.end(), NeedsAudio)) {
     layers_.phoneme_count = kOuterSilences;

@@ -3,6 +3,7 @@
 
 #include "common/dsp/volume.h"
 #include "core/audio/inserter/audioinserter.h"
+#include "core/audio/inserter/fetch_ahead.h"
 #include "datakit/speech/voice_font_writer.h"
 #include "datakit/speech/vssq5_encoder.h"
 #include "tests/core/audio/audio_fixture.h"
@@ -231,6 +232,29 @@ TEST_F(Inserter, SkipsAudioThatCannotBeHadButFailsOnRefusedMemory) {
                       harness.rsrc());
   };
   EXPECT_THAT(EventsOfRefusals(harness, open), testing::IsSupersetOf({2577u, 2579u, 2580u}));
+}
+
+// The back end fetches the audio before it plans the speech around it: what cannot be had is left
+// out with its event, and the inserter plays the rest without fetching it again.
+TEST_F(Inserter, AudioFetchedAheadIsLeftOutOrPlayedWithoutAnotherFetch) {
+  Vector<MarkerT> markers(harness.rsrc().heap);
+  for (const MarkerT& marker : {Insert(1, "none.wav"), At(1, MARKER_WORD), Insert(2)}) {
+    ASSERT_OK(markers.Add(marker));
+  }
+  ASSERT_OK(FetchInsertedAudio(harness.rsrc(), markers));
+  EXPECT_TRUE(harness.log.HasEvent(2561));
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].type, MARKER_WORD);
+  const char* key = markers[1].CStr();
+  EXPECT_NE(std::string_view(key), "a.wav");
+  harness.log.Clear();
+  harness.log.SetLevel(kLogCalls);
+  // A marker that names fetched audio, as a prompt's may, stays as it is.
+  ASSERT_OK(FetchInsertedAudio(harness.rsrc(), markers));
+  EXPECT_EQ(markers[1].CStr(), key);
+  EXPECT_EQ(Output({1, 2, 3}, {markers.begin(), markers.end()}), Join({{1, 2}, clip, {3}}));
+  EXPECT_THAT(Positions(), ElementsAre(1, 2));
+  for (const LoggedEvent& trace : harness.log.traces) EXPECT_NE(trace.id, 311u);
 }
 
 TEST_F(Inserter, TracesEachInsertion) {

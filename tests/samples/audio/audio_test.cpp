@@ -189,46 +189,42 @@ TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
   }
 }
 
-// Audio that cannot be had is left out with its event, and the rest is spoken as if the audio were
-// empty: the same samples and markers as with a recording of no samples in its place.
+// Audio that cannot be had is left out with its event, and the rest is spoken as if it were not
+// there: the same samples and markers as the text with blanks in place of its escape sequence,
+// which keep the places of the words. Inside a sentence it makes no phrase break, and at the start
+// of a text unit it moves no marker.
 TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
   datakit::WriteFile(folder / "text.wav", "This is not audio.");
   const auto escape = [](const std::string& name) { return "\x1b\\audio=\"" + name + "\"\\"; };
-  struct Case {
-    const char* voice;
-    u32 hertz;
-    std::string audio;
-  };
-  const std::vector<Case> cases = {
-      {"Lark", 16000, escape("missing.wav")},
-      {"Lark", 16000, escape("")},
-      {"Finch", 16000, escape(folder / "text.wav")},
-      {"Wren", 22050, Record(16000)},  // not the voice's rate
-  };
+  const std::vector<std::string> bad = {escape("missing.wav"), escape(""),
+                                        escape(folder / "text.wav"), "not at the voice's rate"};
+  const std::vector<std::pair<std::string, std::string>> around = {
+      {"Hello ", " there, my friend."}, {"Hi. ", " End."}, {"", "Hi now."}, {"Hi. ", ""}};
   Speaker speaker(KX_SAMPLE_DATA);
-  for (const Case& one : cases) {
-    SCOPED_TRACE(std::string(one.voice) + ": " + one.audio);
-    ASSERT_OK(speaker.Select(one.voice));
-    datakit::WriteFile(folder / "e.wav", datakit::WriteWav({}, {.rate = one.hertz}));
-    // Blanks make the two texts as long, so that the markers' positions in them agree.
-    const std::string empty = escape(folder / "e.wav");
-    const size_t length = std::max(empty.size(), one.audio.size());
-    const auto text_with = [&](const std::string& audio) {
-      return "Hi. " + audio + std::string(length - audio.size(), ' ') + " End.";
-    };
-    const Speech reference = speaker.Speak(text_with(empty));
-    ASSERT_OK(reference.result);
-    speaker.log.Clear();
-    const std::string text = text_with(one.audio);
-    const Speech speech = speaker.Speak(text);
-    EXPECT_OK(speech.result);
-    EXPECT_TRUE(speaker.log.HasEvent(2561));
-    EXPECT_EQ(speech.pcm, reference.pcm);
-    EXPECT_EQ(speech.markers, reference.markers);
-    const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
-    ASSERT_EQ(words.size(), 2u);
-    EXPECT_EQ(text.substr(words[0].source_position, words[0].source_length), "Hi.");
-    EXPECT_EQ(text.substr(words[1].source_position, words[1].source_length), "End.");
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    ASSERT_OK(speaker.Select(voice));
+    for (std::string audio : bad) {
+      if (!audio.starts_with('\x1b')) audio = Record(hertz == 16000 ? 22050 : 16000);
+      for (const auto& [before, after] : around) {
+        const std::string text = before + audio + after;
+        SCOPED_TRACE(std::string(voice) + ": " + text);
+        const Speech plain = speaker.Speak(before + std::string(audio.size(), ' ') + after);
+        ASSERT_OK(plain.result);
+        speaker.log.Clear();
+        const Speech speech = speaker.Speak(text);
+        EXPECT_OK(speech.result);
+        EXPECT_TRUE(speaker.log.HasEvent(2561));
+        EXPECT_EQ(speech.pcm.size(), plain.pcm.size());
+        EXPECT_TRUE(speech.pcm == plain.pcm);
+        // Only a text unit that the escape sequence ends spans it, as the text is written.
+        std::vector<SpokenMarker> expected = plain.markers;
+        const auto unit = std::find_if(expected.rbegin(), expected.rend(),
+                                       [](auto& marker) { return marker.type == KX_MRK_TEXTUNIT; });
+        ASSERT_NE(unit, expected.rend());
+        if (after.empty()) unit->source_length = u32(text.size()) - unit->source_position;
+        EXPECT_EQ(speech.markers, expected);
+      }
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "common/dsp/volume.h"
 #include "common/runtime/component.h"
 #include "common/runtime/voice_parameters.h"
+#include "core/audio/inserter/fetch_ahead.h"
 #include "core/audio/inserter/insertion.h"
 #include "core/streams/stream_opener.h"
 
@@ -53,7 +54,7 @@ PausesAt MeasurePauses(u32 position, std::span<const MarkerT> markers) {
 
 class AudioInserterObject : public Component {
  public:
-  static constexpr ModuleInfo kModule{"AUDIOINSERTER", "5.0", 185};
+  static constexpr ModuleInfo kModule = kAudioInserterModule;
   static constexpr u32 kTag = 13546;
   static constexpr Event kOutOfMemoryEvent = Event::kOutOfMemory;
 
