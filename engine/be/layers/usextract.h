@@ -27,9 +27,8 @@ class Usextract {
 
   Usextract(Heap heap, const Log& log) : log_(log), layers_(heap), phonetics_(heap) {}
   // One that fetches the audio that a sentence inserts before it plans the speech around it.
-  Usextract(const ResourceBundle& rsrc, const Log& log) : Usextract(rsrc.heap, log) {
-    rsrc_ = &rsrc;
-  }
+  Usextract(const ResourceBundle& rsrc, const Log& log)
+      : log_(log), rsrc_(&rsrc), layers_(rsrc.heap), phonetics_(rsrc.heap) {}
 
   // Checks and repairs the sentence, copies its markers, and counts its slots and prompts. The
   // voice must stay until ProcessEnd. After a failure no sentence is held.

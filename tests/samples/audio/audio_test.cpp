@@ -191,24 +191,34 @@ TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
 
 // Audio that cannot be had is left out with its event, and the rest is spoken as if it were not
 // there: the same samples and markers as the text with blanks in place of its escape sequence,
-// which keep the places of the words. Inside a sentence it makes no phrase break, and at the start
-// of a text unit it moves no marker.
+// which keep the places of the words. Inside a sentence it makes no phrase break, at the start of a
+// text unit it moves no marker, and by itself it makes no silence. Only the text units are those of
+// the text as written.
 TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
   datakit::WriteFile(folder / "text.wav", "This is not audio.");
   const auto escape = [](const std::string& name) { return "\x1b\\audio=\"" + name + "\"\\"; };
   const std::vector<std::string> bad = {escape("missing.wav"), escape(""),
                                         escape(folder / "text.wav"), "not at the voice's rate"};
-  const std::vector<std::pair<std::string, std::string>> around = {
-      {"Hello ", " there, my friend."}, {"Hi. ", " End."}, {"", "Hi now."}, {"Hi. ", ""}};
+  enum class Unit { kAsBlanks, kEndedByIt, kOfItsOwn };
+  struct Place {
+    std::string before, after;
+    Unit unit = Unit::kAsBlanks;
+  };
+  const std::vector<Place> places = {{"Hello ", " there, my friend."},
+                                     {"Hi. ", " End."},
+                                     {"", "Hi now."},
+                                     {"Hi. ", "", Unit::kEndedByIt},
+                                     {"Hi. ", " \x1b\\eos\\ End.", Unit::kOfItsOwn}};
   Speaker speaker(KX_SAMPLE_DATA);
   for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
     ASSERT_OK(speaker.Select(voice));
     for (std::string audio : bad) {
       if (!audio.starts_with('\x1b')) audio = Record(hertz == 16000 ? 22050 : 16000);
-      for (const auto& [before, after] : around) {
-        const std::string text = before + audio + after;
+      for (const Place& place : places) {
+        const std::string text = place.before + audio + place.after;
         SCOPED_TRACE(std::string(voice) + ": " + text);
-        const Speech plain = speaker.Speak(before + std::string(audio.size(), ' ') + after);
+        const Speech plain =
+            speaker.Speak(place.before + std::string(audio.size(), ' ') + place.after);
         ASSERT_OK(plain.result);
         speaker.log.Clear();
         const Speech speech = speaker.Speak(text);
@@ -216,12 +226,16 @@ TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
         EXPECT_TRUE(speaker.log.HasEvent(2561));
         EXPECT_EQ(speech.pcm.size(), plain.pcm.size());
         EXPECT_TRUE(speech.pcm == plain.pcm);
-        // Only a text unit that the escape sequence ends spans it, as the text is written.
+        // A text unit that the escape sequence ends spans it; one that it makes of its own between
+        // two sentence ends speaks nothing, and the next begins behind it.
         std::vector<SpokenMarker> expected = plain.markers;
         const auto unit = std::find_if(expected.rbegin(), expected.rend(),
                                        [](auto& marker) { return marker.type == KX_MRK_TEXTUNIT; });
         ASSERT_NE(unit, expected.rend());
-        if (after.empty()) unit->source_length = u32(text.size()) - unit->source_position;
+        if (place.unit == Unit::kOfItsOwn) unit->source_position = u32(text.find(" \x1b\\eos") + 1);
+        if (place.unit != Unit::kAsBlanks) {
+          unit->source_length = u32(text.size()) - unit->source_position;
+        }
         EXPECT_EQ(speech.markers, expected);
       }
     }
