@@ -10,15 +10,10 @@ namespace {
 
 bool InsertsAudio(const MarkerT& marker) { return marker.type == MARKER_INSERT_AUDIO; }
 
-// A marker may name audio that was fetched already, such as a prompt's.
+// A marker may name audio that was fetched already, such as a prompt's. Its stream is not opened
+// to see: the inserter may be reading another unit of the same speech base.
 ErrorCode Fetch(ObjectRef<ITFAudioUri> fetcher, MarkerT& marker) {
-  std::string_view uri;
-  u32 sample_count = 0;
-  SafeHandle stream;
-  ErrorCode result =
-      fetcher.Call(&ITFAudioUri::FetchStreamOpen, marker.text(), uri, sample_count, stream);
-  if (result.ok()) return fetcher.table()->FetchStreamClose(stream, false);
-  if (!result.Is(Reason::kNotFound)) return result;
+  if (marker.text().starts_with(kFetchedAudioKeyPrefix)) return kOk;
   std::string_view key;
   KX_TRY(fetcher.Call(&ITFAudioUri::Fetch, marker.text(), "", kNullHandle, key));
   marker.arg = key.data();

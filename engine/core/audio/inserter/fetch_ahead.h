@@ -13,8 +13,9 @@ namespace kx {
 inline constexpr ModuleInfo kAudioInserterModule{"AUDIOINSERTER", "5.0", 185};
 
 // Leaves out, with the inserter's event, each insertion of audio that cannot be had; only a want
-// of memory fails. Without an audio fetcher all stay as they are. The strings of the insertions
-// that stay last as long as their tasks, which the inserter ends.
+// of memory fails. Without an audio fetcher all stay as they are, and so do those that name
+// fetched audio. The strings of the insertions that stay last as long as their tasks, which the
+// inserter ends.
 ErrorCode FetchInsertedAudio(const ResourceBundle& rsrc, Vector<MarkerT>& markers);
 
 }  // namespace kx
