@@ -9,6 +9,8 @@ namespace kx {
 inline constexpr std::string_view kAudioFetcherObjectName = "AUDIOFETCHER";
 // Followed by the broker string of a voice font, "#" and a unit number.
 inline constexpr std::string_view kSpeechBaseScheme = "x-kalimorix-speechbase://";
+// What the key of fetched audio begins with.
+inline constexpr std::string_view kFetchedAudioKeyPrefix = "__OSTR_";
 
 struct ITFAudioUri : ObjectInterface {
   static constexpr std::string_view kType = "ITFAudioUri";

@@ -95,6 +95,8 @@ class UsextractLayers {
   bool holds_sentence() const { return voice_ != nullptr; }
   const UsextractVoiceConfig& voice() const { return *voice_; }
   std::span<const MarkerT> markers() const { return markers_; }
+  // For a change before the slots are counted.
+  Vector<MarkerT>& editable_markers() { return markers_; }
   size_t allocated_slots() const { return allocated_; }
 
   // Any number may be given as the kind.

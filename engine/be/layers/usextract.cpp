@@ -3,6 +3,7 @@
 #include "be/layers/phonetics.h"
 #include "be/layers/sentence_passes.h"
 #include "be/layers/word_planner.h"
+#include "core/audio/inserter/fetch_ahead.h"
 
 namespace kx {
 namespace {
@@ -52,9 +53,11 @@ ErrorCode Usextract::Prepare(const Sentence& sentence, const UsextractVoiceConfi
   end_of_input = false;
   KX_TRY(sentence.CheckConsistency(kConsistencyChecks, kRepairAll));
   end_of_input = sentence.IsEndOfStream();
-  const std::span<const MarkerT> markers = sentence.Markers();
-  if (layers_.Begin(voice, markers).failed()) return FailOutOfMemory(log_);
+  if (layers_.Begin(voice, sentence.Markers()).failed()) return FailOutOfMemory(log_);
+  // Audio that cannot be had is left out before it can make a silence or move a marker.
+  if (rsrc_ != nullptr) KX_TRY(FetchInsertedAudio(*rsrc_, layers_.editable_markers()));
   if (HasText(sentence)) return CountSlots(sentence);
+  const std::span<const MarkerT> markers = layers_.markers();
   if (std::any_of(markers.begin(), markers.end(), NeedsAudio)) {
     layers_.phoneme_count = kOuterSilences;
   }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "be/layers/layers.h"
+#include "common/runtime/resource_bundle.h"
 #include "common/sentence/sentence.h"
 
 namespace kx {
@@ -25,6 +26,9 @@ class Usextract {
   static constexpr size_t kSpareSlotsPerPrompt = 4;
 
   Usextract(Heap heap, const Log& log) : log_(log), layers_(heap), phonetics_(heap) {}
+  // One that fetches the audio that a sentence inserts before it plans the speech around it.
+  Usextract(const ResourceBundle& rsrc, const Log& log)
+      : log_(log), rsrc_(&rsrc), layers_(rsrc.heap), phonetics_(rsrc.heap) {}
 
   // Checks and repairs the sentence, copies its markers, and counts its slots and prompts. The
   // voice must stay until ProcessEnd. After a failure no sentence is held.
@@ -50,6 +54,7 @@ class Usextract {
   ErrorCode UnifySyllableMarks(Word word);
 
   Log log_;
+  const ResourceBundle* rsrc_ = nullptr;
   UsextractLayers layers_;
   mrblstring phonetics_;
 };

@@ -3,6 +3,7 @@
 
 #include "common/dsp/volume.h"
 #include "core/audio/inserter/audioinserter.h"
+#include "core/audio/inserter/fetch_ahead.h"
 #include "datakit/speech/voice_font_writer.h"
 #include "datakit/speech/vssq5_encoder.h"
 #include "tests/core/audio/audio_fixture.h"
@@ -73,13 +74,32 @@ TEST_F(Inserter, PutsFilesIntoTheSpeechAndMovesLaterMarkers) {
 
 constexpr u32 kSilence = '#';
 
-// With no phoneme behind them, pauses last their milliseconds: 1 ms is 8 samples.
-TEST_F(Inserter, PausesComeFirstAndMissingSpeechIsSilence) {
-  const Pcm speech(20, 7);
-  EXPECT_EQ(Output(speech, {At(4, MARKER_INSERT_PAUSE, 1), At(4, MARKER_INSERT_PAUSE, 2),
-                            At(4, MARKER_PHONEME, kSilence), Insert(4), At(30, MARKER_WORD)}),
-            Join({speech, Pcm(8), clip}));
-  EXPECT_THAT(Positions(), ElementsAre(4, 4, 12, 28, 2530));
+// The pauses at one place share the silence up to the phoneme behind it by their milliseconds,
+// and each clip goes behind the pauses before it; with no phoneme behind them, the silence lasts to
+// the end of the speech. Speech that ends before a marker is made up with silence.
+TEST_F(Inserter, PausesShareTheirSilenceAndMissingSpeechIsSilence) {
+  const Pcm speech(40, 7);
+  const auto pause = [](u32 ms) { return At(4, MARKER_INSERT_PAUSE, ms); };
+  const MarkerT silence = At(4, MARKER_PHONEME, kSilence);
+  struct Case {
+    u32 first_ms, second_ms;
+    u32 first_clip;  // the second goes in at 24, where the phoneme is
+  };
+  for (const Case& one : {Case{1, 3, 9}, {3, 1, 19}, {0, 5, 4}, {0, 0, 24}}) {
+    SCOPED_TRACE(std::to_string(one.first_ms) + " and " + std::to_string(one.second_ms));
+    const Pcm before(one.first_clip, 7), between(24 - one.first_clip, 7);
+    EXPECT_EQ(Output(speech, {pause(one.first_ms), Insert(4), pause(one.second_ms), silence,
+                              Insert(24), At(24, MARKER_PHONEME, 'a')}),
+              Join({before, clip, between, clip, Pcm(16, 7)}));
+    EXPECT_THAT(Positions(),
+                ElementsAre(4, one.first_clip, 2504, 2500 + one.first_clip, 2524, 5024));
+  }
+  EXPECT_EQ(Output(speech, {pause(1), Insert(4), pause(3), silence, Insert(4)}),
+            Join({Pcm(13, 7), clip, Pcm(27, 7), clip}));
+  EXPECT_THAT(Positions(), ElementsAre(4, 13, 2504, 2513, 2540));
+  EXPECT_EQ(Output(Pcm(20, 7), {Insert(30), At(30, MARKER_WORD)}),
+            Join({Pcm(20, 7), Pcm(10), clip}));
+  EXPECT_THAT(Positions(), ElementsAre(30, 2530));
 }
 
 // However long the back end made a pause, the audio and the word behind it go where the speech
@@ -212,6 +232,29 @@ TEST_F(Inserter, SkipsAudioThatCannotBeHadButFailsOnRefusedMemory) {
                       harness.rsrc());
   };
   EXPECT_THAT(EventsOfRefusals(harness, open), testing::IsSupersetOf({2577u, 2579u, 2580u}));
+}
+
+// The back end fetches the audio before it plans the speech around it: what cannot be had is left
+// out with its event, and the inserter plays the rest without fetching it again.
+TEST_F(Inserter, AudioFetchedAheadIsLeftOutOrPlayedWithoutAnotherFetch) {
+  Vector<MarkerT> markers(harness.rsrc().heap);
+  for (const MarkerT& marker : {Insert(1, "none.wav"), At(1, MARKER_WORD), Insert(2)}) {
+    ASSERT_OK(markers.Add(marker));
+  }
+  ASSERT_OK(FetchInsertedAudio(harness.rsrc(), markers));
+  EXPECT_TRUE(harness.log.HasEvent(2561));
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].type, MARKER_WORD);
+  const char* key = markers[1].CStr();
+  EXPECT_NE(std::string_view(key), "a.wav");
+  harness.log.Clear();
+  harness.log.SetLevel(kLogCalls);
+  // A marker that names fetched audio, as a prompt's may, stays as it is.
+  ASSERT_OK(FetchInsertedAudio(harness.rsrc(), markers));
+  EXPECT_EQ(markers[1].CStr(), key);
+  EXPECT_EQ(Output({1, 2, 3}, {markers.begin(), markers.end()}), Join({{1, 2}, clip, {3}}));
+  EXPECT_THAT(Positions(), ElementsAre(1, 2));
+  for (const LoggedEvent& trace : harness.log.traces) EXPECT_NE(trace.id, 311u);
 }
 
 TEST_F(Inserter, TracesEachInsertion) {

@@ -1,4 +1,5 @@
 // A recording inserted into the speech of the sample voices.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,16 @@ class InsertedAudio : public testing::Test {
     const std::string format = "sox -e signed -b 16 -c 1 -r " + std::to_string(hertz);
     EXPECT_EQ(RunCommand(format + " " + folder / "clip.raw " + path).status, 0);
     return "\x1b\\audio=\"" + path + "\"\\";
+  }
+
+  // Where the clip starts in `pcm`, each time.
+  std::vector<size_t> ClipsIn(const Pcm& pcm) const {
+    std::vector<size_t> starts;
+    for (auto at = pcm.begin();; ++at) {
+      at = std::search(at, pcm.end(), clip.begin(), clip.end());
+      if (at == pcm.end()) return starts;
+      starts.push_back(at - pcm.begin());
+    }
   }
 
   TempDir folder;
@@ -51,12 +62,7 @@ TEST_F(InsertedAudio, EveryVoiceInsertsAtTheStartInTheMiddleAndAtTheEnd) {
     const std::string audio = Record(hertz);
     const Speech speech = speaker.Speak(audio + "One " + audio + " two." + audio);
     ASSERT_OK(speech.result);
-    std::vector<size_t> starts;
-    for (auto at = speech.pcm.begin();; ++at) {
-      at = std::search(at, speech.pcm.end(), clip.begin(), clip.end());
-      if (at == speech.pcm.end()) break;
-      starts.push_back(at - speech.pcm.begin());
-    }
+    const std::vector<size_t> starts = ClipsIn(speech.pcm);
     const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
     ASSERT_EQ(starts.size(), 3u);
     ASSERT_EQ(words.size(), 2u);
@@ -66,16 +72,21 @@ TEST_F(InsertedAudio, EveryVoiceInsertsAtTheStartInTheMiddleAndAtTheEnd) {
   }
 }
 
-// Where the speech goes on behind the first pause: its first phoneme that is not silence.
-size_t SpeechAfterPause(const Speech& speech) {
+// Where the first pause starts.
+size_t PauseStart(const Speech& speech) {
   const std::vector<SpokenMarker> pauses = speech.MarkersOf(KX_MRK_PAUSE);
   EXPECT_FALSE(pauses.empty());
-  if (pauses.empty()) return 0;
+  return pauses.empty() ? 0 : pauses[0].sample;
+}
+
+// Where the speech goes on behind the first pause: its first phoneme that is not silence, or the
+// end when none follows.
+size_t SpeechAfterPause(const Speech& speech) {
+  const size_t start = PauseStart(speech);
   for (const SpokenMarker& phoneme : speech.MarkersOf(KX_MRK_PHONEME)) {
-    if (phoneme.sample >= pauses[0].sample && phoneme.value != '#') return phoneme.sample;
+    if (phoneme.sample >= start && phoneme.value != '#') return phoneme.sample;
   }
-  ADD_FAILURE() << "no speech after the pause";
-  return 0;
+  return speech.pcm.size();
 }
 
 // A word's marker is its first phoneme's, behind the audio that precedes the word in the text, and
@@ -97,6 +108,7 @@ TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
                                             "Hi " + audio + pause + " there.",
                                             "Hi. " + audio + pause + " End.",
                                             "Hi. " + pause + " End.",
+                                            "Hi. " + pause + audio,
                                             "Hi " + pause + " there.",
                                             pause + audio + "Hi now.",
                                             pause + "Hi now."};
@@ -126,56 +138,107 @@ TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
         for (auto at = before; at != clip_at; ++at) {
           ASSERT_LT(std::abs(*at), 500) << "speech right before the audio";
         }
-        // And it goes where the speech without it goes on.
+        // And it goes where the speech without it goes on, and adds nothing else.
         std::string without = text;
         without.erase(without.find(audio), audio.size());
-        EXPECT_EQ(start, SpeechAfterPause(speaker.Speak(without)));
+        const Speech plain = speaker.Speak(without);
+        EXPECT_EQ(start, SpeechAfterPause(plain));
+        EXPECT_EQ(speech.pcm.size(), plain.pcm.size() + clip.size());
       }
     }
     ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, 100)}));
   }
 }
 
-// Audio that cannot be had is left out with its event, and the rest is spoken as if the audio were
-// empty: the same samples and markers as with a recording of no samples in its place.
+// Pauses at one place share the silence that the voice made for them by their milliseconds, and
+// each clip goes in behind the pauses before it: the speech is that of the text without the audio,
+// with the clips cut into its silence. At the end of the text the silence lasts to the end.
+TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const auto pause = [](int ms) { return "\x1b\\pause=" + std::to_string(ms) + "\\"; };
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const std::string audio = Record(hertz);
+    for (const int rate : {50, 100, 200}) {
+      ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, u16(rate))}));
+      for (const std::string& tail : {std::string(" there."), std::string()}) {
+        const std::string before = tail.empty() ? "Hi." : "Hi";
+        const std::string text = before + pause(200) + audio + pause(400) + audio + tail;
+        SCOPED_TRACE(std::string(voice) + " at " + std::to_string(rate) + ": " + text);
+        const Speech plain = speaker.Speak(before + pause(200) + pause(400) + tail);
+        const Speech speech = speaker.Speak(text);
+        ASSERT_OK(speech.result);
+        const size_t start = PauseStart(plain), end = SpeechAfterPause(plain);
+        ASSERT_LT(start, end);
+        const size_t first = start + (end - start) * 200 / 600;
+        Pcm expected(plain.pcm.begin(), plain.pcm.begin() + i64(first));
+        expected.insert(expected.end(), clip.begin(), clip.end());
+        expected.insert(expected.end(), plain.pcm.begin() + i64(first),
+                        plain.pcm.begin() + i64(end));
+        expected.insert(expected.end(), clip.begin(), clip.end());
+        expected.insert(expected.end(), plain.pcm.begin() + i64(end), plain.pcm.end());
+        EXPECT_THAT(ClipsIn(speech.pcm), testing::ElementsAre(first, end + clip.size()));
+        EXPECT_TRUE(speech.pcm == expected);
+        for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+          if (word.source_position > before.size()) EXPECT_GE(word.sample, end + 2 * clip.size());
+        }
+      }
+    }
+    ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, 100)}));
+  }
+}
+
+// Audio that cannot be had is left out with its event, and the rest is spoken as if it were not
+// there: the same samples and markers as the text with blanks in place of its escape sequence,
+// which keep the places of the words. Inside a sentence it makes no phrase break, at the start of a
+// text unit it moves no marker, and by itself it makes no silence. Only the text units are those of
+// the text as written.
 TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
   datakit::WriteFile(folder / "text.wav", "This is not audio.");
   const auto escape = [](const std::string& name) { return "\x1b\\audio=\"" + name + "\"\\"; };
-  struct Case {
-    const char* voice;
-    u32 hertz;
-    std::string audio;
+  const std::vector<std::string> bad = {escape("missing.wav"), escape(""),
+                                        escape(folder / "text.wav"), "not at the voice's rate"};
+  enum class Unit { kAsBlanks, kEndedByIt, kOfItsOwn };
+  struct Place {
+    std::string before, after;
+    Unit unit = Unit::kAsBlanks;
   };
-  const std::vector<Case> cases = {
-      {"Lark", 16000, escape("missing.wav")},
-      {"Lark", 16000, escape("")},
-      {"Finch", 16000, escape(folder / "text.wav")},
-      {"Wren", 22050, Record(16000)},  // not the voice's rate
-  };
+  const std::vector<Place> places = {{"Hello ", " there, my friend."},
+                                     {"Hi. ", " End."},
+                                     {"", "Hi now."},
+                                     {"Hi. ", "", Unit::kEndedByIt},
+                                     {"Hi. ", " \x1b\\eos\\ End.", Unit::kOfItsOwn}};
   Speaker speaker(KX_SAMPLE_DATA);
-  for (const Case& one : cases) {
-    SCOPED_TRACE(std::string(one.voice) + ": " + one.audio);
-    ASSERT_OK(speaker.Select(one.voice));
-    datakit::WriteFile(folder / "e.wav", datakit::WriteWav({}, {.rate = one.hertz}));
-    // Blanks make the two texts as long, so that the markers' positions in them agree.
-    const std::string empty = escape(folder / "e.wav");
-    const size_t length = std::max(empty.size(), one.audio.size());
-    const auto text_with = [&](const std::string& audio) {
-      return "Hi. " + audio + std::string(length - audio.size(), ' ') + " End.";
-    };
-    const Speech reference = speaker.Speak(text_with(empty));
-    ASSERT_OK(reference.result);
-    speaker.log.Clear();
-    const std::string text = text_with(one.audio);
-    const Speech speech = speaker.Speak(text);
-    EXPECT_OK(speech.result);
-    EXPECT_TRUE(speaker.log.HasEvent(2561));
-    EXPECT_EQ(speech.pcm, reference.pcm);
-    EXPECT_EQ(speech.markers, reference.markers);
-    const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
-    ASSERT_EQ(words.size(), 2u);
-    EXPECT_EQ(text.substr(words[0].source_position, words[0].source_length), "Hi.");
-    EXPECT_EQ(text.substr(words[1].source_position, words[1].source_length), "End.");
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    ASSERT_OK(speaker.Select(voice));
+    for (std::string audio : bad) {
+      if (!audio.starts_with('\x1b')) audio = Record(hertz == 16000 ? 22050 : 16000);
+      for (const Place& place : places) {
+        const std::string text = place.before + audio + place.after;
+        SCOPED_TRACE(std::string(voice) + ": " + text);
+        const Speech plain =
+            speaker.Speak(place.before + std::string(audio.size(), ' ') + place.after);
+        ASSERT_OK(plain.result);
+        speaker.log.Clear();
+        const Speech speech = speaker.Speak(text);
+        EXPECT_OK(speech.result);
+        EXPECT_TRUE(speaker.log.HasEvent(2561));
+        EXPECT_EQ(speech.pcm.size(), plain.pcm.size());
+        EXPECT_TRUE(speech.pcm == plain.pcm);
+        // A text unit that the escape sequence ends spans it; one that it makes of its own between
+        // two sentence ends speaks nothing, and the next begins behind it.
+        std::vector<SpokenMarker> expected = plain.markers;
+        const auto unit = std::find_if(expected.rbegin(), expected.rend(),
+                                       [](auto& marker) { return marker.type == KX_MRK_TEXTUNIT; });
+        ASSERT_NE(unit, expected.rend());
+        if (place.unit == Unit::kOfItsOwn) unit->source_position = u32(text.find(" \x1b\\eos") + 1);
+        if (place.unit != Unit::kAsBlanks) {
+          unit->source_length = u32(text.size()) - unit->source_position;
+        }
+        EXPECT_EQ(speech.markers, expected);
+      }
+    }
   }
 }
 

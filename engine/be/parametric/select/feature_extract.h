@@ -20,7 +20,7 @@ struct PromptStreams {
 class FeatureExtract {
  public:
   FeatureExtract(const ResourceBundle& rsrc, const Log& log)
-      : params_(*rsrc.paramc), log_(log), extractor_(rsrc.heap, log), markers_(rsrc.heap) {}
+      : params_(*rsrc.paramc), log_(log), extractor_(rsrc, log), markers_(rsrc.heap) {}
 
   ErrorCode ProcessStart(const Bet3Voice& voice, const Sentence& sentence, bool& end_of_input) {
     return extractor_.ProcessStart(sentence, voice.features, end_of_input);

@@ -127,7 +127,7 @@ class Featextract : public Component {
 
   uselect::VoiceHolder voice_{rsrc()};
   SharedObject<iLingDB> lingdb_;
-  Usextract extractor_{heap(), log()};
+  Usextract extractor_{rsrc(), log()};
   StreamOpener streams_{log()};
   MarkerWriter markers_out_;
   StreamWriter<FeatVectorRecord> features_out_;

@@ -107,7 +107,7 @@ class AudioFetchObject : public Component {
     constexpr size_t kMaxTail = 80;
     const size_t tail_length = std::min(task.uri.size(), kMaxTail);
     mrblstring name(heap());
-    KX_TRY(name.AssignAll({"__OSTR_", tts_kx_QZ_utoa(task_number_), "_",
+    KX_TRY(name.AssignAll({kFetchedAudioKeyPrefix, tts_kx_QZ_utoa(task_number_), "_",
                            task.uri.view().substr(task.uri.size() - tail_length)}));
     AudioTasks::Entry* entry = nullptr;
     const ErrorCode inserted = tasks_.Insert(name, std::move(task), &entry);

@@ -8,6 +8,7 @@
 #include "common/dsp/volume.h"
 #include "common/runtime/component.h"
 #include "common/runtime/voice_parameters.h"
+#include "core/audio/inserter/fetch_ahead.h"
 #include "core/audio/inserter/insertion.h"
 #include "core/streams/stream_opener.h"
 
@@ -27,25 +28,33 @@ constexpr u32 kDefaultFrequency = 8000;
 constexpr u32 kDefaultBlockSize = 1024;
 constexpr i64 kSlowestRate = 50;
 constexpr i64 kFastestRate = 400;
-constexpr u32 kMsPerSecond = 1000;
 constexpr u32 kSilencePhoneme = '#';
 
-// Where the speech goes on behind a pause at `position`: at the first phoneme after it, past the
-// silence that holds the pause. The back ends differ on whether the speaking rate stretches a
-// pause, so its milliseconds do not tell. None while that phoneme has not arrived.
-std::optional<u32> EndOfPause(u32 position, std::span<const MarkerT> behind) {
-  for (const MarkerT& marker : behind) {
+// The pauses at one place share one silence, which lasts up to where the speech goes on: the first
+// phoneme after it, past the silence that holds them. The back ends differ on whether the speaking
+// rate stretches a pause, so the milliseconds do not tell where it ends; they only share it out.
+struct PausesAt {
+  std::optional<u32> end;  // none while that phoneme has not arrived
+  u64 ms = 0;
+};
+
+PausesAt MeasurePauses(u32 position, std::span<const MarkerT> markers) {
+  PausesAt pauses;
+  for (const MarkerT& marker : markers) {
+    if (marker.type == MARKER_INSERT_PAUSE && marker.cur_pos == position)
+      pauses.ms += marker.value();
     if (marker.type != MARKER_PHONEME) continue;
     if (marker.cur_pos > position || marker.value() != kSilencePhoneme) {
-      return std::max(marker.cur_pos, position);
+      pauses.end = std::max(marker.cur_pos, position);
+      return pauses;
     }
   }
-  return std::nullopt;
+  return pauses;
 }
 
 class AudioInserterObject : public Component {
  public:
-  static constexpr ModuleInfo kModule{"AUDIOINSERTER", "5.0", 185};
+  static constexpr ModuleInfo kModule = kAudioInserterModule;
   static constexpr u32 kTag = 13546;
   static constexpr Event kOutOfMemoryEvent = Event::kOutOfMemory;
 
@@ -59,7 +68,7 @@ class AudioInserterObject : public Component {
 
   ErrorCode ProcessStart(SafeHandle streams) {
     shift_ = pause_position_ = pause_samples_ = 0;
-    pause_is_measured_ = false;
+    pauses_ = {};
     // Without a fetcher the stage opens nothing, so those behind it read from those before it.
     if (!fetcher_) return kOk;
     audio_type_ = AudioContentType(frequency_);
@@ -194,38 +203,48 @@ class AudioInserterObject : public Component {
   }
 
   // Gives the markers their places in the output, up to and with the first insertion, or up to it
-  // while the speech has not got there, or up to a pause while the phoneme behind it has not come.
-  // Returns how many those are. At the end of the input a pause counts by its milliseconds.
+  // while the speech has not got there, or up to a pause while the end of its silence is not known.
+  // Returns how many those are.
   size_t MoveMarkers(std::span<const MarkerT> markers, std::span<MarkerT> moved) {
     for (size_t i = 0; i < markers.size(); ++i) {
       const MarkerT& marker = markers[i];
       if (marker.cur_pos != pause_position_) {
+        pause_position_ = marker.cur_pos;
         pause_samples_ = 0;
-        pause_is_measured_ = false;
+        pauses_ = {};
       }
-      std::optional<u32> pause_end;
-      if (marker.type == MARKER_INSERT_PAUSE && !pause_is_measured_) {
-        pause_end = EndOfPause(marker.cur_pos, markers.subspan(i + 1));
-        if (!pause_end && !markers_in_.ended()) return i;
-      }
+      if (marker.type == MARKER_INSERT_PAUSE && !pauses_.is_measured &&
+          !Measure(markers.subspan(i)))
+        return i;
       moved[i] = marker;
       moved[i].cur_pos += shift_ + (marker.type == MARKER_PHONEME ? 0 : pause_samples_);
       if (marker.type == MARKER_INSERT_AUDIO) return HasAudioBeyond(PlaceOf(marker)) ? i + 1 : i;
-      Obey(marker, pause_end);
+      Obey(marker);
     }
     return markers.size();
   }
 
-  void Obey(const MarkerT& marker, std::optional<u32> pause_end) {
+  // Measures the silence of the pauses that open `markers`. With no speech behind them it lasts to
+  // the end of the audio, which has then to be awaited.
+  bool Measure(std::span<const MarkerT> markers) {
+    const u32 position = markers[0].cur_pos;
+    PausesAt pauses = MeasurePauses(position, markers);
+    if (!pauses.end) {
+      if (!markers_in_.ended() || !audio_in_.ended()) return false;
+      pauses.end = std::max<u32>(position, audio_in_.position() + u32(audio_in_.remaining()));
+    }
+    pauses_ = {.is_measured = true, .silence = *pauses.end - position, .ms = pauses.ms};
+    return true;
+  }
+
+  void Obey(const MarkerT& marker) {
     if (marker.type == MARKER_SET_RATE_100) marker_rate_ = marker.value();
     if (marker.type == MARKER_SET_VOLUME_100) marker_volume_ = marker.value();
     if (marker.type == MARKER_INSERT_PAUSE) {
-      pause_position_ = marker.cur_pos;
-      if (pause_end) pause_samples_ = *pause_end - marker.cur_pos;
-      if (!pause_end && !pause_is_measured_) {
-        pause_samples_ += u32(u64{frequency_} * marker.value() / kMsPerSecond);
-      }
-      pause_is_measured_ = pause_is_measured_ || pause_end.has_value();
+      // Each pause ends its share of the silence; the last ends it all.
+      pauses_.ms_passed = std::min(pauses_.ms, pauses_.ms_passed + marker.value());
+      pause_samples_ = pauses_.ms == 0 ? pauses_.silence
+                                       : u32(u64{pauses_.silence} * pauses_.ms_passed / pauses_.ms);
     }
   }
 
@@ -291,10 +310,14 @@ class AudioInserterObject : public Component {
   std::optional<u32> marker_rate_;
 
   u32 shift_ = 0;           // samples inserted in this request
-  u32 pause_position_ = 0;  // of the last pause marker, in the input
-  u32 pause_samples_ = 0;   // from there to where the speech goes on
-  // Whether a phoneme has shown where; the other pauses there then end with the first.
-  bool pause_is_measured_ = false;
+  u32 pause_position_ = 0;  // of the last marker, in the input
+  u32 pause_samples_ = 0;   // of silence there behind the pauses passed
+  struct {
+    bool is_measured = false;
+    u32 silence = 0;  // samples, behind all pauses there
+    u64 ms = 0;       // of all pauses there
+    u64 ms_passed = 0;
+  } pauses_;
 
   ParamSubscription subscription_{rsrc(), this};
 };
