@@ -1,10 +1,11 @@
 // What the front end makes of American English text, up to the word records.
 #include <gmock/gmock.h>
 
-#include <sstream>
+#include <algorithm>
 
 #include "common/runtime/component.h"
 #include "samples/data/english/lexicon.h"
+#include "samples/data/english/phonemes.h"
 #include "samples/data/english/source_file.h"
 #include "samples/data/install/pipeline.h"
 #include "tests/support/results.h"
@@ -18,6 +19,8 @@ namespace {
 // question and "/" between sentences; and the words' transcriptions.
 std::string words_heard;
 std::vector<std::string> sounds_heard;
+// Where in sounds_heard each sentence begins.
+std::vector<size_t> sentences_heard;
 
 class Listener : public Component {
  public:
@@ -32,6 +35,7 @@ class Listener : public Component {
     result = RESULTS_FULL;
     std::string heard;
     bool rises = false;
+    const size_t first = sounds_heard.size();
     const Sentence sentence(LingdbTable(), lingdb);
     for (const Word word : sentence.Words()) {
       if (word.Is(WORD_PHRASE)) rises = word.Text(LD_W_TNTAG).starts_with('Y');
@@ -43,6 +47,7 @@ class Listener : public Component {
     }
     if (rises) heard += '?';
     if (!heard.empty()) words_heard += words_heard.empty() ? heard.substr(1) : " /" + heard;
+    if (sounds_heard.size() > first) sentences_heard.push_back(first);
     return sentence.Clear();
   }
 
@@ -85,6 +90,7 @@ class English : public testing::Test {
   std::string Read(const std::string& text) {
     words_heard.clear();
     sounds_heard.clear();
+    sentences_heard.clear();
     EXPECT_OK(harness_.Start({kUtf8TextContentType}));
     EXPECT_OK(harness_.FeedText(text));
     harness_.EndInput();
@@ -96,28 +102,40 @@ class English : public testing::Test {
     for (const auto& [text, words] : cases) EXPECT_EQ(Read(text), words) << text;
   }
 
-  // The transcriptions of the words that `text` reads, with "/" between sentences: what a
-  // listener hears, pauses and the tune of questions aside.
-  std::string Sounds(const std::string& text) {
-    std::istringstream heard(Read(text));
-    std::string sounds;
-    size_t word = 0;
-    for (std::string spoken; heard >> spoken;) {
-      if (spoken == "/") {
-        sounds += " /";
-      } else if (word < sounds_heard.size()) {
-        sounds += ' ' + sounds_heard[word++];
-      }
-    }
-    EXPECT_EQ(word, sounds_heard.size()) << text;
-    return sounds;
-  }
+  // A text, a twin that spells out what a reader says for it, and the sentences that it makes
+  // (0: as many as the twin, whose breaks it must share anyway).
+  struct Twin {
+    std::string text;
+    std::string twin;
+    size_t sentences = 0;
+  };
 
-  // Each text must sound as its plainly spelled twin, in as many sentences.
-  void ExpectTwins(const Cases& cases) {
-    for (const auto& [text, twin] : cases) {
-      EXPECT_EQ(Sounds(text), Sounds(twin))
-          << text << "\n  reads: " << Read(text) << "\n  twin:  " << Read(twin);
+  // The phonemes, sentence by sentence, must be those of the twin. Pauses, stress (which the
+  // twin's "eye" for the unstressed "I" cannot match) and where words and syllables part
+  // ("CD" is one word, "C.D." two) aside.
+  void ExpectTwins(const std::vector<Twin>& cases) {
+    const auto sounds = [this](const std::string& text) {
+      Read(text);
+      std::string all;
+      for (size_t i = 0; i < sounds_heard.size(); ++i) {
+        if (i != 0 && std::ranges::count(sentences_heard, i) != 0) all += " / ";
+        for (const char c : sounds_heard[i]) {
+          if (c != samples::kPrimaryStress && c != samples::kSecondaryStress &&
+              c != samples::kSyllableBoundary) {
+            all += c;
+          }
+        }
+      }
+      return all;
+    };
+    for (const auto& [text, twin, sentences] : cases) {
+      const std::string twin_sounds = sounds(twin);
+      const std::string twin_words = words_heard;
+      EXPECT_EQ(sounds(text), twin_sounds)
+          << text << "\n  heard: " << words_heard << "\n  twin:  " << twin_words;
+      if (sentences != 0) {
+        EXPECT_EQ(sentences_heard.size(), sentences) << text << "\n  heard: " << words_heard;
+      }
     }
   }
 
@@ -281,6 +299,226 @@ TEST_F(English, EndsASentenceBeforeAListItemOrATableRow) {
        "see page twelve of it"},
       {"I have\n3 apples and\n2 pears.", "i have three apples and two pears"},
       {"It costs\n5 dollars.", "it costs five dollars"},
+  });
+}
+
+// Ordinary prose of every kind, each with a twin that spells out what a reader says, and the
+// number of sentences that a listener hears. The rows after a rule's own forms are sentences
+// that it must leave alone.
+TEST_F(English, ReadsOrdinaryProseAsItsSpelledOutTwin) {
+  ExpectTwins({
+      // News
+      {"The mayor said on Tuesday that the city would hire 250 new teachers.",
+       "The mayor said on Tuesday that the city would hire two hundred fifty new teachers.", 1},
+      {"Officials said 3 people were hurt. Two of them are still in the hospital.",
+       "Officials said three people were hurt. Two of them are still in the hospital.", 2},
+      {"The company lost $4.5 million last year, its chief said.",
+       "The company lost four point five million dollars last year, its chief said.", 1},
+      {"Prices rose 2.3% in March. Economists had expected less.",
+       "Prices rose two point three percent in March. Economists had expected less.", 2},
+      {"The storm left 12,000 homes without power.",
+       "The storm left twelve thousand homes without power.", 1},
+      {"The bridge, built in 1932, will close for repairs.",
+       "The bridge, built in nineteen thirty two, will close for repairs.", 1},
+      {"About 40% of voters stayed home, down from 52% four years ago.",
+       "About forty percent of voters stayed home, down from fifty two percent four years ago.", 1},
+      {"The team won 3-1 on Sunday.", "The team won three to one on Sunday.", 1},
+      {"Police arrested 2 men after the fire. Nobody was hurt.",
+       "Police arrested two men after the fire. Nobody was hurt.", 2},
+      {"The plant will cut 1,200 jobs by the end of the year.",
+       "The plant will cut one thousand two hundred jobs by the end of the year.", 1},
+      {"Dr. Jones told reporters the vaccine works.",
+       "Doctor Jones told reporters the vaccine works.", 1},
+      {"Mr. Brown, 64, retired in May.", "Mister Brown, sixty four, retired in May.", 1},
+      {"The law took effect on Jan. 1. Few people noticed.",
+       "The law took effect on January first. Few people noticed.", 2},
+      {"Turnout was 61.5%, the highest since 1960.",
+       "Turnout was sixty one point five percent, the highest since nineteen sixty.", 1},
+      {"The fund is worth $2 billion.", "The fund is worth two billion dollars.", 1},
+      {"Rain is expected on the 14th. Take an umbrella.",
+       "Rain is expected on the fourteenth. Take an umbrella.", 2},
+      {"Did the council vote? Nobody knows yet.", "Did the council vote? Nobody knows yet.", 2},
+      {"The U.S. sent 5 ships to the region.", "The U. S. sent five ships to the region.", 1},
+      {"He served 8 years in the Senate.", "He served eight years in the Senate.", 1},
+      {"Shares fell 7 cents to $13.20.",
+       "Shares fell seven cents to thirteen dollars and twenty cents.", 1},
+      // Fiction
+      {"The book I read was long.", "The book eye read was long.", 1},
+      {"The part I liked best was the ending.", "The part eye liked best was the ending.", 1},
+      {"The class I took was hard.", "The class eye took was hard.", 1},
+      {"Every season I go skiing.", "Every season eye go skiing.", 1},
+      {"In this chapter I explain the idea.", "In this chapter eye explain the idea.", 1},
+      {"The level I reached was the last.", "The level eye reached was the last.", 1},
+      {"The round I lost still hurts.", "The round eye lost still hurts.", 1},
+      {"Each scene I wrote was short.", "Each scene eye wrote was short.", 1},
+      {"The grade I got was fair.", "The grade eye got was fair.", 1},
+      {"That stage I remember well.", "That stage eye remember well.", 1},
+      {"The type I like is rare.", "The type eye like is rare.", 1},
+      {"Which episode I saw first, I forget.", "Which episode eye saw first, eye forget.", 1},
+      {"\"Wait,\" she said. \"I am not done.\"", "Wait, she said. Eye am not done.", 2},
+      {"He opened the door. I followed him in.", "He opened the door. Eye followed him in.", 2},
+      {"It was 3 in the morning when the phone rang.",
+       "It was three in the morning when the phone rang.", 1},
+      {"She had 2 sisters and a dog named Max.", "She had two sisters and a dog named Max.", 1},
+      {"\"Run!\" he shouted. The dogs were close.", "Run, he shouted. The dogs were close.", 2},
+      {"They walked 10 miles that day.", "They walked ten miles that day.", 1},
+      {"Nobody spoke for a long time.", "Nobody spoke for a long time.", 1},
+      {"At last the rain stopped. The sky was grey.", "At last the rain stopped. The sky was grey.",
+       2},
+      // Numerals after a title word, and letters that look like them
+      {"We read Part I today.", "We read Part one today.", 1},
+      {"World War I ended long ago.", "World War one ended long ago.", 1},
+      {"In chapter XII the hero dies.", "In chapter twelve the hero dies.", 1},
+      {"Henry VIII had six wives.", "Henry the eighth had six wives.", 1},
+      {"Book II begins at sea.", "Book two begins at sea.", 1},
+      {"She bought the audio book CD.", "She bought the audio book C.D.", 1},
+      {"The book DC sent was late.", "The book D.C. sent was late.", 1},
+      {"The chapter MD wrote was clear.", "The chapter M.D. wrote was clear.", 1},
+      {"He passed Level II and then Level III.", "He passed Level two and then Level three.", 1},
+      {"A Class I felony is serious.", "A Class one felony is serious.", 1},
+      {"King Henry V. was brave.", "King Henry the fifth was brave.", 1},
+      {"The crown passed to King Henry V.", "The crown passed to King Henry the fifth.", 1},
+      // E-mail
+      {"Hi Sam, I will call you at 5.", "Hi Sam, eye will call you at five.", 1},
+      {"Thanks for the notes. I read them last night.",
+       "Thanks for the notes. Eye read them last night.", 2},
+      {"Can we meet at 10:30 tomorrow?", "Can we meet at ten thirty tomorrow?", 1},
+      {"Please send me the 2 files by Friday.", "Please send me the two files by Friday.", 1},
+      {"The meeting moved to room 204.", "The meeting moved to room two hundred four.", 1},
+      {"I attached the report. Let me know what you think.",
+       "Eye attached the report. Let me know what you think.", 2},
+      {"See you soon,\nAnna", "See you soon, Anna", 1},
+      {"Best,\nTom", "Best, Tom", 1},
+      {"Press '1' to continue.", "Press one to continue.", 1},
+      {"Type \"2\" and press enter.", "Type two and press enter.", 1},
+      {"Reply \"yes\" or \"no\" by noon.", "Reply yes or no by noon.", 1},
+      {"It made a \"Top 10\" list.", "It made a top ten list.", 1},
+      {"The sign said \"Exit 12\".", "The sign said exit twelve.", 1},
+      {"We sang \"99 Bottles\" twice.", "We sang ninety nine bottles twice.", 1},
+      {"Gates '5' and '6' are shut.", "Gates five and six are shut.", 1},
+      {"He said \"10\" and left.", "He said ten and left.", 1},
+      {"He is 6' tall.", "He is six feet tall.", 1},
+      {"The board is 12\" long.", "The board is twelve inches long.", 1},
+      {"She is 5'4\" and he is 6'.", "She is five feet four inches and he is six feet.", 1},
+      {"The pipe is 1\" wide.", "The pipe is one inch wide.", 1},
+      {"He's 6' tall and it's 8' wide.", "He's six feet tall and it's eight feet wide.", 1},
+      {"The tall one said \"6' is enough\".", "The tall one said six feet is enough.", 1},
+      {"Call me on my cell, 555-0188.", "Call me on my cell, five five five, zero one eight eight.",
+       1},
+      {"The cost is $45, not $54.", "The cost is forty five dollars, not fifty four dollars.", 1},
+      {"I will be out until the 3rd.", "Eye will be out until the third.", 1},
+      {"Can you do 2 p.m.?", "Can you do two p m?", 1},
+      // Hard-wrapped text
+      {"We read chapter\n5. It was good.", "We read chapter five. It was good.", 2},
+      {"She was born on May\n10. The next day it rained.",
+       "She was born on May tenth. The next day it rained.", 2},
+      {"The letter was signed by John\nF. Kennedy himself.",
+       "The letter was signed by John F. Kennedy himself.", 1},
+      {"as described under section\n7. This requirement modifies it.",
+       "as described under section seven. This requirement modifies it.", 2},
+      {"The bus leaves at\n8. Do not be late.", "The bus leaves at eight. Do not be late.", 2},
+      {"We counted\n12 birds on the wire.", "We counted twelve birds on the wire.", 1},
+      {"He lives in St.\nLouis now.", "He lives in Saint Louis now.", 1},
+      {"The long road\nran on through the hills\nand out of sight.",
+       "The long road ran on through the hills and out of sight.", 1},
+      {"It was page\n3. The rest was blank.", "It was page three. The rest was blank.", 2},
+      {"The winner was Mary\nA. Smith of Ohio.", "The winner was Mary A. Smith of Ohio.", 1},
+      {"Her score was\n9. His was lower.", "Her score was nine. His was lower.", 2},
+      {"I. Introduction\nII. Methods\nIII. Results",
+       "One, Introduction. Two, Methods. Three, Results", 3},
+      {"Agenda:\n1. Budget\n2. Staff", "Agenda. One, Budget. Two, Staff", 3},
+      {"You need:\n- flour\n- eggs", "You need. Flour. Eggs", 3},
+      {"Notes\n1) Bring a pen\n2) Be early", "Notes. One, Bring a pen. Two, Be early", 3},
+      {"To do\na. Wash car\nb. Buy milk", "To do. A, Wash car. B, Buy milk", 3},
+      {"/*\n * This program is free software; you can\n * share it under these terms.\n */",
+       "This program is free software; you can share it under these terms.", 1},
+      {"*****************************\n* Licensed under the terms  *\n* of this licence.          "
+       "*\n*****************************",
+       "Licensed under the terms of this licence.", 1},
+      {"Shopping list:\n* milk\n* eggs", "Shopping list. Milk. Eggs", 3},
+      {"under section\n7. This requirement\nmodifies it.",
+       "under section seven. This requirement modifies it.", 2},
+      {"He lives in St.\nLouis. Main St.\nHe left.",
+       "He lives in Saint Louis. Main Street. He left.", 3},
+      {"The number\n3 was his lucky one.", "The number three was his lucky one.", 1},
+      {"The total came to\n$40 in the end.", "The total came to forty dollars in the end.", 1},
+      // Menus
+      {"Soup of the day $4.50", "Soup of the day four dollars and fifty cents", 1},
+      {"Fish and chips, $12", "Fish and chips, twelve dollars", 1},
+      {"Coffee $2, tea $1.50", "Coffee two dollars, tea one dollar and fifty cents", 1},
+      {"Kids eat free on Mondays.", "Kids eat free on Mondays.", 1},
+      {"Pizza, 12\" or 16\"", "Pizza, twelve inches or sixteen inches", 1},
+      {"Open 7 days a week.", "Open seven days a week.", 1},
+      {"Lunch served from 11 to 3.", "Lunch served from eleven to three.", 1},
+      {"Add cheese for 50 cents.", "Add cheese for fifty cents.", 1},
+      {"Burger with fries\n$9.99", "Burger with fries nine dollars and ninety nine cents", 1},
+      {"Ask about our specials!", "Ask about our specials!", 1},
+      // Recipes
+      {"Bake at 350 degrees for 25 minutes.",
+       "Bake at three hundred fifty degrees for twenty five minutes.", 1},
+      {"Add 2 cups of flour and 1 egg.", "Add two cups of flour and one egg.", 1},
+      {"Stir in 1/2 cup of milk.", "Stir in one half cup of milk.", 1},
+      {"Let it rest for 10 minutes. Then slice it.", "Let it rest for ten minutes. Then slice it.",
+       2},
+      {"Use 3/4 of the sauce now.", "Use three quarters of the sauce now.", 1},
+      {"Serves 4 to 6 people.", "Serves four to six people.", 1},
+      {"Chop 3 onions and 2 cloves of garlic.", "Chop three onions and two cloves of garlic.", 1},
+      {"Heat the oil in a large pan.", "Heat the oil in a large pan.", 1},
+      {"Add 250 g of sugar.", "Add two hundred fifty grams of sugar.", 1},
+      {"Cook for 1 hour, then cool.", "Cook for one hour, then cool.", 1},
+      {"Method\n1. Mix the flour.\n2. Add water.", "Method. One, Mix the flour. Two, Add water.",
+       3},
+      {"Cut the dough into 8 pieces.", "Cut the dough into eight pieces.", 1},
+      {"Beat 2 eggs in a bowl.", "Beat two eggs in a bowl.", 1},
+      {"Season to taste.", "Season to taste.", 1},
+      {"Chill for 2 hours or overnight.", "Chill for two hours or overnight.", 1},
+      // Addresses
+      {"Send it to 42 Oak Lane.", "Send it to forty two Oak Lane.", 1},
+      {"The shop is at 17 Market Road.", "The shop is at seventeen Market Road.", 1},
+      {"She lives at 9 Elm Street.", "She lives at nine Elm Street.", 1},
+      {"Our office is on the 3rd floor.", "Our office is on the third floor.", 1},
+      {"The flat is No. 12.", "The flat is number twelve.", 1},
+      {"We moved to St. Paul last year.", "We moved to Saint Paul last year.", 1},
+      {"The hotel is on Main St. near the park.", "The hotel is on Main Street near the park.", 1},
+      {"Go to room 5 on level 2.", "Go to room five on level two.", 1},
+      {"He left for St. Louis.", "He left for Saint Louis.", 1},
+      {"It is 3 miles from town.", "It is three miles from town.", 1},
+      // Licences
+      {"This program comes with ABSOLUTELY NO WARRANTY.",
+       "This program comes with absolutely no warranty.", 1},
+      {"You may copy and share it.", "You may copy and share it.", 1},
+      {"See the terms in section 4.", "See the terms in section four.", 1},
+      {"Permission is granted, free of charge, to any person.",
+       "Permission is granted, free of charge, to any person.", 1},
+      {"The above notice shall be included in all copies.",
+       "The above notice shall be included in all copies.", 1},
+      {"Version 2 of the licence applies.", "Version two of the licence applies.", 1},
+      {"Either version 3 of the licence, or any later version.",
+       "Either version three of the licence, or any later version.", 1},
+      {"Part I of the terms covers use.", "Part one of the terms covers use.", 1},
+      {"Article 5 says you may not sell it.", "Article five says you may not sell it.", 1},
+      {"In this section I set out your rights.", "In this section eye set out your rights.", 1},
+      // Everyday sentences with numbers and letters
+      {"I have 2 cats and a dog.", "Eye have two cats and a dog.", 1},
+      {"Plan A failed, so we tried plan B.", "Plan A failed, so we tried plan B.", 1},
+      {"I can't find my keys.", "Eye can't find my keys.", 1},
+      {"My son is 7 and my daughter is 9.", "My son is seven and my daughter is nine.", 1},
+      {"The train was 20 minutes late.", "The train was twenty minutes late.", 1},
+      {"We need 6 chairs for the party.", "We need six chairs for the party.", 1},
+      {"It rained for 3 days in a row.", "It rained for three days in a row.", 1},
+      {"She ran the race in 4 hours.", "She ran the race in four hours.", 1},
+      {"Turn left after 100 yards.", "Turn left after one hundred yards.", 1},
+      {"He was 1 of 5 finalists.", "He was one of five finalists.", 1},
+      {"Only 1 in 10 people knew.", "Only one in ten people knew.", 1},
+      {"The test had 30 questions.", "The test had thirty questions.", 1},
+      {"We stayed 2 nights at the inn.", "We stayed two nights at the inn.", 1},
+      {"I think so. Do you?", "Eye think so. Do you?", 2},
+      {"I am here. I am ready.", "Eye am here. Eye am ready.", 2},
+      {"The kids were 5, 7 and 11.", "The kids were five, seven and eleven.", 1},
+      {"It weighs 2 kg.", "It weighs two kilograms.", 1},
+      {"The note said: back at 4.", "The note said: back at four.", 1},
+      {"Was it 9 or 10?", "Was it nine or ten?", 1},
+      {"Tom and I went home.", "Tom and eye went home.", 1},
   });
 }
 
