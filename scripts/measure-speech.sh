@@ -54,7 +54,7 @@ export work build model
 
 for voice in "${voices[@]}"; do
   for set in "${sets[@]}"; do echo "$voice $set"; done
-done | xargs -P 6 -n 2 bash -c 'speak "$0" "$1"'
+done | xargs -P "${MEASURE_JOBS:-6}" -n 2 bash -c 'speak "$0" "$1"'
 
 # The word errors of VOICE/SET, against the dictionary's words of the sentences said.
 awk '{ print $1 }' $model/cmudict-en-us.dict >"$work/dictionary"
