@@ -4,8 +4,9 @@
 # them. The sentences are all those of the intelligibility test; a word that the recogniser's
 # dictionary lacks is left out of the count. Prints one row a voice, in percent of the words said.
 #   scripts/measure-speech.sh [VOICE...]     (default: Lark Wren Finch festival)
-# MEASURE_BUILD names the build (default build/release); MEASURE_KEEP=1 keeps the recordings and
-# what was heard, and prints where.
+# MEASURE_BUILD names the build (default build/release), MEASURE_JOBS how many sets are spoken and
+# heard at once (default 6); MEASURE_KEEP=1 keeps the recordings and what was heard, and prints
+# where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
