@@ -53,8 +53,12 @@ class Speaker {
  public:
   explicit Speaker(MemoryPlatform& platform) : platform_(&platform) {}
   explicit Speaker(std::string install_folder) : folder_(std::move(install_folder)) {}
-  // An instance of an engine that the caller has initialized and uninitializes.
-  explicit Speaker(KX_HCLASS engine) : engine_(engine), owns_engine_(false) {}
+  // An instance of an engine that the caller has initialized and uninitializes, on the heap of
+  // its platform.
+  explicit Speaker(KX_HCLASS engine, void* heap_context = nullptr)
+      : engine_(engine), owns_engine_(false) {
+    install_.heap_context = heap_context;
+  }
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
   ~Speaker() { Close(); }
