@@ -133,6 +133,13 @@ class PathSearch {
     return kOk;
   }
 
+  // A best segment at the vertex in hand.
+  struct Taken {
+    u32 scenario = 0;
+    u32 to = 0;
+    u32 index = 0;
+  };
+
   // From the last vertex back, each scenario's class is its best segments from there on. Equal
   // classes get the same number, so that scenarios with the same future are one class.
   ErrorCode FindClasses() {
@@ -155,52 +162,57 @@ class PathSearch {
     KX_TRY(Own(sizes_.Reserve(last_)));
     for (u32 v = 0; v < last_; ++v) KX_TRY(Own(sizes_.Emplace(heap)));
 
-    struct Taken {
-      u32 scenario = 0;
-      u32 to = 0;
-      u32 index = 0;
-    };
     Vector<Taken> taken(heap);
     Vector<u32> members(heap);
-    mrblmap<u64, u32> known(heap);
     for (u32 v = last_; v-- > 0;) {
       taken.Clear();
-      known.Clear();
       for (const u32 index : starting_[v]) {
         if (IsBest(v, index)) KX_TRY(Own(taken.Add({segments_[index].scenario, To(index), index})));
       }
-      StableSort(taken, [](const Taken& a, const Taken& b) {
-        return a.scenario != b.scenario ? a.scenario < b.scenario : a.to < b.to;
-      });
-      for (size_t i = 0; i < taken.size(); ++i) {
-        const Taken& segment = taken[i];
-        if (i > 0 && taken[i - 1].scenario == segment.scenario && taken[i - 1].to == segment.to)
-          continue;
-        u32& cls = current[segment.scenario];
-        const u64 signature = u64(segment.to) << 32 | cls;
-        if (const u32* same = known.Find(signature)) {
-          cls = *same;
-          continue;
-        }
-        KX_TRY(Own(signatures_.Add({v, segment.to, cls})));
-        cls = u32(signatures_.size() - 1);
-        KX_TRY(Own(known.Insert(signature, cls)));
-      }
-      // Segments of one class that end alike are the same choice.
-      for (const Taken& segment : taken) segment_class_[segment.index] = current[segment.scenario];
-      StableSort(taken, [&](const Taken& a, const Taken& b) {
-        const u32 a_class = segment_class_[a.index];
-        const u32 b_class = segment_class_[b.index];
-        return a_class != b_class ? a_class < b_class : a.to < b.to;
-      });
-      for (size_t i = 1; i < taken.size(); ++i) {
-        repeats_[taken[i].index] =
-            segment_class_[taken[i].index] == segment_class_[taken[i - 1].index] &&
-            taken[i].to == taken[i - 1].to;
-      }
+      KX_TRY(NameClasses(v, taken, current));
+      MarkRepeats(taken);
       KX_TRY(FindClassSizes(v, current, first, members));
     }
     return kOk;
+  }
+
+  // Moves each scenario that takes a segment at `v` to the class of that segment and its old
+  // class.
+  ErrorCode NameClasses(u32 v, Vector<Taken>& taken, Vector<u32>& current) {
+    StableSort(taken, [](const Taken& a, const Taken& b) {
+      return a.scenario != b.scenario ? a.scenario < b.scenario : a.to < b.to;
+    });
+    mrblmap<u64, u32> known(best_.heap());  // the classes from `v`, by end and old class
+    for (size_t i = 0; i < taken.size(); ++i) {
+      const Taken& segment = taken[i];
+      if (i > 0 && taken[i - 1].scenario == segment.scenario && taken[i - 1].to == segment.to)
+        continue;
+      u32& cls = current[segment.scenario];
+      const u64 signature = u64(segment.to) << 32 | cls;
+      if (const u32* same = known.Find(signature)) {
+        cls = *same;
+        continue;
+      }
+      KX_TRY(Own(signatures_.Add({v, segment.to, cls})));
+      cls = u32(signatures_.size() - 1);
+      KX_TRY(Own(known.Insert(signature, cls)));
+    }
+    for (const Taken& segment : taken) segment_class_[segment.index] = current[segment.scenario];
+    return kOk;
+  }
+
+  // Segments of one class that end alike are the same choice: all but one are passed over.
+  void MarkRepeats(Vector<Taken>& taken) {
+    StableSort(taken, [&](const Taken& a, const Taken& b) {
+      const u32 a_class = segment_class_[a.index];
+      const u32 b_class = segment_class_[b.index];
+      return a_class != b_class ? a_class < b_class : a.to < b.to;
+    });
+    for (size_t i = 1; i < taken.size(); ++i) {
+      repeats_[taken[i].index] =
+          segment_class_[taken[i].index] == segment_class_[taken[i - 1].index] &&
+          taken[i].to == taken[i - 1].to;
+    }
   }
 
   // The classes at `v` of which a set may hold some, with the number of their scenarios.
