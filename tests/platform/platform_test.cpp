@@ -86,6 +86,10 @@ TEST_F(Platform, ScanLeavesOutWhatTheListFileCannotHold) {
   WriteFile(root + "/\rreturn.dat", "6");
   WriteFile(root + "/.hidden.dat", "7");
   WriteFile(root + "/.other.dat", "8");
+  WriteFile(root +
+                "/\xEF\xBB\xBF"
+                "bom.dat",
+            "9");  // the list file may begin with one
 
   ASSERT_EQ(Get({root}, broker_.c_str(), list_.c_str()), 0u);
   const IdsAndPaths scanned = Index();

@@ -35,7 +35,29 @@ ErrorCode PartFile::Open(std::string_view broker_string) {
   KX_TRY(data.WithRange(0, kind_.header_size,
                         [&](ByteSpan header) { return CheckHeader(header, directory_size); }));
   KX_TRY(Detach(std::move(data), kind_.header_size, directory_size, directory_));
+  if (const ErrorCode checked = CheckParts(); checked.failed()) {
+    directory_.Release().Ignore();
+    return checked;
+  }
   is_open_ = true;
+  return kOk;
+}
+
+// Parts are mapped when they are first asked for, so a file cut short would otherwise open and
+// then lack them.
+ErrorCode PartFile::CheckParts() const {
+  BrokerData data;
+  KX_TRY(OpenData(data));
+  for (ByteReader in = directory_.reader(); !in.at_end();) {
+    in.CString();
+    in.Align(kWordSize);
+    Entry entry{in.U32(), kind_.size_in_directory ? in.U32() : 0};
+    if (!in.ok()) return module_.Error(Reason::kBadData);
+    if (!kind_.size_in_directory) KX_TRY(ReadSizeWord(data, entry));
+    if (entry.size == 0) continue;
+    if (!std::in_range<u32>(u64{entry.offset} + entry.size)) return module_.Error(Reason::kBadData);
+    KX_TRY(data.WithRange(entry.offset + entry.size - 1, 1, [](ByteSpan) { return kOk; }));
+  }
   return kOk;
 }
 

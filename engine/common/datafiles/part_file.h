@@ -34,8 +34,9 @@ class PartFile {
   PartFile(const ResourceBundle& rsrc, const ModuleInfo& module, const Kind& kind)
       : rsrc_(&rsrc), module_(module), kind_(kind), name_(rsrc.heap) {}
 
-  // Reads the directory. A wrong header gives kIncompatibleData. A file that cannot be opened
-  // raises no event; is_absent() then tells it from a damaged one.
+  // Reads the directory. A wrong header gives kIncompatibleData, a part that lies beyond the end
+  // of the file kBadData. A file that cannot be opened raises no event; is_absent() then tells it
+  // from a damaged one.
   ErrorCode Open(std::string_view broker_string);
   ErrorCode Close();
   bool is_open() const { return is_open_; }
@@ -60,6 +61,7 @@ class PartFile {
   ErrorCode OpenPart(std::string_view name, BrokerData& data, Entry& entry) const;
   ErrorCode OpenData(BrokerData& data) const;
   ErrorCode CheckHeader(ByteSpan header, u32& directory_size) const;
+  ErrorCode CheckParts() const;
   ErrorCode ReadSizeWord(BrokerData& data, Entry& entry) const;
   std::optional<Entry> Find(std::string_view name) const;
 

@@ -110,6 +110,19 @@ ErrorCode mrblriff_reader::OpenMemory(std::string_view name, ByteSpan memory, u3
   return Unpack(version).front() > 0 ? CheckVersion(version) : kOk;
 }
 
+ErrorCode mrblriff_reader::RequireWholeForm() {
+  if (open_chunks_.empty()) return kModule.Error(Reason::kWrongState);
+  const Extent& form = open_chunks_.front();
+  ByteSpan last;
+  const ErrorCode reached = form.size() > 0 ? window_.Get(form.end - 1, 1, last) : ErrorCode();
+  if (reached.Is(Reason::kOutOfMemory)) return reached;
+  if (reached.failed()) {
+    return log_.Fail(RiffEvent::kChunkTooLarge, Reason::kBadData,
+                     {"file", name(), "chunk", FourCCText(form.id).CStr()});
+  }
+  return kOk;
+}
+
 ErrorCode mrblriff_reader::FinishOpen(ErrorCode result) {
   if (result.failed()) ObjClose().Ignore();
   return result;

@@ -88,6 +88,9 @@ class mrblriff_reader {
   ErrorCode ObjOpenEx(std::string_view name, ByteSpan memory, u32 form_type, u32 version);
   ErrorCode ObjClose();
   bool is_open() const { return window_.is_open(); }
+  // kBadData when the data end before the form does. Chunks are read only as they are asked for,
+  // so without this a file cut short opens, and then lacks its last chunks or bytes.
+  ErrorCode RequireWholeForm();
 
   // Walking. The chunk opened last is the current one; the position starts at its data.
 

@@ -241,6 +241,15 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
   }
 }
 
+// A setting that a request leaves open ends with it.
+TEST_F(English, TheNextRequestBeginsWithTheDefaults) {
+  for (const char* open :
+       {"say \x1b\\tn=spell\\ab", "say \x1b\\toi=xts\\h$'lo&U", "say \x1b\\spell=900\\ab"}) {
+    Read(open);
+    EXPECT_EQ(Read("The dog barks."), "the dog barks") << open;
+  }
+}
+
 // "the2" is the reading of "the" before a vowel.
 TEST_F(English, ReadsNumeralsLargeNumbersAndMeasures) {
   ExpectWords({

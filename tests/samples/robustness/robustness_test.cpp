@@ -117,6 +117,33 @@ TEST(DataCodes, EachKindOfUnusableFileGivesItsCode) {
   }
 }
 
+// A file cut short at any length is damaged data, whether it is read whole when the voice is
+// chosen or a part at a time later. Large files are cut at a few lengths.
+TEST(DataCodes, AFileCutShortIsBadData) {
+  SampleInstall install;
+  KX_INSTALL platform = install.Install();
+  KX_HCLASS engine{};
+  ASSERT_EQ(kx_ttsInitialize(&platform, &engine), KX_OK);
+  for (const std::string& name : install.FileNames()) {
+    const std::string whole = install.FileText(name);
+    // Larger files each take a voice of their own, and more time for each cut.
+    if (whole.size() > 100'000) continue;
+    const size_t step = whole.size() <= 1100 ? 1 : whole.size() / 16;
+    std::vector<size_t> refused;
+    for (size_t size = 1; size < whole.size(); size += step) {
+      install.AddFile(name, whole.substr(0, size));
+      Speaker speaker(engine, platform.heap_context);
+      if (speaker.Select("Lark").value() != KX_E_BAD_DATA) refused.push_back(size);
+    }
+    EXPECT_EQ(refused, std::vector<size_t>{}) << name << " of " << whole.size() << " bytes";
+    install.AddFile(name, whole);
+  }
+  Speaker speaker(engine, platform.heap_context);
+  EXPECT_OK(speaker.Select("Lark"));
+  speaker.Close();
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
 // What went wrong in a run of textspeak, or nothing when it gave speech or an error line.
 std::string FaultOf(const ProgramResult& run, const fs::path& speech) {
   if (run.timed_out) return "it hung";

@@ -103,7 +103,10 @@ class MlsaRenderer final : public Renderer {
     mrblriff_reader riff(rsrc());
     KX_TRY(
         riff.ObjOpen(RiffSource::kBroker, name, mlsa::kExcitationForm, mlsa::kExcitationVersion));
-    KX_TRY(vocoder_.init_MVF_Synthesis(riff, setup));
+    // Everything that the vocoder is set up from comes with the voice, so its one failure means
+    // that the voice's data cannot be used.
+    const ErrorCode made = vocoder_.init_MVF_Synthesis(riff, setup);
+    KX_TRY(made == mlsa::kFailed ? kModule.Error(Reason::kBadData) : made);
     return riff.ObjClose();
   }
 

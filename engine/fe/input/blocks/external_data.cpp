@@ -42,8 +42,9 @@ ErrorCode ExternalData::LoadSpecificData(u32 form, std::optional<u32> only_chunk
                                      {.prefix = DataPrefix::kByConfiguration})));
 
   const ErrorCode code = ReadDataFile(form, name, only_chunk);
-  if (code.ok() || code.Is(Reason::kOutOfMemory) || names.packaged()) return code;
-  // A file without a language code serves all languages.
+  if (code.ok() || code.Is(Reason::kOutOfMemory) || code.Is(Reason::kBadData) || names.packaged())
+    return code;
+  // A file without a language code serves all languages, but does not stand in for a damaged one.
   name.Truncate(name.size() - kLanguageSuffixLength);
   return ReadDataFile(form, name, only_chunk);
 }
@@ -52,6 +53,7 @@ ErrorCode ExternalData::ReadDataFile(u32 form, std::string_view name,
                                      std::optional<u32> only_chunk) {
   mrblriff_reader riff(rsrc_);
   KX_TRY(riff.ObjOpen(RiffSource::kBrokerQuietly, name, form, kNewestVersion));
+  KX_TRY(riff.RequireWholeForm());
   KX_TRY(riff.ForEachChunk([&](const RiffChunk& chunk) {
     return only_chunk.value_or(chunk.id) == chunk.id ? LoadChunk(riff, chunk.id) : kOk;
   }));

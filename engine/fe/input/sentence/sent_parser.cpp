@@ -21,6 +21,7 @@ enum class TracePoint { kElementTaken = 33 };
 
 constexpr std::string_view kComponentName = "pp/sent_parser";
 constexpr std::string_view kSwitchRequesterParam = "pipelineswitchcomponent";
+constexpr std::string_view kSwitchExecutingParam = "pipelineswitchexecuting";
 constexpr std::string_view kStopParam = "component_stop";
 constexpr std::string_view kTextProgressParam = "ppsentpartxtresetlen";
 constexpr std::string_view kMarkerProgressParam = "ppsentparmrkresetlen";
@@ -62,6 +63,8 @@ class SentenceParser : public Component {
 
   ErrorCode ProcessStart(SafeHandle streams) {
     if (!has_language_) return kModule.Error(Reason::kWrongState);
+    // Read-out settings last to the end of their request, and across a switch of the pipeline.
+    if (params().UIntOr(kSwitchExecutingParam, 0) == 0) KX_TRY(readout_.Clear());
     KX_TRY(ReadSettings());
     progress_ = {};
     input_.ProcessStart(read_size_);

@@ -738,12 +738,14 @@ class RulePhrasing {
   // The best combination of runs gives each vertex its scenario.
   ErrorCode ChooseScenarios() {
     Vector<u32> path(heap_);
-    const ErrorCode searched =
-        tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path);
-    if (searched == kBadKbData) {
-      env_.WriteLn("*** too many combinations of scenarios in one sentence");
+    ScenarioChanges changes = ScenarioChanges::kFewest;
+    KX_TRY(tts_kx_mosyntaccphr_BestScenarioPath(segments_.span(), starting_.span(), Last(), path,
+                                                changes));
+    if (changes == ScenarioChanges::kNotCounted) {
+      env_.WriteLn(
+          "*** too many combinations of scenarios in one sentence: changes of scenario not "
+          "counted");
     }
-    KX_TRY(searched);
     if (Tracing()) Trace("[AccPhr] Optimal Scenario Combination:\n");
     for (const u32 index : path) {
       const ScenarioSegment& segment = segments_[index];

@@ -81,7 +81,10 @@ ErrorCode FEData::OpenFile(std::string_view language, mrblriff_reader& riff) con
     KX_TRY(names.Build(name, own_name, {DataPrefix::kByConfiguration}));
     return riff.ObjOpen(source, name, TOKENTN_RIFFID, kNewestVersion);
   };
-  const auto settled = [](ErrorCode code) { return code.ok() || code.Is(Reason::kOutOfMemory); };
+  // A damaged file does not give way to the next name.
+  const auto settled = [](ErrorCode code) {
+    return code.ok() || code.Is(Reason::kOutOfMemory) || code.Is(Reason::kBadData);
+  };
 
   if (!names.configuration().empty()) {
     const ErrorCode code =

@@ -38,10 +38,11 @@ std::optional<DataFileEntry> TakeEntry(std::string_view& rest) {
 bool CanBeListed(const DataFileEntry& entry) {
   const std::string_view path = entry.path;
   // The reader takes the id up to the first blank, and passes over blanks and line ends between
-  // lines, so an id may be neither empty nor hold one.
+  // lines, so an id may be neither empty nor hold one. It also passes over a byte-order mark at
+  // the start of the file, which would be the start of the first id.
   const std::string_view id = entry.broker_id;
-  return !id.empty() && id.find_first_of(" \t\r\n") == kNone && !path.empty() &&
-         path.find('\n') == kNone && kBlanks.find(path.front()) == kNone &&
+  return !id.empty() && id.find_first_of(" \t\r\n") == kNone && !id.starts_with(kByteOrderMark) &&
+         !path.empty() && path.find('\n') == kNone && kBlanks.find(path.front()) == kNone &&
          std::string_view(" \t\r").find(path.back()) == kNone;
 }
 

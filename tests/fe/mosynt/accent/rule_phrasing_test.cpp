@@ -158,6 +158,88 @@ TEST_F(RulePhrasing, TwoHundredWordsFinishAtOnce) {
   EXPECT_EQ(result.accents, accents);
 }
 
+// Scenarios of equal cost that share one rule set cover the same nouns. However many there are,
+// one of them covers every noun.
+TEST_F(RulePhrasing, ScenariosThatShareARuleSetGiveOneThroughout) {
+  for (const auto& [length, count] : {std::pair(23, 12u), {79, 10u}}) {
+    acc::AccentRules rules{.nodes = {{.kind = acc::kConsFeat, .value = cons["N"]}},
+                           .rules = {{.rule_set = int(atoms["RS1"]), .head = 0}},
+                           .default_emphasis = 2,
+                           .domains = 0,
+                           .first_scenario = 1};
+    rules.scenarios.push_back({"DEFAULT", atoms["DEFAULT"], 0});
+    for (acc::uint32_t k = 0; k < count; ++k) {
+      const std::string name = "SC" + std::to_string(k);
+      const auto atom = acc::uint32_t(symbols.Atom(name));
+      rules.entries.push_back({true, atom, 1, k + 1 < count ? k + 1 : acc::kNil});
+      rules.scenarios.push_back({name, atom, count, k + 1 < count ? k + 2 : acc::kNil});
+    }
+    rules.entries.push_back({false, atoms["RS1"]});
+    LoadSymbols();
+    Add(acc::WriteAccentRules(rules));
+    ASSERT_OK(kb.LoadData(rsrc()));
+    trace_level = kTraceResults;
+    const auto sentence = LongSentence(length);
+    EXPECT_EQ(Phrase(sentence.first, sentence.second, &kb).accents.size(), size_t(length));
+    std::set<std::string> scenarios;
+    int covered = 0;
+    for (const std::string& line : TakeLines()) {
+      EXPECT_EQ(line.find("***"), std::string::npos) << line;
+      const size_t name = line.find("Scenario '");
+      if (name == std::string::npos) continue;
+      ++covered;
+      scenarios.insert(line.substr(name, line.find('\'', name + 10) - name));
+    }
+    EXPECT_EQ(covered, (length + 1) / 2) << length;
+    EXPECT_EQ(scenarios.size(), 1u) << length;
+  }
+}
+
+// Scenario k covers every noun but the k-th, each noun a run of its own between verbs: the sets of
+// them are too many to count the changes. The sentence is phrased all the same, and says so.
+TEST_F(RulePhrasing, TooManyCombinationsAreLoggedAndPhrased) {
+  constexpr acc::uint32_t kNouns = 40;
+  acc::AccentRules rules{.default_emphasis = 2, .domains = 0, .first_scenario = 1};
+  rules.scenarios.push_back({"DEFAULT", atoms["DEFAULT"], 0});
+  std::string tree = "S()[";
+  for (acc::uint32_t w = 0; w < kNouns; ++w) {
+    const std::string name = "N" + std::to_string(w);
+    rules.nodes.push_back(
+        {.kind = acc::kConsFeat, .value = acc::uint32_t(symbols.Constituent(name))});
+    rules.rules.push_back({.rule_set = int(symbols.Atom("RS" + name)), .head = w});
+    tree +=
+        (w > 0 ? ",V()<" + std::to_string(2 * w - 1) + "," + std::to_string(2 * w) + ">," : "") +
+        name + "()<" + std::to_string(2 * w) + "," + std::to_string(2 * w + 1) + ">";
+  }
+  for (acc::uint32_t k = 0; k < kNouns; ++k) {
+    const auto atom = acc::uint32_t(symbols.Atom("SC" + std::to_string(k)));
+    rules.entries.push_back({true, atom, 1, k + 1 < kNouns ? k + 1 : acc::kNil});
+  }
+  for (acc::uint32_t k = 0; k < kNouns; ++k) {
+    const auto atom = acc::uint32_t(symbols.Atom("SC" + std::to_string(k)));
+    rules.scenarios.push_back({"SC" + std::to_string(k), atom, acc::uint32_t(rules.entries.size()),
+                               k + 1 < kNouns ? k + 2 : acc::kNil});
+    for (acc::uint32_t w = 0; w < kNouns; ++w) {
+      if (w == k) continue;
+      const auto rule_set = acc::uint32_t(symbols.Atom("RSN" + std::to_string(w)));
+      const bool last = w + 1 == kNouns || (w + 2 == kNouns && k + 1 == kNouns);
+      rules.entries.push_back(
+          {false, rule_set, 0, last ? acc::kNil : acc::uint32_t(rules.entries.size() + 1)});
+    }
+  }
+  LoadSymbols();
+  Add(acc::WriteAccentRules(rules));
+  ASSERT_OK(kb.LoadData(rsrc()));
+  std::vector<Word> words(2 * kNouns - 1, Word{"ka"});
+  words.back().punct_after = '.';
+  EXPECT_EQ(Phrase(words, tree + "]", &kb).accents.size(), words.size());
+  const std::vector<std::string> lines = TakeLines();
+  EXPECT_NE(std::ranges::find(lines,
+                              "*** too many combinations of scenarios in one sentence: "
+                              "changes of scenario not counted"),
+            lines.end());
+}
+
 // Each of 70 words has a constituent, a rule set and a scenario of its own.
 TEST_F(RulePhrasing, ASentenceMayHoldManyScenarios) {
   constexpr acc::uint32_t kWords = 70;

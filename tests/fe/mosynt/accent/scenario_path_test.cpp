@@ -15,7 +15,9 @@ struct Reference {
     std::vector<u32> path;
   };
 
-  Best From(u32 v, std::set<u32> used) const {
+  Best From(u32 v, const std::set<u32>& used) {
+    const auto known = memo.find({v, used});
+    if (known != memo.end()) return known->second;
     Best best = v + 1 < last ? From(v + 1, used) : Best();
     for (const u32 index : starting[v]) {
       const ScenarioSegment& segment = segments[index];
@@ -34,13 +36,27 @@ struct Reference {
         best = candidate;
       }
     }
-    return best;
+    return memo[{v, used}] = best;
   }
 
   std::vector<ScenarioSegment> segments;
   std::vector<std::vector<u32>> starting;
   u32 last = 0;
+  std::map<std::pair<u32, std::set<u32>>, Best> memo;
 };
+
+std::vector<u32> BestPath(const Reference& reference, ScenarioChanges& changes) {
+  test::TestHeap heap;
+  Vector<Vector<u32>> starting(heap.heap());
+  for (const auto& list : reference.starting) {
+    EXPECT_OK(starting.Emplace(heap.heap()));
+    for (const u32 index : list) EXPECT_OK(starting.back().Add(index));
+  }
+  Vector<u32> path(heap.heap());
+  EXPECT_OK(tts_kx_mosyntaccphr_BestScenarioPath(reference.segments, starting.span(),
+                                                 reference.last, path, changes));
+  return std::vector<u32>(path.begin(), path.end());
+}
 
 // Short sentences with few scenarios, and longer ones whose vertices are reached with many sets;
 // in the last ones the scenarios' indexes run beyond 64.
@@ -59,16 +75,36 @@ TEST(ScenarioPath, ChoosesThePathOfThePlainRecursion) {
       const u32 scenario = u32(random() % (many ? 7 : 3)) * spread;
       reference.segments.push_back({from, to, scenario, i64(random() % 4)});
     }
-    test::TestHeap heap;
-    Vector<Vector<u32>> starting(heap.heap());
-    for (const auto& list : reference.starting) {
-      ASSERT_OK(starting.Emplace(heap.heap()));
-      for (const u32 index : list) ASSERT_OK(starting.back().Add(index));
+    ScenarioChanges changes;
+    EXPECT_EQ(BestPath(reference, changes), reference.From(0, {}).path) << round;
+    EXPECT_EQ(changes, ScenarioChanges::kFewest);
+  }
+}
+
+// Runs of words that groups of scenarios share, whole or from some vertex on, as scenarios that
+// share a rule set do: the sets of them used before a vertex are many more than their classes.
+TEST(ScenarioPath, ScenariosThatShareTheirSegmentsAreChosenAsByTheRecursion) {
+  std::mt19937 random(12);
+  for (int round = 0; round < 300; ++round) {
+    Reference reference;
+    reference.last = 2 + random() % 20;
+    reference.starting.resize(reference.last);
+    const u32 scenarios = 1 + random() % 9;
+    for (int shape = 0, shapes = int(random() % 16); shape < shapes; ++shape) {
+      const u32 from = random() % reference.last;
+      const u32 to = from + 1 + random() % std::min(3u, reference.last - from);
+      const i64 cost = random() % 2;
+      const bool all = random() % 3 == 0;
+      for (u32 scenario = 0; scenario < scenarios; ++scenario) {
+        if (!all && random() % 2 == 0) continue;
+        std::vector<u32>& list = reference.starting[from];
+        list.insert(list.begin() + random() % (list.size() + 1), u32(reference.segments.size()));
+        reference.segments.push_back({from, to, scenario, cost});
+      }
     }
-    Vector<u32> path(heap.heap());
-    ASSERT_OK(tts_kx_mosyntaccphr_BestScenarioPath(reference.segments, starting.span(),
-                                                   reference.last, path));
-    EXPECT_EQ(std::vector<u32>(path.begin(), path.end()), reference.From(0, {}).path) << round;
+    ScenarioChanges changes;
+    EXPECT_EQ(BestPath(reference, changes), reference.From(0, {}).path) << round;
+    EXPECT_EQ(changes, ScenarioChanges::kFewest);
   }
 }
 
@@ -83,13 +119,14 @@ struct Sentence {
         segments.push_back({v, v + 1, shared ? s : v * scenarios + s, 1});
       }
     }
-    return tts_kx_mosyntaccphr_BestScenarioPath(segments, starting.span(), words, path);
+    return tts_kx_mosyntaccphr_BestScenarioPath(segments, starting.span(), words, path, changes);
   }
 
   test::TestHeap heap;
   std::vector<ScenarioSegment> segments;
   Vector<Vector<u32>> starting{heap.heap()};
   Vector<u32> path{heap.heap()};
+  ScenarioChanges changes = ScenarioChanges::kNotCounted;
 };
 
 // Scenarios of their own make no more ways to tell apart, however many there are.
@@ -100,16 +137,38 @@ TEST(ScenarioPath, ManyScenariosOfTheirOwnAreChosen) {
   for (u32 v = 0; v < 200; ++v) EXPECT_EQ(sentence.path[v], 2 * v);
 }
 
-// Shared scenarios may be used before and after any vertex, and the sets of them double from word
-// to word: the search gives up instead of running out of time and memory.
-TEST(ScenarioPath, RefusesSegmentsThatCombineInTooManyEqualWays) {
-  for (const auto& [words, scenarios] : {std::pair(12u, 20u), {3u, 70u}}) {
+// Scenarios that share every word are one class: however many there are, one of them covers the
+// sentence, the first at each vertex.
+TEST(ScenarioPath, SharedScenariosGiveOneScenarioThroughout) {
+  for (const auto& [words, scenarios] : {std::pair(23u, 12u), {79u, 10u}, {12u, 20u}, {3u, 70u}}) {
     Sentence sentence;
-    EXPECT_EQ(sentence.Cover(words, scenarios, true), ErrorCode(0x8d602000)) << scenarios;
+    ASSERT_OK(sentence.Cover(words, scenarios, true));
+    EXPECT_EQ(sentence.changes, ScenarioChanges::kFewest);
+    ASSERT_EQ(sentence.path.size(), words);
+    for (u32 v = 0; v < words; ++v) EXPECT_EQ(sentence.path[v], v * scenarios) << scenarios;
   }
-  Sentence few;
-  ASSERT_OK(few.Cover(30, 3, true));
-  EXPECT_EQ(few.path.size(), 30u);
+}
+
+// Scenario s covers every word but word s, so no two are alike before the last of them: their sets
+// are too many to count the changes, and each vertex takes its first segment.
+TEST(ScenarioPath, TooManyWaysGiveTheFirstBestPath) {
+  constexpr u32 kWords = 40;
+  Sentence sentence;
+  for (u32 v = 0; v < kWords; ++v) {
+    ASSERT_OK(sentence.starting.Emplace(sentence.heap.heap()));
+    for (u32 s = kWords; s-- > 0;) {
+      if (s == v) continue;
+      ASSERT_OK(sentence.starting.back().Add(u32(sentence.segments.size())));
+      sentence.segments.push_back({v, v + 1, s, 1});
+    }
+  }
+  ASSERT_OK(tts_kx_mosyntaccphr_BestScenarioPath(sentence.segments, sentence.starting.span(),
+                                                 kWords, sentence.path, sentence.changes));
+  EXPECT_EQ(sentence.changes, ScenarioChanges::kNotCounted);
+  ASSERT_EQ(sentence.path.size(), kWords);
+  for (u32 v = 0; v < kWords; ++v)
+    EXPECT_EQ(sentence.segments[sentence.path[v]].scenario,
+              v == kWords - 1 ? kWords - 2 : kWords - 1);
 }
 
 }  // namespace

@@ -98,14 +98,15 @@ class Asian : public testing::Test {
   }
 
   // One sentence, without its words' strings and parts of speech.
+  std::string Shown(const std::string& text) {
+    ParsedText parsed = stage.Parse(text);
+    std::erase_if(parsed.markers, [](const MarkerT& marker) {
+      return marker.type == MARKER_SET_HEXA || marker.type == MARKER_SET_PARTOFSPEECH;
+    });
+    return ShowSentence(parsed.text.c_str(), parsed.markers);
+  }
   void ExpectShown(const std::vector<std::pair<std::string, std::string>>& cases) {
-    for (const auto& [text, expected] : cases) {
-      ParsedText parsed = stage.Parse(text);
-      std::erase_if(parsed.markers, [](const MarkerT& marker) {
-        return marker.type == MARKER_SET_HEXA || marker.type == MARKER_SET_PARTOFSPEECH;
-      });
-      EXPECT_EQ(ShowSentence(parsed.text.c_str(), parsed.markers), expected) << text;
-    }
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Shown(text), expected) << text;
   }
 
   AsianStage stage;
@@ -210,6 +211,17 @@ TEST_F(Asian, OneLanguageStaysAtAPlaceAndSpellingEndsAWord) {
   });
 }
 
+// A request's settings end with it: the next request begins as the first one did.
+TEST_F(Asian, SettingsEndWithTheirRequest) {
+  Open();
+  const std::string fresh = Shown("你好吗 ab");
+  for (const char* text : {R"(~\tn=spell\你好)", R"(你~\tn=digits\12)", R"(~\lang=deu\ab)",
+                           R"(你~\toi=xts\ab)", R"(你~\spell=20\好)"}) {
+    stage.Parse(text);
+    EXPECT_EQ(Shown("你好吗 ab"), fresh) << text;
+  }
+}
+
 TEST_F(Asian, MergeRulesJoinNeighboursAndEmptyMatchesAreNone) {
   datakit::WordBreaks breaks = datakit::AsianWordBreaks(kName);
   breaks.symbols.insert(breaks.symbols.begin(), {UTOI_BLANK, "@*"});
@@ -262,7 +274,9 @@ TEST_F(Asian, EachWordsSpanCutsItOutOfTheCallersText) {
     Strings words;
     for (int count = 0; count < 12; ++count) {
       words.push_back(RandomText(random, {"你好", "世界", "word", "。"}, 1));
-      if (words.back() == "。" && count > 0 && words[count - 1].size() != 6) words.back() = "中国";
+      // A full stop alone would be a sentence of one character, which is spelled.
+      if (words.back() == "。" && (count == 0 || words[count - 1].size() != 6))
+        words.back() = "中国";
       text += RandomText(random, gaps, 1) + words.back() + (words.back() == "word" ? " " : "");
     }
     const ParsedText parsed = stage.Parse(text);

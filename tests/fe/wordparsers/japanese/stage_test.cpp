@@ -158,8 +158,11 @@ TEST_F(JapaneseStage, SpellsAndReadsLatinFromItsCharacters) {
   const ParsedText spelled = stage.Parse(R"(~\tn=spell\アイウ)");
   EXPECT_NE(spelled.text.find("a i"), std::string::npos) << spelled.text;
   EXPECT_TRUE(stage.log.HasLine("[UTOI] (utoi position 4 len 2 not in dict"));
+  // The next request is not spelled: a full-width Latin letter gives the first letter of its
+  // reading, and Ｃ, which has none, is dropped.
   const ParsedText latin = stage.Parse("ＡＢＣ");
-  EXPECT_NE(latin.text.find("ei bii"), std::string::npos) << latin.text;
+  EXPECT_EQ(latin.text.substr(0, latin.text.find('\0')), "eb") << latin.text;
+  EXPECT_NE(stage.Parse(R"(~\tn=spell\ＡＢＣ)").text.find("ei bii"), std::string::npos);
 }
 
 }  // namespace
