@@ -128,9 +128,13 @@ TEST(DataCodes, AFileCutShortIsBadData) {
     const std::string whole = install.FileText(name);
     // Larger files each take a voice of their own, and more time for each cut.
     if (whole.size() > 100'000) continue;
-    const size_t step = whole.size() <= 1100 ? 1 : whole.size() / 16;
+    // A large file is cut at sixteen lengths inside it, never just behind its last chunk: a
+    // reader may do without the pad byte that ends an odd chunk.
+    const bool every_length = whole.size() <= 1100;
+    const size_t cuts = every_length ? whole.size() - 1 : 16;
     std::vector<size_t> refused;
-    for (size_t size = 1; size < whole.size(); size += step) {
+    for (size_t cut = 1; cut <= cuts; ++cut) {
+      const size_t size = every_length ? cut : whole.size() * cut / (cuts + 1);
       install.AddFile(name, whole.substr(0, size));
       Speaker speaker(engine, platform.heap_context);
       if (speaker.Select("Lark").value() != KX_E_BAD_DATA) refused.push_back(size);
