@@ -98,11 +98,8 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
                                           const AlphabetDictionary& dictionary) {
   const MarkedText sentence = OutputText(data);
   const size_t start = sentence.OffsetAt(opener);
-  // A deleted sequence where the region begins, as at the start of a sentence, does not end it.
-  const size_t closer = sentence.Find(opener + 1, [&](const IntMarkerT& marker) {
-    return marker.type == MARKER_SET_TYPE_OF_INPUT ||
-           (marker.type == MARKER_REF && sentence.OffsetOf(marker) > start);
-  });
+  // Deleted records inside the region, such as those of escapes without a marker, do not end it.
+  const size_t closer = sentence.NextTypeOfInput(opener);
   const size_t end = std::max(start, sentence.OffsetAt(closer));
   const std::string_view region = sentence.text.substr(start, end - start);
   KX_TRY(dictionary.Rewrite(TrimClass(region, CharClass::kBlank), phonemes_));

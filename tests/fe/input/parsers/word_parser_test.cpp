@@ -128,6 +128,10 @@ TEST_F(WordParser, OtherAlphabetsAreRewrittenIntoTheEnginesOwn) {
   ExpectParses({
       {"x  aba b b y", {xts(2), Input(10, UTOI_ORTH)}, "[x] <7=43>[QA_BB_BB]<7=15> [y]"},
       {"ʃiː", {Input(0, UTOI_PHON_UNICODEIPA)}, "<7=43>[Si]"},
+      // An escape without a marker inside the region leaves a deleted record there.
+      {"ʃiː x",
+       {Input(0, UTOI_PHON_UNICODEIPA), At(2, MARKER_REF), Input(5, UTOI_ORTH)},
+       "<7=43>[Si]<7=15> [x]"},
       {"ʃiː x",
        {Written(0, "she", kIpa), Input(5, UTOI_ORTH)},
        "<34=Si>[she]<21=normal><7=15> [x]"},
