@@ -36,6 +36,10 @@ class Parsers : public EngineTest {
     datakit::DictionaryWriter language;
     language.Setting("ppabbrscanback", "40|34");
     language["neosnbs"].Add("Dr.", "1").Add("etc.", "1").Add("etc.", "2");
+    datakit::DictionaryWriter system;
+    system["ipa_enuC"].Add("ʃ", "S").Add("iː", "i");
+    system["xts_enuC"].Add("S", "S").Add("i", "i");
+    AddData("sysdct", system.Finish());
     dictionaries_.emplace(*this, language);
     AddData("pp/text/parser", datakit::StandardEscapes().Write());
     AddData("pp/sent/parser", datakit::StandardSentenceEnds().Write());
@@ -186,6 +190,14 @@ TEST_F(Parsers, APhoneticRegionThatIsCutGoesOnBehindTheCut) {
       {R"(a ~\toi=qzp:w\b ~\eos\c~\toi=orth\ d)", "a <34=b>w<21=normal>|<7=43>c<7=15> d|"},
       {R"(a ~\toi=xts:w\b ~\eos\c~\toi=orth\ d)", "a w|<7=43><7=15> d|"},
       {R"(a ~\toi=xts\b ~\eos\c~\toi=orth\ d)", "a <7=43>|<7=43><7=15> d|"},
+      // A region in another alphabet is rewritten on both sides of the cut.
+      {R"(a ~\toi=ipa\ʃiː ~\readmode=sent\~\toi=orth\~\toi=ipa\ʃiː ~\toi=orth\ d)",
+       "a <7=43>Si|<20=1><7=43>Si<7=15> d|"},
+      {R"(a ~\toi=ipa\ʃiː ~\readmode=word\~\toi=orth\~\toi=ipa\ʃiː ~\toi=orth\ d)",
+       "a <7=43>Si|<20=3><7=43>Si|<7=15>d|"},
+      {R"(a ~\toi=ipa\ʃiː ~\domain=normal\~\toi=xts\Si ~\toi=orth\ d)",
+       "a <7=43>Si|<12=normal><7=43>Si<7=15> d|"},
+      {R"(a ~\toi=ipa\ʃiː ~\eos\ʃiː ~\toi=orth\ d)", "a <7=43>Si|<7=43>Si<7=15> d|"},
       // One that is never closed ends with its request.
       {"a ~/+b", "a <7=43>b|"},
       {"c d", "c d|"},
