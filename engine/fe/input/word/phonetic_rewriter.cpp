@@ -105,6 +105,8 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
   KX_TRY(dictionary.Rewrite(TrimClass(region, CharClass::kBlank), phonemes_));
 
   const auto growth = u32(phonemes_.size() - region.size());
+  // Nothing of a region that came to nothing is spoken, unless a written text stands for it.
+  const bool silent = phonemes_.empty() && sentence.markers[opener].extension == nullptr;
   for (IntMarkerT& marker : sentence.markers.subspan(opener + 1)) {
     const size_t offset = sentence.OffsetOf(marker);
     if (offset >= end) {
@@ -112,6 +114,7 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
     } else if (offset >= start) {
       marker.cur_pos = sentence.PositionOf(start);
       if (marker.type == MARKER_WORD) marker.cur_len = u32(phonemes_.size());
+      if (marker.type == MARKER_WORD && silent) marker.type = MARKER_REF;
     }
   }
   sentence.markers[0].cur_len += growth;

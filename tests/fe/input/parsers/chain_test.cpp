@@ -188,8 +188,8 @@ TEST_F(Parsers, APhoneticRegionThatIsCutGoesOnBehindTheCut) {
       {R"(a ~/+b ~\eos\ ~/+ d)", "a <7=43>b |d|"},
       // Of the written text, only the first part gets it; the next is read in its alphabet.
       {R"(a ~\toi=qzp:w\b ~\eos\c~\toi=orth\ d)", "a <34=b>w<21=normal>|<7=43>c<7=15> d|"},
-      {R"(a ~\toi=xts:w\b ~\eos\c~\toi=orth\ d)", "a w|<7=43><7=15> d|"},
-      {R"(a ~\toi=xts\b ~\eos\c~\toi=orth\ d)", "a <7=43>|<7=43><7=15> d|"},
+      {R"(a ~\toi=xts:w\b ~\eos\c~\toi=orth\ d)", "a w|<7=15> d|"},
+      {R"(a ~\toi=xts\b ~\eos\c~\toi=orth\ d)", "a <7=43>|<7=15> d|"},
       // A region in another alphabet is rewritten on both sides of the cut.
       {R"(a ~\toi=ipa\ʃiː ~\readmode=sent\~\toi=orth\~\toi=ipa\ʃiː ~\toi=orth\ d)",
        "a <7=43>Si|<20=1><7=43>Si<7=15> d|"},
