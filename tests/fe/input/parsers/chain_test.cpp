@@ -217,9 +217,12 @@ TEST_F(Parsers, OverlongSentencesAreCutAtPhraseOrWordBoundaries) {
   EXPECT_THAT(Lengths(words), ElementsAre(750, 750, 500));
   const std::vector<u32> events = log.EventIds();
   EXPECT_EQ(std::count(events.begin(), events.end(), 1816), 2);
-  // The blank behind the comma counts towards the second sentence, and is then trimmed.
+  // Blanks before a sentence, like the one behind the comma, do not count towards its length, so
+  // a token that nothing breaks is cut at the same characters wherever it stands.
   EXPECT_THAT(Lengths(Repeat("abcdefghi ", 10) + "abc, " + words.substr(0, 1000)),
-              ElementsAre(104, 740, 260));
+              ElementsAre(104, 750, 250));
+  const std::string commas = Repeat("x,", 1500);
+  EXPECT_EQ(Lengths(std::string(42, ' ') + commas), Lengths(commas));
   EXPECT_THAT(Lengths(Repeat("é", 2000)), ElementsAre(1500, 1500, 1000));
 
   Set("maxinputlength", "8");
