@@ -21,7 +21,8 @@ class PhoneticRegionWalk {
   enum class Regions {
     kEngineAlphabet,
     // Also those in another alphabet or with a written text, as the text parser leaves them: each
-    // of their markers opens a region, closing one that is open.
+    // of their markers opens a region, closing one that is open, and so does one of the engine's
+    // phonemes behind a region of another type.
     kEveryAlphabet,
   };
   enum class Step { kNone, kOpens, kCloses, kClosesAndOpens };
@@ -31,7 +32,10 @@ class PhoneticRegionWalk {
   Step Take(const IntMarkerT& marker) {
     if (marker.type != MARKER_SET_TYPE_OF_INPUT) return Step::kNone;
     const bool was_open = open_;
-    open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker));
+    open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker)) ||
+            (regions_ == Regions::kEveryAlphabet && OpensEngineRegion(marker) &&
+             open_type_ != UTOI_PHON_QZP);
+    open_type_ = marker.value();
     if (was_open) return open_ ? Step::kClosesAndOpens : Step::kCloses;
     return open_ ? Step::kOpens : Step::kNone;
   }
@@ -48,6 +52,7 @@ class PhoneticRegionWalk {
 
   Regions regions_;
   bool open_ = false;
+  u32 open_type_ = 0;  // of the last marker taken
 };
 
 // The type of input in which the phonemes of the region that `opener` opens are written. A region
