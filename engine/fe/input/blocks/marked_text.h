@@ -12,6 +12,20 @@ inline bool IsTypeOfInput(const IntMarkerT& marker, u32 value) {
   return marker.type == MARKER_SET_TYPE_OF_INPUT && marker.value() == value;
 }
 
+// The type of input in which the phonemes of the region that `opener` opens are written. A region
+// that is opened again must not bring its written text along a second time.
+inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
+  if (opener.extension == nullptr) return UTOI_PHON_QZP;
+  switch (opener.extension_alphabet) {
+    case PhoneticAlphabet::kXts:
+      return UTOI_PHON_XTS;
+    case PhoneticAlphabet::kIpa:
+      return UTOI_PHON_UNICODEIPA;
+    default:
+      return UTOI_PHON_QZP;
+  }
+}
+
 // Follows the phonetic regions along a run of markers, one marker at a time. Where no region is
 // open, a marker that sets the type of input to the engine's phonemes opens one; while one is open,
 // any marker that sets the type of input closes it, so the marker that opens a region also closes
@@ -35,7 +49,7 @@ class PhoneticRegionWalk {
     open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker)) ||
             (regions_ == Regions::kEveryAlphabet && OpensEngineRegion(marker) &&
              open_type_ != UTOI_PHON_QZP);
-    open_type_ = marker.value();
+    open_type_ = marker.extension != nullptr ? PhoneticTypeOfInput(marker) : marker.value();
     if (was_open) return open_ ? Step::kClosesAndOpens : Step::kCloses;
     return open_ ? Step::kOpens : Step::kNone;
   }
@@ -52,22 +66,8 @@ class PhoneticRegionWalk {
 
   Regions regions_;
   bool open_ = false;
-  u32 open_type_ = 0;  // of the last marker taken
+  u32 open_type_ = 0;  // the alphabet of the last marker taken
 };
-
-// The type of input in which the phonemes of the region that `opener` opens are written. A region
-// that is opened again must not bring its written text along a second time.
-inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
-  if (opener.extension == nullptr) return UTOI_PHON_QZP;
-  switch (opener.extension_alphabet) {
-    case PhoneticAlphabet::kXts:
-      return UTOI_PHON_XTS;
-    case PhoneticAlphabet::kIpa:
-      return UTOI_PHON_UNICODEIPA;
-    default:
-      return UTOI_PHON_QZP;
-  }
-}
 
 struct MarkedText {
   std::string_view text;

@@ -198,7 +198,9 @@ TEST_F(Parsers, APhoneticRegionThatIsCutGoesOnBehindTheCut) {
       {R"(a ~\toi=ipa\ʃiː ~\domain=normal\~\toi=xts\Si ~\toi=orth\ d)",
        "a <7=43>Si|<12=normal><7=43>Si<7=15> d|"},
       {R"(a ~\toi=ipa\ʃiː ~\eos\ʃiː ~\toi=orth\ d)", "a <7=43>Si|<7=43>Si<7=15> d|"},
-      // The slash form behind a region of another alphabet opens a region of its own.
+      // The engine's phonemes behind a region of another alphabet open a region of their own.
+      {R"(a ~\toi=ipa:w\ʃiː ~\toi=qzp\hi ~\toi=orth\ d)",
+       "a <34=Si>w<21=normal> <7=15><7=43>hi <7=15> d|"},
       {R"(a ~\toi=xts\Si ~/+hi ~/+ d)", "a <7=43>Si<7=15><7=43>hi <7=43> d|"},
       // One that is never closed ends with its request.
       {"a ~/+b", "a <7=43>b|"},
