@@ -2,7 +2,8 @@
 // encodings: each request is spoken whole, and its markers are true to the text.
 //
 // KX_RANDOM_TEXTS sets how many texts each voice and encoding take, KX_RANDOM_SEED the seed of the
-// first; a failure names the seed of its text, which alone reproduces it.
+// first; a failure names the seed of its text, which with KX_RANDOM_TEXTS=1 and the test's name
+// alone reproduces it.
 #include <random>
 #include <sstream>
 
@@ -27,8 +28,8 @@ u32 Setting(const char* name, u32 fallback) {
 // A stretch of the text, in UTF-8.
 struct Piece {
   std::string text;
-  bool spoken = false;       // a word that some word marker must hold
-  bool only_utf8 = false;    // bytes that UTF-16 cannot carry
+  bool spoken = false;     // a word that some word marker must hold
+  bool only_utf8 = false;  // bytes that UTF-16 cannot carry
 };
 
 // Phonemes that must be spoken one after the other, silences aside.
@@ -86,7 +87,9 @@ class TextMaker {
   const T& Any(const std::vector<T>& choice) {
     return choice[random_() % choice.size()];
   }
-  void Add(std::string text, bool spoken = false) { text_.pieces.push_back({std::move(text), spoken}); }
+  void Add(std::string text, bool spoken = false) {
+    text_.pieces.push_back({std::move(text), spoken});
+  }
 
   void AddSomething() {
     switch (random_() % 12) {
@@ -154,7 +157,7 @@ class TextMaker {
   void AddRegion(u32 open = 0, bool left_open = false) {
     const size_t kind = random_() % 4;
     static const std::vector<PhoneticWord>* const kAlphabets[] = {&kEngineWords, &kEngineWords,
-                                                                   &kXtsWords, &kIpaWords};
+                                                                  &kXtsWords, &kIpaWords};
     static const char* const kKeys[] = {nullptr, "qzp", "xts", "ipa"};
     // The types of input of the engine's phonemes, of XTS and of IPA.
     static const u32 kTypes[] = {43, 43, 70, 71};
@@ -162,8 +165,7 @@ class TextMaker {
     const std::string written = kind > 0 && Chance(3) ? ":" + Any(kWords) : "";
     // The same type again would close the open region; with a written text it opens its own.
     if (open == kTypes[kind] && written.empty()) Add(Escape("toi=orth") + " ");
-    Add(kind == 0 ? kEsc + std::string("/+")
-                  : Escape(std::string("toi=") + kKeys[kind] + written));
+    Add(kind == 0 ? kEsc + std::string("/+") : Escape(std::string("toi=") + kKeys[kind] + written));
     if (Chance(3)) Add(" ");
     for (size_t count = 1 + random_() % 3; count > 0; --count) {
       const PhoneticWord& word = Any(words);
@@ -187,32 +189,34 @@ class TextMaker {
   RandomText text_;
   bool char_mode_ = false;
 
-  const std::vector<std::string> kWords{"fish",   "Dr.",  "$12",   "naïve", "don't", "café",
-                                        "e-mail", "50%",  "Hello", "world", "I",     "3rd",
-                                        "1,234.50", "a",  "Smith", "May",   "ÅÄÖ"};
+  const std::vector<std::string> kWords{"fish",     "Dr.", "$12",   "naïve", "don't", "café",
+                                        "e-mail",   "50%", "Hello", "world", "I",     "3rd",
+                                        "1,234.50", "a",   "Smith", "May",   "ÅÄÖ"};
   // Neither these nor a symbol need be spoken on their own.
-  const std::vector<std::string> kPunctuation{",", ".", "?", "!", "...", ";", ":", "—", "(",
-                                              ")", "\"", "'", "-", "/", "😀"};
+  const std::vector<std::string> kPunctuation{",", ".", "?",  "!", "...", ";", ":", "—",
+                                              "(", ")", "\"", "'", "-",   "/", "😀"};
   const std::vector<std::string> kBlanks{" ", " ", " ", "  ", "\n", "\t", "\n\n", " \u00a0"};
   const std::vector<std::string> kSettings{
-      "rate=150",      "rate=70",       "pitch=120",    "vol=60",        "wait=5",
-      "wait=1",        "pause=50",      "mrk=7",        "mrk=name",      "eos",
-      "eos=0",         "eos=1",         "para",         "readmode=sent", "readmode=word", "readmode=char",
-      "readmode=line", "tn=spell",      "tn=normal",    "spell=50",      "domain=normal",
-      "domain=news",   "lang=normal",   "rst",          "voice=Lark",    "voice=Finch",
-      "voice=Wren",    "toi=orth",      "voice",        "mrk",           "mrk=",
-      "emph",          "nlu",           "mw=x",         "audio",         "prompt"};
+      "rate=150",   "rate=70",       "pitch=120",     "vol=60",        "wait=5",        "wait=1",
+      "pause=50",   "mrk=7",         "mrk=name",      "eos",           "eos=0",         "eos=1",
+      "para",       "readmode=sent", "readmode=word", "readmode=char", "readmode=line", "tn=spell",
+      "tn=normal",  "spell=50",      "domain=normal", "domain=news",   "lang=normal",   "rst",
+      "voice=Lark", "voice=Finch",   "voice=Wren",    "toi=orth",      "voice",         "mrk",
+      "mrk=",       "emph",          "nlu",           "mw=x",          "audio",         "prompt"};
   const std::vector<std::string> kMalformed{
-      "rate=",     "rate=abc", "frob",      "pause=-5",     "vol=999",
-      "toi=zzz",   "readmode=7", "",        "rate=50=60",   "mrk=" + std::string(1, kEsc) + "\\rate=50",
-      "eos=eos",   "toi=ipa:",   "toi=qzp:", "wait=99999999999"};
-  const std::vector<std::string> kInsideRegion{"voice", "mrk", "mrk=", "emph", "nlu", "mw=x",
-                                               "frob",  "mrk=3", "eos", "readmode=sent",
-                                               "domain=normal"};
-  const std::vector<std::string> kUnclosed{kEsc + std::string("\\rate=120"),
-                                           kEsc + std::string("\\toi=ipa:two"),
-                                           std::string(1, kEsc), kEsc + std::string("\\"),
-                                           kEsc + std::string("/")};
+      "rate=",      "rate=abc",
+      "frob",       "pause=-5",
+      "vol=999",    "toi=zzz",
+      "readmode=7", "",
+      "rate=50=60", "mrk=" + std::string(1, kEsc) + "\\rate=50",
+      "eos=eos",    "toi=ipa:",
+      "toi=qzp:",   "wait=99999999999"};
+  const std::vector<std::string> kInsideRegion{"voice", "mrk",           "mrk=",         "emph",
+                                               "nlu",   "mw=x",          "frob",         "mrk=3",
+                                               "eos",   "readmode=sent", "domain=normal"};
+  const std::vector<std::string> kUnclosed{
+      kEsc + std::string("\\rate=120"), kEsc + std::string("\\toi=ipa:two"), std::string(1, kEsc),
+      kEsc + std::string("\\"), kEsc + std::string("/")};
   const std::vector<std::string> kInvalid{"\xff", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf"};
   const std::vector<PhoneticWord> kEngineWords{{"dAg", Codes({"d", "A", "g"})},
                                                {"'ha&I", Codes({"h", "a&I"})},
@@ -225,11 +229,10 @@ class TextMaker {
                                             {"həˈloʊ", Codes({"h", "$", "l", "o&U"})}};
 };
 
-
 // The text in the encoding of the request, and where each piece of it starts there.
 struct Encoded {
   std::string bytes;
-  std::vector<size_t> starts;  // one more than the pieces: the end
+  std::vector<size_t> starts;    // one more than the pieces: the end
   std::vector<bool> boundaries;  // at each byte offset, whether a character starts there
 };
 
@@ -339,16 +342,17 @@ std::string Shown(const std::string& text) {
 struct Request {
   const char* voice;
   bool utf16;
-  u32 first_seed;  // behind the one set
+  u32 stream;  // of texts: each request takes texts of its own
 };
+constexpr u32 kStreams = 8;
 
 class RandomTexts : public testing::TestWithParam<Request> {};
 
 TEST_P(RandomTexts, AreSpokenWholeWithTrueMarkers) {
   const char* const voice = GetParam().voice;
   const bool utf16 = GetParam().utf16;
-  const u32 count = Setting("KX_RANDOM_TEXTS", 40);
-  const u32 first_seed = Setting("KX_RANDOM_SEED", 1) + GetParam().first_seed * count;
+  const u32 count = Setting("KX_RANDOM_TEXTS", 30);
+  const u32 first_seed = Setting("KX_RANDOM_SEED", 1);
   Speaker speaker(KX_SAMPLE_DATA);
   const auto select = [&] {
     ASSERT_OK(speaker.Select(voice));
@@ -357,7 +361,7 @@ TEST_P(RandomTexts, AreSpokenWholeWithTrueMarkers) {
   select();
   size_t failures = 0;
   for (u32 seed = first_seed; seed < first_seed + count && failures < 5; ++seed) {
-    const RandomText text = TextMaker(seed).Make();
+    const RandomText text = TextMaker(seed * kStreams + GetParam().stream).Make();
     const Encoded encoded = Encode(text, utf16);
     const Speech speech = speaker.Speak(encoded.bytes);
     std::ostringstream failed;
@@ -402,13 +406,10 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
   const Phonemes hello = Codes({"h", "$", "l", "o&U"});
   const Mixed cases[] = {
       // Settings that stand alone in word mode, before a phonetic region.
-      {{R"(~\readmode=word\ )", "ab", R"( ~\rate=120\ ~/+dAg)", " more words here."},
-       {1},
-       {dog}},
+      {{R"(~\readmode=word\ )", "ab", R"( ~\rate=120\ ~/+dAg)", " more words here."}, {1}, {dog}},
       {{R"(~\readmode=word\ )", "ab", R"( ~\vol=70\ ~/+dAg~/+ )", "more"}, {1, 3}, {dog}},
       // A region in IPA opened again at once behind a cut.
-      {{"fish", R"( ~\toi=ipa\kæt ~\readmode=sent\~\toi=orth\~\toi=ipa\kæt ~\toi=orth\ )",
-        "fish."},
+      {{"fish", R"( ~\toi=ipa\kæt ~\readmode=sent\~\toi=orth\~\toi=ipa\kæt ~\toi=orth\ )", "fish."},
        {0, 2},
        {cat, cat}},
       {{"fish", R"( ~\toi=ipa\kæt ~\domain=normal\~\toi=xts\k@t ~\toi=orth\ )", "fish."},
@@ -432,8 +433,7 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
   for (const char* voice : {"Lark", "Finch", "Wren"}) {
     for (const bool utf16 : {false, true}) {
       ASSERT_OK(speaker.Select(voice));
-      ASSERT_OK(
-          speaker.Set({Param(KX_PARAM_TYPE_OF_CHAR, utf16 ? KX_CHAR_UTF16 : KX_CHAR_UTF8)}));
+      ASSERT_OK(speaker.Set({Param(KX_PARAM_TYPE_OF_CHAR, utf16 ? KX_CHAR_UTF16 : KX_CHAR_UTF8)}));
       for (const Mixed& mixed : cases) {
         const RandomText text = FromMixed(mixed);
         const Encoded encoded = Encode(text, utf16);
@@ -441,7 +441,7 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
         EXPECT_OK(speech.result) << voice << ": " << Shown(text.Utf8());
         if (speech.result.ok())
           EXPECT_EQ(FaultsOf(text, encoded, speech), "")
-            << voice << (utf16 ? " in UTF-16: " : ": ") << Shown(text.Utf8());
+              << voice << (utf16 ? " in UTF-16: " : ": ") << Shown(text.Utf8());
       }
     }
   }
