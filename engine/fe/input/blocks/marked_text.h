@@ -29,14 +29,13 @@ inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
 // Follows the phonetic regions along a run of markers, one marker at a time. Where no region is
 // open, a marker that sets the type of input to the engine's phonemes opens one; while one is open,
 // any marker that sets the type of input closes it, so the marker that opens a region also closes
-// it.
+// it, unless the region's phonemes are written in another alphabet: then it opens one of its own.
 class PhoneticRegionWalk {
  public:
   enum class Regions {
     kEngineAlphabet,
     // Also those in another alphabet or with a written text, as the text parser leaves them: each
-    // of their markers opens a region, closing one that is open, and so does one of the engine's
-    // phonemes behind a region of another type.
+    // of their markers opens a region, closing one that is open.
     kEveryAlphabet,
   };
   enum class Step { kNone, kOpens, kCloses, kClosesAndOpens };
@@ -47,8 +46,7 @@ class PhoneticRegionWalk {
     if (marker.type != MARKER_SET_TYPE_OF_INPUT) return Step::kNone;
     const bool was_open = open_;
     open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker)) ||
-            (regions_ == Regions::kEveryAlphabet && OpensEngineRegion(marker) &&
-             open_type_ != UTOI_PHON_QZP);
+            (OpensEngineRegion(marker) && open_type_ != UTOI_PHON_QZP);
     open_type_ = marker.extension != nullptr ? PhoneticTypeOfInput(marker) : marker.value();
     if (was_open) return open_ ? Step::kClosesAndOpens : Step::kCloses;
     return open_ ? Step::kOpens : Step::kNone;
@@ -108,7 +106,10 @@ struct MarkedText {
     PhoneticRegionWalk walk;
     std::optional<size_t> opener;
     for (size_t index = 1, end = FirstBehind(offset); index < end; ++index) {
-      if (walk.Take(markers[index]) == PhoneticRegionWalk::Step::kOpens) opener = index;
+      const PhoneticRegionWalk::Step step = walk.Take(markers[index]);
+      if (step == PhoneticRegionWalk::Step::kOpens ||
+          step == PhoneticRegionWalk::Step::kClosesAndOpens)
+        opener = index;
     }
     return walk.open() ? opener : std::nullopt;
   }
