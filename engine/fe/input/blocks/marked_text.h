@@ -29,7 +29,8 @@ inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
 // Follows the phonetic regions along a run of markers, one marker at a time. Where no region is
 // open, a marker that sets the type of input to the engine's phonemes opens one; while one is open,
 // any marker that sets the type of input closes it, so the marker that opens a region also closes
-// it, unless the region's phonemes are written in another alphabet: then it opens one of its own.
+// it, unless it has a written text or the region's phonemes are written in another alphabet: then
+// it opens one of its own.
 class PhoneticRegionWalk {
  public:
   enum class Regions {
@@ -45,8 +46,9 @@ class PhoneticRegionWalk {
   Step Take(const IntMarkerT& marker) {
     if (marker.type != MARKER_SET_TYPE_OF_INPUT) return Step::kNone;
     const bool was_open = open_;
-    open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker)) ||
-            (OpensEngineRegion(marker) && open_type_ != UTOI_PHON_QZP);
+    open_ =
+        OpensRegion(marker) || (!was_open && OpensEngineRegion(marker)) ||
+        (OpensEngineRegion(marker) && (open_type_ != UTOI_PHON_QZP || marker.extension != nullptr));
     open_type_ = marker.extension != nullptr ? PhoneticTypeOfInput(marker) : marker.value();
     if (was_open) return open_ ? Step::kClosesAndOpens : Step::kCloses;
     return open_ ? Step::kOpens : Step::kNone;

@@ -201,6 +201,8 @@ TEST_F(Parsers, APhoneticRegionThatIsCutGoesOnBehindTheCut) {
       // The engine's phonemes behind a region of another alphabet open a region of their own.
       {R"(a ~\toi=ipa:w\ʃiː ~\toi=qzp\hi ~\toi=orth\ d)",
        "a <34=Si>w<21=normal> <7=15><7=43>hi <7=15> d|"},
+      {R"(a ~/+hi ~\toi=xts:w\Si ~\eos\Si ~\toi=orth\ d)",
+       "a <7=43>hi <7=15><34=Si>w<21=normal>|<7=43>Si<7=15> d|"},
       {R"(a ~\toi=ipa:w\ʃiː ~/+hi ~\eos\hi~/+ d)",
        "a <34=Si>w<21=normal> <7=15><7=43>hi |<7=43>hi<7=43> d|"},
       {R"(a ~\toi=xts\Si ~/+hi ~/+ d)", "a <7=43>Si<7=15><7=43>hi <7=43> d|"},
