@@ -99,8 +99,9 @@ ErrorCode Initlingdb::ProcessWithoutText(const Sentence& sentence, ProcessResult
     // A nested pipeline is run once for each stretch, and cannot wait for more.
     const bool nested = !params().TextOr("clcpppipelinemode").empty();
     if (!end_of_stream && !nested) result = RESULTS_NONE_NEED_MORE_INPUT;
-  } else if (std::all_of(markers.begin(), markers.end(), OnlyChangesASetting)) {
-    end_of_stream = true;
+  } else if (end_of_stream && std::all_of(markers.begin(), markers.end(), OnlyChangesASetting)) {
+    // Settings behind the last sentence change nothing. Before more text they are a sentence's,
+    // and the stream goes on.
   } else {
     KX_TRY(StoreMarkers(sentence, markers));
   }

@@ -12,10 +12,25 @@ inline bool IsTypeOfInput(const IntMarkerT& marker, u32 value) {
   return marker.type == MARKER_SET_TYPE_OF_INPUT && marker.value() == value;
 }
 
+// The type of input in which the phonemes of the region that `opener` opens are written. A region
+// that is opened again must not bring its written text along a second time.
+inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
+  if (opener.extension == nullptr) return UTOI_PHON_QZP;
+  switch (opener.extension_alphabet) {
+    case PhoneticAlphabet::kXts:
+      return UTOI_PHON_XTS;
+    case PhoneticAlphabet::kIpa:
+      return UTOI_PHON_UNICODEIPA;
+    default:
+      return UTOI_PHON_QZP;
+  }
+}
+
 // Follows the phonetic regions along a run of markers, one marker at a time. Where no region is
 // open, a marker that sets the type of input to the engine's phonemes opens one; while one is open,
 // any marker that sets the type of input closes it, so the marker that opens a region also closes
-// it.
+// it, unless it has a written text or the region's phonemes are written in another alphabet: then
+// it opens one of its own.
 class PhoneticRegionWalk {
  public:
   enum class Regions {
@@ -31,7 +46,10 @@ class PhoneticRegionWalk {
   Step Take(const IntMarkerT& marker) {
     if (marker.type != MARKER_SET_TYPE_OF_INPUT) return Step::kNone;
     const bool was_open = open_;
-    open_ = OpensRegion(marker) || (!was_open && OpensEngineRegion(marker));
+    open_ =
+        OpensRegion(marker) || (!was_open && OpensEngineRegion(marker)) ||
+        (OpensEngineRegion(marker) && (open_type_ != UTOI_PHON_QZP || marker.extension != nullptr));
+    open_type_ = marker.extension != nullptr ? PhoneticTypeOfInput(marker) : marker.value();
     if (was_open) return open_ ? Step::kClosesAndOpens : Step::kCloses;
     return open_ ? Step::kOpens : Step::kNone;
   }
@@ -48,21 +66,8 @@ class PhoneticRegionWalk {
 
   Regions regions_;
   bool open_ = false;
+  u32 open_type_ = 0;  // the alphabet of the last marker taken
 };
-
-// The type of input in which the phonemes of the region that `opener` opens are written. A region
-// that is opened again must not bring its written text along a second time.
-inline u32 PhoneticTypeOfInput(const IntMarkerT& opener) {
-  if (opener.extension == nullptr) return UTOI_PHON_QZP;
-  switch (opener.extension_alphabet) {
-    case PhoneticAlphabet::kXts:
-      return UTOI_PHON_XTS;
-    case PhoneticAlphabet::kIpa:
-      return UTOI_PHON_UNICODEIPA;
-    default:
-      return UTOI_PHON_QZP;
-  }
-}
 
 struct MarkedText {
   std::string_view text;
@@ -103,7 +108,10 @@ struct MarkedText {
     PhoneticRegionWalk walk;
     std::optional<size_t> opener;
     for (size_t index = 1, end = FirstBehind(offset); index < end; ++index) {
-      if (walk.Take(markers[index]) == PhoneticRegionWalk::Step::kOpens) opener = index;
+      const PhoneticRegionWalk::Step step = walk.Take(markers[index]);
+      if (step == PhoneticRegionWalk::Step::kOpens ||
+          step == PhoneticRegionWalk::Step::kClosesAndOpens)
+        opener = index;
     }
     return walk.open() ? opener : std::nullopt;
   }

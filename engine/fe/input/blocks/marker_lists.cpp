@@ -40,7 +40,10 @@ MarkerArg tts_kx_marker_GetArgOfLastOfType(std::span<IntMarkerT> markers, size_t
   walk.Take(*opener);
   for (IntMarkerT& marker : markers.subspan(index + 1)) {
     if (marker.type != type) continue;
-    if (walk.Take(marker) == PhoneticRegionWalk::Step::kOpens) opener = &marker;
+    const PhoneticRegionWalk::Step step = walk.Take(marker);
+    if (step == PhoneticRegionWalk::Step::kOpens ||
+        step == PhoneticRegionWalk::Step::kClosesAndOpens)
+      opener = &marker;
     arg = marker.arg;
     if (later == LaterMarkers::kDelete) marker.type = MARKER_REF;
   }

@@ -6,16 +6,25 @@
 namespace kx {
 namespace {
 
-// Whether the phonetic region that the last element cut closes before any text of the pending one.
-// Its closing marker is then deleted, and the region is not opened again.
-bool ClosesAtOnce(DataContainer& data) {
+// Whether the phonetic region of type `carried` that the last element cut ends before any text of
+// the pending one, at a marker that sets the type of input; it is then not opened again. A marker
+// that only closes an engine region is deleted with it; any other opens what comes next.
+bool ClosesAtOnce(DataContainer& data, u32 carried) {
   const MarkedText pending = PendingText(data);
   const size_t closer = pending.NextTypeOfInput(0);
-  if (closer == pending.markers.size() || !IsTypeOfInput(pending.markers[closer], UTOI_PHON_QZP) ||
+  if (closer == pending.markers.size() ||
       pending.OffsetAt(closer) > tts_kx_chars_ScanBlankHead(pending.text))
     return false;
-  pending.markers[closer].type = MARKER_REF;
+  IntMarkerT& marker = pending.markers[closer];
+  if (carried == UTOI_PHON_QZP && IsTypeOfInput(marker, UTOI_PHON_QZP) &&
+      marker.extension == nullptr)
+    marker.type = MARKER_REF;
   return true;
+}
+
+bool IsPhoneticRegion(u32 type_of_input) {
+  return type_of_input == UTOI_PHON_QZP || type_of_input == UTOI_PHON_XTS ||
+         type_of_input == UTOI_PHON_UNICODEIPA;
 }
 
 }  // namespace
@@ -48,7 +57,8 @@ ErrorCode ReadoutSettings::Restore(DataContainer& data) const {
     const std::string_view text = params.TextOr(name);
     KX_LOG(log, kLogDetail, "GET PARAM marker:%d param=%s val=%.*s", type, name, KX_SV(text));
     u32 value = params.UIntOr(name, 0);
-    if (type == MARKER_SET_TYPE_OF_INPUT && value == UTOI_PHON_QZP && ClosesAtOnce(data)) continue;
+    if (type == MARKER_SET_TYPE_OF_INPUT && IsPhoneticRegion(value) && ClosesAtOnce(data, value))
+      continue;
     if (IsStringMarkerType(type)) KX_TRY(data.strings.AddString(text, value));
     KX_TRY(data.markers.AddElemAt(index++, {.origin = MarkerOrigin::kSystem,
                                             .type = type,

@@ -257,7 +257,8 @@ ErrorCode SentenceScanner::LimitSentenceLengths() {
     if (tts_kx_chars_ScanNChars(text.substr(0, end), first, max) < end) {
       KX_LOG(log_, kLogDetail, "[SPARSER] sentence character count %d is greater than max %d",
              int(tts_kx_Utf8_LengthInUtf8chars(text.substr(first, end - first))), int(max));
-      end = tts_kx_chars_ScanNChars(text, start, max);
+      // Counted from the first character, so that a cut does not move with the blanks before it.
+      end = tts_kx_chars_ScanNChars(text, first, max);
       KX_LOG(log_, kLogDetail, "[SPARSER] after resetting to %d characters, position=%d", int(max),
              pending.PositionOf(end));
       end = tts_kx_eos_BackScanPhraseBoundary(rules_.phrase_boundaries(), text, start, end);

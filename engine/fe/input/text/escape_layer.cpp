@@ -1,6 +1,7 @@
 #include "fe/input/text/escape_layer.h"
 
 #include "common/text/char_class.h"
+#include "fe/input/blocks/marked_text.h"
 #include "fe/input/blocks/marker_lists.h"
 
 namespace kx {
@@ -253,9 +254,11 @@ ErrorCode EscapeLayer::AppendSequence(const EscapeSequence& sequence, bool slash
 // form it says nothing new.
 void EscapeLayer::TrackRegion(IntMarkerT& marker, bool slash_form) {
   const u32 type = marker.value();
-  const bool opens = type != region_.type || marker.extension != nullptr;
+  // A written text's phonemes may be in another alphabet than their type says.
+  const u32 alphabet = marker.extension != nullptr ? PhoneticTypeOfInput(marker) : type;
+  const bool opens = alphabet != region_.alphabet || marker.extension != nullptr;
   if (opens) {
-    region_ = {type, slash_form};
+    region_ = {type, slash_form, alphabet};
   } else if (slash_form || region_.opened_by_slash) {
     // Later stages take a second phonetic marker for the end of its region.
     if (type == UTOI_PHON_PYT || type == UTOI_ORTH_DIACRITIZED) marker.arg = u32{UTOI_ORTH};
@@ -277,7 +280,8 @@ ErrorCode EscapeLayer::AppendDefaults(const IntMarkerT& cause) {
                               .cur_pos = cause.cur_pos,
                               .cur_len = cause.cur_len,
                               .arg = fallback.number.value_or(0)};
-      if (marker.type == MARKER_SET_TYPE_OF_INPUT) region_ = {marker.value()};
+      if (marker.type == MARKER_SET_TYPE_OF_INPUT)
+        region_ = {marker.value(), false, marker.value()};
       KX_TRY(AppendMarker(marker, fallback.text));
     }
   }

@@ -41,6 +41,7 @@ class EscapeLayer {
   struct Region {
     u32 type = UTOI_UNDEF;
     bool opened_by_slash = false;
+    u32 alphabet = UTOI_UNDEF;  // the type of input its phonemes are written in
   };
 
   bool MustWait(std::string_view text) const;

@@ -64,13 +64,13 @@ class WrittenRegion {
     if (words > 0) KX_TRY(SplitWordAtStart());
     KX_TRY(ReplaceByWrittenText(words));
     if (words == 0) {
-      MeasureFirstWord();
+      MeasureFirstWord(NextRegionStart());
       markers_[opener_].type = MARKER_UNDEF;
       return kOk;
     }
     if (!HasTnMarkerAtEnd()) KX_TRY(InsertTnMarker(tn_type));
     KX_TRY(SetOffByBlanks());
-    if (const std::optional<size_t> word = MeasureFirstWord())
+    if (const std::optional<size_t> word = MeasureFirstWord(data_.out_text.size()))
       RemoveLaterWords(markers_, *word, PositionOf(end_));
     return kOk;
   }
@@ -125,15 +125,31 @@ class WrittenRegion {
     return kOk;
   }
 
-  // Gives the word at the region's start the length that it has now, and returns its index.
-  std::optional<size_t> MeasureFirstWord() {
+  // Gives the region's word at its start the length that it has now, up to `limit` at most, and
+  // returns its index. A word of a region before it that rewriting emptied may stand there too.
+  std::optional<size_t> MeasureFirstWord(size_t limit) {
     const MarkedText sentence = OutputText(data_);
-    const size_t word = sentence.Find(1, IsWordIn(PositionOf(start_), PositionOf(start_ + 1)));
+    const size_t word =
+        sentence.Find(opener_ + 1, IsWordIn(PositionOf(start_), PositionOf(start_ + 1)));
     if (word == markers_.size()) return std::nullopt;
     size_t end = start_;
-    while (end < sentence.text.size() && !IsBlankAt(sentence.text, end)) ++end;
+    while (end < limit && !IsBlankAt(sentence.text, end)) ++end;
     markers_[word].cur_len = u32(end - start_);
     return word;
+  }
+
+  // Where the next phonetic region begins, when one begins right behind the written text; else the
+  // end of the text. The written text is a word of its own.
+  size_t NextRegionStart() const {
+    const MarkedText sentence = OutputText(data_);
+    for (size_t index = closer_; index < markers_.size(); ++index) {
+      const IntMarkerT& marker = markers_[index];
+      if (sentence.OffsetOf(marker) > end_) break;
+      if (marker.type == MARKER_SET_TYPE_OF_INPUT &&
+          (marker.value() != UTOI_ORTH || marker.extension != nullptr))
+        return end_;
+    }
+    return sentence.text.size();
   }
 
   bool HasTnMarkerAtEnd() const {

@@ -98,16 +98,15 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
                                           const AlphabetDictionary& dictionary) {
   const MarkedText sentence = OutputText(data);
   const size_t start = sentence.OffsetAt(opener);
-  // A deleted sequence where the region begins, as at the start of a sentence, does not end it.
-  const size_t closer = sentence.Find(opener + 1, [&](const IntMarkerT& marker) {
-    return marker.type == MARKER_SET_TYPE_OF_INPUT ||
-           (marker.type == MARKER_REF && sentence.OffsetOf(marker) > start);
-  });
+  // Deleted records inside the region, such as those of escapes without a marker, do not end it.
+  const size_t closer = sentence.NextTypeOfInput(opener);
   const size_t end = std::max(start, sentence.OffsetAt(closer));
   const std::string_view region = sentence.text.substr(start, end - start);
   KX_TRY(dictionary.Rewrite(TrimClass(region, CharClass::kBlank), phonemes_));
 
   const auto growth = u32(phonemes_.size() - region.size());
+  // Nothing of a region that came to nothing is spoken, unless a written text stands for it.
+  const bool silent = phonemes_.empty() && sentence.markers[opener].extension == nullptr;
   for (IntMarkerT& marker : sentence.markers.subspan(opener + 1)) {
     const size_t offset = sentence.OffsetOf(marker);
     if (offset >= end) {
@@ -115,6 +114,7 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
     } else if (offset >= start) {
       marker.cur_pos = sentence.PositionOf(start);
       if (marker.type == MARKER_WORD) marker.cur_len = u32(phonemes_.size());
+      if (marker.type == MARKER_WORD && silent) marker.type = MARKER_REF;
     }
   }
   sentence.markers[0].cur_len += growth;

@@ -181,7 +181,9 @@ TEST(InitLingdb, CallsWithoutASentence) {
       {"", {}, false, "", RESULTS_NONE_NEED_MORE_INPUT, 0, 0},
       {"", {}, false, "internal", RESULTS_FULL, 0, 0},
       {"", {}, true, "", RESULTS_FULL, 1, 0},
-      {"", {At(0, MARKER_SYNC), rate}, false, "", RESULTS_FULL, 1, 0},
+      // Settings before more text belong to it; behind the last text they change nothing.
+      {"", {At(0, MARKER_SYNC), rate}, false, "", RESULTS_FULL, 0, 2},
+      {"", {At(0, MARKER_SYNC), rate}, true, "", RESULTS_FULL, 1, 0},
       {"", {rate, pause}, false, "", RESULTS_FULL, 0, 2},
       {"", {pause}, true, "", RESULTS_FULL, 1, 1},
       {std::string(1, '\0'), {rate}, true, "", RESULTS_FULL, 0, 1},

@@ -36,6 +36,10 @@ class Parsers : public EngineTest {
     datakit::DictionaryWriter language;
     language.Setting("ppabbrscanback", "40|34");
     language["neosnbs"].Add("Dr.", "1").Add("etc.", "1").Add("etc.", "2");
+    datakit::DictionaryWriter system;
+    system["ipa_enuC"].Add("ʃ", "S").Add("iː", "i");
+    system["xts_enuC"].Add("S", "S").Add("i", "i");
+    AddData("sysdct", system.Finish());
     dictionaries_.emplace(*this, language);
     AddData("pp/text/parser", datakit::StandardEscapes().Write());
     AddData("pp/sent/parser", datakit::StandardSentenceEnds().Write());
@@ -184,8 +188,24 @@ TEST_F(Parsers, APhoneticRegionThatIsCutGoesOnBehindTheCut) {
       {R"(a ~/+b ~\eos\ ~/+ d)", "a <7=43>b |d|"},
       // Of the written text, only the first part gets it; the next is read in its alphabet.
       {R"(a ~\toi=qzp:w\b ~\eos\c~\toi=orth\ d)", "a <34=b>w<21=normal>|<7=43>c<7=15> d|"},
-      {R"(a ~\toi=xts:w\b ~\eos\c~\toi=orth\ d)", "a w|<7=43><7=15> d|"},
-      {R"(a ~\toi=xts\b ~\eos\c~\toi=orth\ d)", "a <7=43>|<7=43><7=15> d|"},
+      {R"(a ~\toi=xts:w\b ~\eos\c~\toi=orth\ d)", "a w|<7=15> d|"},
+      {R"(a ~\toi=xts\b ~\eos\c~\toi=orth\ d)", "a <7=43>|<7=15> d|"},
+      // A region in another alphabet is rewritten on both sides of the cut.
+      {R"(a ~\toi=ipa\ʃiː ~\readmode=sent\~\toi=orth\~\toi=ipa\ʃiː ~\toi=orth\ d)",
+       "a <7=43>Si|<20=1><7=43>Si<7=15> d|"},
+      {R"(a ~\toi=ipa\ʃiː ~\readmode=word\~\toi=orth\~\toi=ipa\ʃiː ~\toi=orth\ d)",
+       "a <7=43>Si|<20=3><7=43>Si|<7=15>d|"},
+      {R"(a ~\toi=ipa\ʃiː ~\domain=normal\~\toi=xts\Si ~\toi=orth\ d)",
+       "a <7=43>Si|<12=normal><7=43>Si<7=15> d|"},
+      {R"(a ~\toi=ipa\ʃiː ~\eos\ʃiː ~\toi=orth\ d)", "a <7=43>Si|<7=43>Si<7=15> d|"},
+      // The engine's phonemes behind a region of another alphabet open a region of their own.
+      {R"(a ~\toi=ipa:w\ʃiː ~\toi=qzp\hi ~\toi=orth\ d)",
+       "a <34=Si>w<21=normal> <7=15><7=43>hi <7=15> d|"},
+      {R"(a ~/+hi ~\toi=xts:w\Si ~\eos\Si ~\toi=orth\ d)",
+       "a <7=43>hi <7=15><34=Si>w<21=normal>|<7=43>Si<7=15> d|"},
+      {R"(a ~\toi=ipa:w\ʃiː ~/+hi ~\eos\hi~/+ d)",
+       "a <34=Si>w<21=normal> <7=15><7=43>hi |<7=43>hi<7=43> d|"},
+      {R"(a ~\toi=xts\Si ~/+hi ~/+ d)", "a <7=43>Si<7=15><7=43>hi <7=43> d|"},
       // One that is never closed ends with its request.
       {"a ~/+b", "a <7=43>b|"},
       {"c d", "c d|"},
@@ -205,9 +225,12 @@ TEST_F(Parsers, OverlongSentencesAreCutAtPhraseOrWordBoundaries) {
   EXPECT_THAT(Lengths(words), ElementsAre(750, 750, 500));
   const std::vector<u32> events = log.EventIds();
   EXPECT_EQ(std::count(events.begin(), events.end(), 1816), 2);
-  // The blank behind the comma counts towards the second sentence, and is then trimmed.
+  // Blanks before a sentence, like the one behind the comma, do not count towards its length, so
+  // a token that nothing breaks is cut at the same characters wherever it stands.
   EXPECT_THAT(Lengths(Repeat("abcdefghi ", 10) + "abc, " + words.substr(0, 1000)),
-              ElementsAre(104, 740, 260));
+              ElementsAre(104, 750, 250));
+  const std::string commas = Repeat("x,", 1500);
+  EXPECT_EQ(Lengths(std::string(42, ' ') + commas), Lengths(commas));
   EXPECT_THAT(Lengths(Repeat("é", 2000)), ElementsAre(1500, 1500, 1000));
 
   Set("maxinputlength", "8");

@@ -128,19 +128,42 @@ TEST_F(WordParser, OtherAlphabetsAreRewrittenIntoTheEnginesOwn) {
   ExpectParses({
       {"x  aba b b y", {xts(2), Input(10, UTOI_ORTH)}, "[x] <7=43>[QA_BB_BB]<7=15> [y]"},
       {"ʃiː", {Input(0, UTOI_PHON_UNICODEIPA)}, "<7=43>[Si]"},
+      // An escape without a marker inside the region leaves a deleted record there.
+      {"ʃiː x",
+       {Input(0, UTOI_PHON_UNICODEIPA), At(2, MARKER_REF), Input(5, UTOI_ORTH)},
+       "<7=43>[Si]<7=15> [x]"},
       {"ʃiː x",
        {Written(0, "she", kIpa), Input(5, UTOI_ORTH)},
        "<34=Si>[she]<21=normal><7=15> [x]"},
       {"i a", {Input(0, UTOI_PHON_QZP), xts(2)}, "<7=43>[i] <7=15><7=43>[A]"},
-      {"x az y", {xts(2), Input(4, UTOI_ORTH)}, "[x] <7=43>[]<7=15> [y]"},
+      // Nothing of it is spoken, so it has no word.
+      {"x az y", {xts(2), Input(4, UTOI_ORTH)}, "[x] <7=43><7=15> [y]"},
       // No phonemes come of it, so the written text stands alone.
       {"x az y", {Written(2, "hello", kXts), Input(4, UTOI_ORTH)}, "[x] [hello]<7=15> [y]"},
       {"x az", {Written(2, "hello", kXts)}, "[x] [hello]"},
+      // The words of regions side by side, the first of which came to nothing.
+      {"One q  ab  fish.",
+       {Written(4, "two", kIpa), Written(6, "x", kXts), Input(10, UTOI_ORTH)},
+       "[One] [two] <7=15><34=Q>[x]<21=normal><7=15> [fish.]"},
+      {"One q  ab  fish.",
+       {Input(4, UTOI_PHON_UNICODEIPA), Written(6, "x", kXts), Input(10, UTOI_ORTH)},
+       "[One] <7=43><7=15><34=Q>[x]<21=normal><7=15> [fish.]"},
       {"x   y", {xts(1), Input(4, UTOI_ORTH)}, "[x]<7=43><7=15>[y]"},
       {"a", {At(0, MARKER_SET_LANG, "deu"), xts(0)}, "<36=deu><7=43>[ah]"},
       {"a", {At(0, MARKER_SET_LANG, "engl"), xts(0)}, "<36=engl><7=43>[ah]"},
       {"a", {At(0, MARKER_SET_LANG, "normal"), xts(0)}, "<36=normal><7=43>[A]"},
   });
+  // Each word keeps its own span of the caller's text.
+  std::vector<std::pair<u32, u32>> spans;
+  for (const MarkerT& marker :
+       Parse("One q  ab  fish.",
+             {Written(4, "two", kIpa), Written(6, "x", kXts), Input(10, UTOI_ORTH)}, 16)) {
+    if (marker.type == MARKER_WORD) spans.emplace_back(marker.ref_pos, marker.ref_len);
+  }
+  harness.TakeText();
+  EXPECT_THAT(spans,
+              ElementsAre(std::pair(0, 3), std::pair(4, 1), std::pair(7, 2), std::pair(11, 5)));
+
   ASSERT_OK(harness.params().ParamSetStr("clcpppipelinemode", "internal"));
   ExpectParses({{"az", {xts(0)}, "<7=43>[AZ]"}});
 }

@@ -1,0 +1,478 @@
+// Random texts of every kind of input, through the whole engine with each sample voice in both
+// encodings: each request is spoken whole, and its markers are true to the text.
+//
+// KX_RANDOM_TEXTS sets how many texts each voice and encoding take, KX_RANDOM_SEED the seed of the
+// first; a failure names the seed of its text, which with KX_RANDOM_TEXTS=1 and the test's name
+// alone reproduces it.
+#include <random>
+#include <sstream>
+
+#include "samples/data/english/phonemes.h"
+#include "tests/support/api/speaker.h"
+#include "tests/support/iconv_reference.h"
+#include "tests/support/results.h"
+
+namespace kx::test {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr u32 kInvalidUtf8Event = 1933;
+
+std::string Escape(std::string_view inside) { return kEsc + ("\\" + std::string(inside) + "\\"); }
+
+u32 Setting(const char* name, u32 fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? u32(std::stoul(value)) : fallback;
+}
+
+// A stretch of the text, in UTF-8.
+struct Piece {
+  std::string text;
+  bool spoken = false;     // a word that some word marker must hold
+  bool only_utf8 = false;  // bytes that UTF-16 cannot carry
+};
+
+// Phonemes that must be spoken one after the other, silences aside.
+using Phonemes = std::vector<char>;
+
+struct RandomText {
+  std::vector<Piece> pieces;
+  std::vector<Phonemes> regions;
+
+  std::string Utf8() const {
+    std::string text;
+    for (const Piece& piece : pieces) text += piece.text;
+    return text;
+  }
+};
+
+Phonemes Codes(std::initializer_list<std::string_view> symbols) {
+  Phonemes codes;
+  for (const std::string_view symbol : symbols) {
+    const auto found = std::ranges::find(samples::kPhonemes, symbol, &samples::Phoneme::symbol);
+    codes.push_back(found->code);
+  }
+  return codes;
+}
+
+struct PhoneticWord {
+  std::string written;
+  Phonemes phonemes;
+};
+
+class TextMaker {
+ public:
+  explicit TextMaker(u32 seed) : random_(seed), invalid_bytes_(Chance(8)) {}
+
+  RandomText Make() {
+    const size_t size = Chance(20) ? 500 + random_() % 1000 : 10 + random_() % 200;
+    while (Size() < size) AddSomething();
+    // What may take the rest of the text with it comes last.
+    if (Chance(6)) {
+      AddRegion(0, true);
+    } else if (Chance(4)) {
+      Add(Any(kUnclosed));
+    }
+    return std::move(text_);
+  }
+
+ private:
+  size_t Size() const {
+    size_t size = 0;
+    for (const Piece& piece : text_.pieces) size += piece.text.size();
+    return size;
+  }
+  bool Chance(u32 one_in) { return random_() % one_in == 0; }
+  template <class T>
+  const T& Any(const std::vector<T>& choice) {
+    return choice[random_() % choice.size()];
+  }
+  void Add(std::string text, bool spoken = false) {
+    text_.pieces.push_back({std::move(text), spoken});
+  }
+
+  void AddSomething() {
+    switch (random_() % 12) {
+      case 0:
+      case 1:
+      case 2:
+        Add(Any(kWords), true);
+        if (Chance(3)) Add(Any(kPunctuation));
+        break;
+      case 3:
+        Add(std::to_string(random_() % (Chance(2) ? 100 : 100000)), true);
+        break;
+      case 4:
+        Add(Any(kPunctuation));
+        break;
+      case 5: {
+        const std::string& setting = Any(kSettings);
+        if (setting == "readmode=char") char_mode_ = true;
+        Add(Escape(setting));
+        break;
+      }
+      case 6:
+        Add(Escape(Any(kMalformed)));
+        break;
+      case 7:
+        AddRegion();
+        break;
+      case 8:
+        if (!invalid_bytes_ || Chance(2)) {
+          Add(std::string(1, '\0'));
+        } else {
+          text_.pieces.push_back({Any(kInvalid), false, true});
+        }
+        break;
+      case 9:
+        if (Chance(4)) Add(LongToken(), true);
+        break;
+      case 10:
+        if (Chance(3)) AddManyMarkers();
+        break;
+      default:
+        break;
+    }
+    Add(Any(kBlanks));
+  }
+
+  std::string LongToken() {
+    std::string token;
+    const std::string unit = Any(std::vector<std::string>{"x.", "7", "ab", "é"});
+    for (size_t count = 100 + random_() % (Chance(4) ? 1500 : 200); count > 0; --count)
+      token += unit;
+    return token;
+  }
+
+  // As many as fill the window of markers in blank text, or nearly so.
+  void AddManyMarkers() {
+    std::string markers;
+    for (size_t count = 190 + random_() % 30; count > 0; --count)
+      markers += Escape("mrk=" + std::to_string(count));
+    Add(markers);
+  }
+
+  // A region in the slash form or in a key form, opened behind one of type `open` that is still
+  // open, if any.
+  void AddRegion(u32 open = 0, bool left_open = false) {
+    const size_t kind = random_() % 4;
+    static const std::vector<PhoneticWord>* const kAlphabets[] = {&kEngineWords, &kEngineWords,
+                                                                  &kXtsWords, &kIpaWords};
+    static const char* const kKeys[] = {nullptr, "qzp", "xts", "ipa"};
+    // The types of input of the engine's phonemes, of XTS and of IPA.
+    static const u32 kTypes[] = {43, 43, 70, 71};
+    const std::vector<PhoneticWord>& words = *kAlphabets[kind];
+    const std::string written = kind > 0 && Chance(3) ? ":" + Any(kWords) : "";
+    // The same type again would close the open region; with a written text it opens its own.
+    if (open == kTypes[kind] && written.empty()) Add(Escape("toi=orth") + " ");
+    Add(kind == 0 ? kEsc + std::string("/+") : Escape(std::string("toi=") + kKeys[kind] + written));
+    if (Chance(3)) Add(" ");
+    for (size_t count = 1 + random_() % 3; count > 0; --count) {
+      const PhoneticWord& word = Any(words);
+      Add(word.written);
+      if (!char_mode_) text_.regions.push_back(word.phonemes);
+      // What a region may hold: escapes that mark nothing, cuts, and bookmarks.
+      if (Chance(3)) Add(" " + Escape(Any(kInsideRegion)));
+      Add(Chance(2) ? " " : "  ");
+    }
+    if (left_open) return;  // it ends with the request
+    // Closed, or followed at once by another, with or without being closed first.
+    if (!Chance(4)) return Add(kind == 0 ? kEsc + std::string("/+") : Escape("toi=orth"));
+    // A region that opens right where the last one was closed is kept apart by a blank.
+    const bool closed = Chance(2);
+    if (closed) Add(Escape("toi=orth") + " ");
+    AddRegion(closed ? 0 : kTypes[kind]);
+  }
+
+  std::mt19937 random_;
+  bool invalid_bytes_;  // then the request may be refused
+  RandomText text_;
+  bool char_mode_ = false;
+
+  const std::vector<std::string> kWords{"fish",     "Dr.", "$12",   "naïve", "don't", "café",
+                                        "e-mail",   "50%", "Hello", "world", "I",     "3rd",
+                                        "1,234.50", "a",   "Smith", "May",   "ÅÄÖ"};
+  // Neither these nor a symbol need be spoken on their own.
+  const std::vector<std::string> kPunctuation{",", ".", "?",  "!", "...", ";", ":", "—",
+                                              "(", ")", "\"", "'", "-",   "/", "😀"};
+  const std::vector<std::string> kBlanks{" ", " ", " ", "  ", "\n", "\t", "\n\n", " \u00a0"};
+  const std::vector<std::string> kSettings{
+      "rate=150",   "rate=70",       "pitch=120",     "vol=60",        "wait=5",        "wait=1",
+      "pause=50",   "mrk=7",         "mrk=name",      "eos",           "eos=0",         "eos=1",
+      "para",       "readmode=sent", "readmode=word", "readmode=char", "readmode=line", "tn=spell",
+      "tn=normal",  "spell=50",      "domain=normal", "domain=news",   "lang=normal",   "rst",
+      "voice=Lark", "voice=Finch",   "voice=Wren",    "toi=orth",      "voice",         "mrk",
+      "mrk=",       "emph",          "nlu",           "mw=x",          "audio",         "prompt"};
+  const std::vector<std::string> kMalformed{
+      "rate=",      "rate=abc",
+      "frob",       "pause=-5",
+      "vol=999",    "toi=zzz",
+      "readmode=7", "",
+      "rate=50=60", "mrk=" + std::string(1, kEsc) + "\\rate=50",
+      "eos=eos",    "toi=ipa:",
+      "toi=qzp:",   "wait=99999999999"};
+  const std::vector<std::string> kInsideRegion{"voice", "mrk",           "mrk=",         "emph",
+                                               "nlu",   "mw=x",          "frob",         "mrk=3",
+                                               "eos",   "readmode=sent", "domain=normal"};
+  const std::vector<std::string> kUnclosed{
+      kEsc + std::string("\\rate=120"), kEsc + std::string("\\toi=ipa:two"), std::string(1, kEsc),
+      kEsc + std::string("\\"), kEsc + std::string("/")};
+  const std::vector<std::string> kInvalid{"\xff", "\xc3", "\xe2\x82", "\xed\xa0\x80", "\xc0\xaf"};
+  const std::vector<PhoneticWord> kEngineWords{{"dAg", Codes({"d", "A", "g"})},
+                                               {"'ha&I", Codes({"h", "a&I"})},
+                                               {"h$.'lo&U", Codes({"h", "$", "l", "o&U"})},
+                                               {"k@t", Codes({"k", "@", "t"})}};
+  const std::vector<PhoneticWord> kXtsWords{{"k@t", Codes({"k", "@", "t"})},
+                                            {"h$.'lo&U", Codes({"h", "$", "l", "o&U"})}};
+  const std::vector<PhoneticWord> kIpaWords{{"kæt", Codes({"k", "@", "t"})},
+                                            {"dɑg", Codes({"d", "A", "g"})},
+                                            {"həˈloʊ", Codes({"h", "$", "l", "o&U"})}};
+};
+
+// The text in the encoding of the request, and where each piece of it starts there.
+struct Encoded {
+  std::string bytes;
+  std::vector<size_t> starts;    // one more than the pieces: the end
+  std::vector<bool> boundaries;  // at each byte offset, whether a character starts there
+};
+
+Encoded Encode(const RandomText& text, bool utf16) {
+  Encoded encoded;
+  for (const Piece& piece : text.pieces) {
+    encoded.starts.push_back(encoded.bytes.size());
+    if (!utf16) {
+      encoded.bytes += piece.text;
+    } else if (!piece.only_utf8) {
+      encoded.bytes += Iconv<char>("UTF-16LE", "UTF-8", piece.text);
+    }
+  }
+  encoded.starts.push_back(encoded.bytes.size());
+  const std::string& bytes = encoded.bytes;
+  encoded.boundaries.assign(bytes.size() + 1, false);
+  for (size_t at = 0; at < bytes.size();) {
+    encoded.boundaries[at] = true;
+    size_t length = 1;
+    if (utf16) {
+      const u32 unit = u8(bytes[at]) | u32(u8(bytes[at + 1])) << 8;
+      length = unit >= 0xd800 && unit < 0xdc00 ? 4 : 2;
+    } else {
+      // A byte that does not begin a whole character stands for itself.
+      const u8 lead = u8(bytes[at]);
+      const size_t wanted = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+      size_t whole = 1;
+      while (whole < wanted && at + whole < bytes.size() && (u8(bytes[at + whole]) & 0xc0) == 0x80)
+        ++whole;
+      length = whole == wanted ? wanted : 1;
+    }
+    at += length;
+  }
+  encoded.boundaries.back() = true;
+  return encoded;
+}
+
+// What is wrong with the markers of a request, or nothing.
+std::string FaultsOf(const RandomText& text, const Encoded& encoded, const Speech& speech) {
+  std::ostringstream faults;
+  const std::string& bytes = encoded.bytes;
+  const std::vector<SpokenMarker> words = speech.MarkersOf(KX_MRK_WORD);
+  u32 last = 0;
+  for (const SpokenMarker& word : words) {
+    const u64 end = u64{word.source_position} + word.source_length;
+    if (end > bytes.size()) {
+      faults << "a word at " << word.source_position << "+" << word.source_length
+             << " ends behind the text\n";
+      continue;
+    }
+    const std::string cut = bytes.substr(word.source_position, word.source_length);
+    if (word.source_length == 0) faults << "an empty word at " << word.source_position << "\n";
+    if (!encoded.boundaries[word.source_position] || !encoded.boundaries[end])
+      faults << "the word '" << cut << "' is cut inside a character\n";
+    if (word.source_position < last) faults << "the word '" << cut << "' is out of order\n";
+    last = word.source_position;
+  }
+  for (const u32 type : {KX_MRK_BOOKMARK, KX_MRK_WAITFACTOR, KX_MRK_PAUSE}) {
+    for (const SpokenMarker& marker : speech.MarkersOf(type)) {
+      const u64 end = u64{marker.source_position} + marker.source_length;
+      if (end > bytes.size() || !encoded.boundaries[marker.source_position] ||
+          !encoded.boundaries[end])
+        faults << "a marker of type " << type << " at " << marker.source_position << "+"
+               << marker.source_length << " is not on the text's characters\n";
+    }
+  }
+  for (size_t piece = 0; piece < text.pieces.size(); ++piece) {
+    if (!text.pieces[piece].spoken) continue;
+    const size_t start = encoded.starts[piece];
+    const bool marked = std::any_of(words.begin(), words.end(), [&](const SpokenMarker& word) {
+      return word.source_position <= start && start < word.source_position + word.source_length;
+    });
+    if (!marked) faults << "the word '" << text.pieces[piece].text << "' has no marker\n";
+  }
+  std::string spoken;
+  for (const SpokenMarker& phoneme : speech.MarkersOf(KX_MRK_PHONEME)) {
+    if (char(phoneme.value) != samples::kSilence) spoken += char(phoneme.value);
+  }
+  size_t heard = 0;
+  for (const Phonemes& region : text.regions) {
+    const size_t found = spoken.find(std::string(region.begin(), region.end()), heard);
+    if (found == std::string::npos) {
+      faults << "the phonemes '" << std::string(region.begin(), region.end())
+             << "' are not spoken as such, behind " << heard << " of '" << spoken << "'\n";
+      break;
+    }
+    heard = found + region.size();
+  }
+  return faults.str();
+}
+
+// A text with its bytes spelled out where they are not printable.
+std::string Shown(const std::string& text) {
+  std::ostringstream shown;
+  for (const char c : text) {
+    if (c == kEsc) {
+      shown << "ESC";
+    } else if (u8(c) < 0x20 && c != '\n') {
+      shown << "<" << int(c) << ">";
+    } else {
+      shown << c;
+    }
+  }
+  return shown.str();
+}
+
+struct Request {
+  const char* voice;
+  bool utf16;
+  u32 stream;  // of texts: each request takes texts of its own
+};
+constexpr u32 kStreams = 8;
+
+class RandomTexts : public testing::TestWithParam<Request> {};
+
+TEST_P(RandomTexts, AreSpokenWholeWithTrueMarkers) {
+  const char* const voice = GetParam().voice;
+  const bool utf16 = GetParam().utf16;
+  const u32 count = Setting("KX_RANDOM_TEXTS", 30);
+  const u32 first_seed = Setting("KX_RANDOM_SEED", 1);
+  Speaker speaker(KX_SAMPLE_DATA);
+  const auto select = [&] {
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.Set({Param(KX_PARAM_TYPE_OF_CHAR, utf16 ? KX_CHAR_UTF16 : KX_CHAR_UTF8)}));
+  };
+  select();
+  size_t failures = 0;
+  for (u32 seed = first_seed; seed < first_seed + count && failures < 5; ++seed) {
+    const RandomText text = TextMaker(seed * kStreams + GetParam().stream).Make();
+    const Encoded encoded = Encode(text, utf16);
+    const Speech speech = speaker.Speak(encoded.bytes);
+    std::ostringstream failed;
+    failed << "the request failed with 0x" << std::hex << speech.result.value() << "\n";
+    std::string faults = speech.result.ok() ? FaultsOf(text, encoded, speech) : failed.str();
+    // Bytes that are not UTF-8 are refused with their event.
+    if (speech.result.failed() && speaker.log.HasEvent(kInvalidUtf8Event) && !utf16 &&
+        std::ranges::any_of(text.pieces, &Piece::only_utf8))
+      faults.clear();
+    speaker.log.Clear();
+    if (!faults.empty()) {
+      ++failures;
+      ADD_FAILURE() << "seed " << seed << ": " << faults << "in: " << Shown(text.Utf8());
+    }
+    // A voice escape leaves its voice selected.
+    select();
+  }
+}
+
+// Texts made by hand, with ESC written as "~": pieces of the text, the words among them that are
+// spoken, and the phonetic words that are spoken as written.
+struct Mixed {
+  std::vector<std::string> pieces;
+  std::vector<size_t> spoken;
+  std::vector<Phonemes> regions;
+};
+
+RandomText FromMixed(const Mixed& mixed) {
+  RandomText text;
+  for (size_t index = 0; index < mixed.pieces.size(); ++index) {
+    std::string piece = mixed.pieces[index];
+    std::replace(piece.begin(), piece.end(), '~', kEsc);
+    text.pieces.push_back({piece, std::ranges::count(mixed.spoken, index) > 0});
+  }
+  text.regions = mixed.regions;
+  return text;
+}
+
+TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
+  const Phonemes cat = Codes({"k", "@", "t"});
+  const Phonemes dog = Codes({"d", "A", "g"});
+  const Phonemes hello = Codes({"h", "$", "l", "o&U"});
+  const Mixed cases[] = {
+      // Settings that stand alone in word mode, before a phonetic region.
+      {{R"(~\readmode=word\ )", "ab", R"( ~\rate=120\ ~/+dAg)", " more words here."}, {1}, {dog}},
+      {{R"(~\readmode=word\ )", "ab", R"( ~\vol=70\ ~/+dAg~/+ )", "more"}, {1, 3}, {dog}},
+      // A region in IPA opened again at once behind a cut.
+      {{"fish", R"( ~\toi=ipa\kæt ~\readmode=sent\~\toi=orth\~\toi=ipa\kæt ~\toi=orth\ )", "fish."},
+       {0, 2},
+       {cat, cat}},
+      {{"fish", R"( ~\toi=ipa\kæt ~\domain=normal\~\toi=xts\k@t ~\toi=orth\ )", "fish."},
+       {0, 2},
+       {cat, cat}},
+      // Escapes that mark nothing inside a region in IPA.
+      {{"Fish", R"( ~\toi=ipa\kæt ~\voice\ dɑg həˈloʊ ~\frob\ kæt ~\toi=orth\ )", "fish."},
+       {0, 2},
+       {cat, dog, hello, cat}},
+      // Regions side by side, one of which comes to nothing.
+      {{"One", R"( ~\toi=ipa:two\q ~\toi=xts:x\ k@t ~\toi=orth\ )", "fish."}, {0, 2}, {cat}},
+      {{"One", R"( ~\toi=ipa\q ~\toi=xts\ k@t ~\toi=orth\ )", "fish."}, {0, 2}, {cat}},
+      // The engine's phonemes behind a region in another alphabet.
+      {{"fish", R"( ~\toi=ipa:naïve\dɑg ~\toi=qzp\h$.'lo&U ~\toi=orth\ )", "fish"},
+       {0, 2},
+       {dog, hello}},
+      {{R"(~\toi=xts\ k@t ~/+ h$.'lo&U ~/+ )", "café"}, {1}, {cat, hello}},
+      {{"One ", R"(~\wait=5\)", " ", "two."}, {0, 3}, {}},
+  };
+  Speaker speaker(KX_SAMPLE_DATA);
+  for (const char* voice : {"Lark", "Finch", "Wren"}) {
+    for (const bool utf16 : {false, true}) {
+      ASSERT_OK(speaker.Select(voice));
+      ASSERT_OK(speaker.Set({Param(KX_PARAM_TYPE_OF_CHAR, utf16 ? KX_CHAR_UTF16 : KX_CHAR_UTF8)}));
+      for (const Mixed& mixed : cases) {
+        const RandomText text = FromMixed(mixed);
+        const Encoded encoded = Encode(text, utf16);
+        const Speech speech = speaker.Speak(encoded.bytes);
+        EXPECT_OK(speech.result) << voice << ": " << Shown(text.Utf8());
+        if (speech.result.ok())
+          EXPECT_EQ(FaultsOf(text, encoded, speech), "")
+              << voice << (utf16 ? " in UTF-16: " : ": ") << Shown(text.Utf8());
+      }
+    }
+  }
+}
+
+// However many blanks stand before it, a token that nothing breaks is cut at the same characters.
+TEST(MixedText, ALongTokenIsCutAtTheSameCharactersWhereverItStands) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  std::string token;
+  for (int i = 0; i < 800; ++i) token += "x.";
+  std::vector<std::vector<u32>> cuts;
+  for (const size_t blanks : {0, 42}) {
+    const Speech speech = speaker.Speak(std::string(blanks, ' ') + token);
+    ASSERT_OK(speech.result);
+    cuts.emplace_back();
+    for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD))
+      cuts.back().push_back(word.source_position - u32(blanks));
+  }
+  EXPECT_GT(cuts[0].size(), 1u);
+  EXPECT_EQ(cuts[0], cuts[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, RandomTexts,
+                         testing::Values(Request{"Lark", false, 0}, Request{"Finch", true, 1},
+                                         Request{"Wren", false, 2}, Request{"Lark", true, 3},
+                                         Request{"Finch", false, 4}, Request{"Wren", true, 5}),
+                         [](const auto& request) {
+                           return std::string(request.param.voice) +
+                                  (request.param.utf16 ? "Utf16" : "Utf8");
+                         });
+
+}  // namespace
+}  // namespace kx::test
