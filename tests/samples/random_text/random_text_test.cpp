@@ -351,7 +351,7 @@ class RandomTexts : public testing::TestWithParam<Request> {};
 TEST_P(RandomTexts, AreSpokenWholeWithTrueMarkers) {
   const char* const voice = GetParam().voice;
   const bool utf16 = GetParam().utf16;
-  const u32 count = Setting("KX_RANDOM_TEXTS", 30);
+  const u32 count = Setting("KX_RANDOM_TEXTS", 50);
   const u32 first_seed = Setting("KX_RANDOM_SEED", 1);
   Speaker speaker(KX_SAMPLE_DATA);
   const auto select = [&] {
