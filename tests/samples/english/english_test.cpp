@@ -474,6 +474,20 @@ TEST_F(English, ReadsOrdinaryProseAsItsSpelledOutTwin) {
       {"The lesson I learned was simple.", "The lesson eye learned was simple.", 1},
       {"The title I chose was short.", "The title eye chose was short.", 1},
       {"The issue I raised was ignored.", "The issue eye raised was ignored.", 1},
+      {"I was 17 when I left home, and I never went back.",
+       "Eye was seventeen when eye left home, and eye never went back.", 1},
+      {"My flight is at 6:05 AM PST on Dec. 3. I'll text you.",
+       "My flight is at six oh five A M P S T on December third. I'll text you.", 2},
+      {"The kids, ages 4 and 6, loved it.", "The kids, ages four and six, loved it.", 1},
+      {"The scene I wrote last night is the best one.",
+       "The scene eye wrote last night is the best one.", 1},
+      {"In Chapter 3 I explain why.", "In Chapter three eye explain why.", 1},
+      {"\"Is that you?\" I asked. \"It's me,\" he said.",
+       "Is that you, eye asked. It's me, he said.", 2},
+      {"\"Stop!\" I shouted, but he ran.", "Stop, eye shouted, but he ran.", 1},
+      {"\"Why?\" I wondered aloud.", "Why, eye wondered aloud.", 1},
+      {"\"Are you coming?\" I am not sure.", "Are you coming? Eye am not sure.", 2},
+      {"\"Run!\" I did.", "Run! Eye did.", 2},
       // Numerals after a title word, and letters that look like them
       {"We read Part I today.", "We read Part one today.", 1},
       {"World War I ended long ago.", "World War one ended long ago.", 1},
@@ -689,6 +703,45 @@ TEST_F(English, ReadsOrdinaryProseAsItsSpelledOutTwin) {
       {"I love this part.\nI want more.", "Eye love this part. Eye want more.", 2},
       {"The chapter\nI liked best was the last.", "The chapter eye liked best was the last.", 1},
       {"Winston Churchill\nPrime Minister", "Winston Churchill Prime Minister", 1},
+      {"City officials said on Wednesday that the new bridge, which\nhas been under construction "
+       "since 2019, will open to traffic\nin late May. The project cost $412 million, about 20% "
+       "more\nthan planned.",
+       "City officials said on Wednesday that the new bridge, which has been under construction "
+       "since twenty nineteen, will open to traffic in late May. The project cost four hundred "
+       "twelve million dollars, about twenty percent more than planned.",
+       2},
+      {"I had not seen my brother in 12 years when he knocked on the\ndoor. He looked older, of "
+       "course, and thinner than I\nremembered. I let him in and we sat in the kitchen until 2\nin "
+       "the morning.",
+       "Eye had not seen my brother in twelve years when he knocked on the door. He looked older, "
+       "of course, and thinner than eye remembered. Eye let him in and we sat in the kitchen until "
+       "two in the morning.",
+       3},
+      {"The meeting, which had been set for 3 p.m., was moved to\n4:30 p.m. because the mayor was "
+       "late. Nobody complained.",
+       "The meeting, which had been set for three P M, was moved to four thirty P M because the "
+       "mayor was late. Nobody complained.",
+       2},
+      {"Dear Mr. Carter,\n\nThank you for your letter of March 12. I have passed it on\nto Mr. "
+       "Lee, who will reply by the end of the week.\n\nYours sincerely,\nPaul Evans",
+       "Dear Mister Carter. Thank you for your letter of March twelfth. Eye have passed it on to "
+       "Mister Lee, who will reply by the end of the week. Yours sincerely, Paul Evans",
+       0},
+      {"You should have received a copy of the licence along with\nthis program. If not, write to "
+       "the authors at 51 Franklin\nStreet, Fifth Floor, Boston, MA 02110, USA.",
+       "You should have received a copy of the licence along with this program. If not, write to "
+       "the authors at fifty one Franklin Street, Fifth Floor, Boston, MA 0 2 1 1 0, USA.",
+       2},
+      {"The museum is open from 10 a.m. to 5 p.m. every day except\nMonday. Tickets cost $15 for "
+       "adults and $8 for children\nunder 12.",
+       "The museum is open from ten A M to five P M every day except Monday. Tickets cost fifteen "
+       "dollars for adults and eight dollars for children under twelve.",
+       2},
+      {"She read the letter twice, folded it, and put it in the\ndrawer with the others. There "
+       "were 43 of them now. I\nwondered if she would ever answer one.",
+       "She read the letter twice, folded it, and put it in the drawer with the others. There were "
+       "forty three of them now. Eye wondered if she would ever answer one.",
+       3},
       // Menus
       {"Soup of the day $4.50", "Soup of the day four dollars and fifty cents", 1},
       {"Fish and chips, $12", "Fish and chips, twelve dollars", 1},
@@ -881,6 +934,18 @@ TEST_F(English, ReadsOrdinaryProseAsItsSpelledOutTwin) {
       {"# Licensed under the terms of the licence.\n# See the notice.",
        "Licensed under the terms of the licence. See the notice.", 2},
       {"# Install the tools first.", "Install the tools first.", 1},
+      {"/*\n * Copyright (C) 2021 The Authors\n *\n * This program is free software: you can "
+       "redistribute it\n * and/or modify it under the terms of the licence, either\n * version 3 "
+       "of the licence, or (at your option) any later\n * version.\n */",
+       "Copyright C twenty twenty one The Authors. This program is free software: you can "
+       "redistribute it and or modify it under the terms of the licence, either version three of "
+       "the licence, or at your option any later version.",
+       2},
+      {"// Copyright 2022 The Authors. All rights reserved.\n// Use of this source code is "
+       "governed by a licence that\n// can be found in the LICENCE file.",
+       "Copyright twenty twenty two The Authors. All rights reserved. Use of this source code is "
+       "governed by a licence that can be found in the LICENCE file.",
+       3},
       // Everyday sentences with numbers and letters
       {"I have 2 cats and a dog.", "Eye have two cats and a dog.", 1},
       {"Plan A failed, so we tried plan B.", "Plan A failed, so we tried plan B.", 1},
