@@ -1,5 +1,9 @@
 #include "samples/data/english/english.h"
 
+#include <map>
+#include <regex>
+#include <stdexcept>
+
 #include "datakit/grammar/assembler.h"
 #include "datakit/input/escape_writer.h"
 #include "datakit/input/sentence_writer.h"
@@ -22,9 +26,41 @@ datakit::Bytes WritePhonemeMap() {
   return datakit::WritePhonemeMaps({map});
 }
 
+// The patterns of sentence_ends.txt. As in the token rules, a line "define Name pattern" lets the
+// lines below write {Name} for that pattern, as a group that does not capture.
+std::vector<std::string> ReadSentenceEnds() {
+  static const std::regex kDefine(R"(define\s+([A-Za-z]\w*)\s+(.*\S))");
+  static const std::regex kPiece(R"(\\[pPxg]\{\w+\}|\\.|\{([A-Za-z]\w*)\})");
+  std::map<std::string, std::string> definitions;
+  std::vector<std::string> patterns;
+  for (const std::string& line : ReadLines("sentence_ends.txt")) {
+    std::smatch parts;
+    const bool defines = std::regex_match(line, parts, kDefine);
+    std::string rest = defines ? parts[2].str() : line;
+    std::string pattern;
+    for (std::smatch piece; std::regex_search(rest, piece, kPiece); rest = piece.suffix()) {
+      pattern += piece.prefix();
+      if (!piece[1].matched) {
+        pattern += piece.str();
+      } else if (const auto known = definitions.find(piece[1]); known != definitions.end()) {
+        pattern += "(?:" + known->second + ")";
+      } else {
+        throw std::runtime_error("sentence_ends.txt: " + piece.str() + " is unknown");
+      }
+    }
+    pattern += rest;
+    if (defines) {
+      definitions[parts[1]] = pattern;
+    } else {
+      patterns.push_back(pattern);
+    }
+  }
+  return patterns;
+}
+
 datakit::Bytes WriteSentenceEnds() {
   datakit::SentenceEnds ends;
-  for (const std::string& pattern : ReadLines("sentence_ends.txt")) ends.After(pattern);
+  for (const std::string& pattern : ReadSentenceEnds()) ends.After(pattern);
   return ends.Before(R"(\n\r?\n)").PhraseBoundaries(",;:.").Write();
 }
 
