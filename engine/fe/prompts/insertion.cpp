@@ -385,7 +385,7 @@ class Insertion {
   ErrorCode SetPromptWord(size_t k, Word word) {
     const WordEntry entry = prompt_.Word(k);
     converted_.Clear();
-    KX_TRY(owner_.log.Report(AppendUtf8AsDepes(SpokenFrom(entry.text_offset), converted_),
+    KX_TRY(owner_.log.Report(AppendUtf8AsDepes(prompt_.WordText(entry), converted_),
                              Event::kOutOfMemory));
     KX_TRY(word.Set(LD_W_PHON, converted_));
     KX_TRY(word.Set(LD_W_SPTCHK, converted_));
@@ -453,15 +453,6 @@ class Insertion {
     }
     KX_TRY(phrase.Set(LD_W_PRIORITY, u16(pause.strength)));
     return phrase.Set(LD_W_SILDUR, u16(pause.length));
-  }
-
-  // A word's part of the spoken text, which holds the words one behind the other, each with its
-  // terminator.
-  std::string_view SpokenFrom(size_t offset) const {
-    if (!prompt_.spokenText) return "";
-    const size_t start =
-        size_t(prompt_.spokenText->data() - reinterpret_cast<const char*>(db_.strings.data()));
-    return db_.StringAt(start + offset);
   }
 
   ErrorCode UnitsOf(const WordEntry& entry, Vector<u32>& units) const {

@@ -253,6 +253,10 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
   outside.entry_bytes[10] = {0xf0, 0xff};  // the system text's distance
   ApdbPrompt many_words = bad;
   many_words.entry_bytes[18] = {0xff, 0xff};  // the number of words
+  ApdbPrompt not_utf8 = bad;
+  not_utf8.system_norm = "ring the b\xe9ll";
+  ApdbPrompt phonemes_not_utf8 = bad;
+  phonemes_not_utf8.words[1].text = "\xe9";
   const std::string escape = PromptEscape("shop::bad");
   const std::string named = "Hi. " + escape + " End.";
   const std::string holding = "Please ring the bell now.";
@@ -263,6 +267,8 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
       {"empty orthography", no_orthography},
       {"system text outside the pool", outside},
       {"65535 words", many_words},
+      {"system text not UTF-8", not_utf8},
+      {"phonemes not UTF-8", phonemes_not_utf8},
   };
   for (const auto& [damage, prompt] : cases) {
     SCOPED_TRACE(damage);
