@@ -136,6 +136,26 @@ TEST_F(Prompts, ATextPromptIsSpokenFromTheUnitsThatItNames) {
   EXPECT_NE(speech, plain);
 }
 
+// A unit that the voice does not have, as a prompt made for another voice may name, is chosen as
+// if the prompt named none there: the sentence is spoken, and the prompt with it.
+TEST_F(Prompts, AUnitThatTheVoiceLacksIsChosenByTheSearch) {
+  Speech expected;
+  for (const u32 unit : {0xffffffffu, 70000u, 0x7ffffffeu}) {
+    SCOPED_TRACE(unit);
+    ApdbPrompt hello = UnitPrompt(100);
+    hello.words[0].unit_ids[1] = unit;
+    const datakit::Bytes db = datakit::WriteApdb(Database("Finch", {{.prompts = {hello}}}));
+    Speaker speaker(KX_SAMPLE_DATA);
+    ASSERT_OK(speaker.Select("Finch"));
+    ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+    const Speech speech = speaker.Speak("Say hello there.");
+    ASSERT_OK(speech.result);
+    EXPECT_EQ(speech.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+    if (unit == 0xffffffffu) expected = speech;
+    EXPECT_EQ(speech.pcm, expected.pcm);
+  }
+}
+
 // A prompt that no database holds is left out with its event, and the words around it are spoken as
 // if the text had blanks in its place. The application hears of no prompt there.
 TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
