@@ -242,21 +242,40 @@ TEST_F(Prompts, APromptThatStandsAloneIsSpokenOnce) {
 }
 
 // A prompt inside a word or a number divides it: each side is read on its own, as if blanks stood
-// around the prompt.
+// around the prompt, and each side's word marker gives its own characters.
 TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
   const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
   ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
-  const std::string escape = PromptEscape("shop::hi");
-  for (const auto& [before, after] : {std::pair{"Call 12", "34 now."}, {"Ask for", "today."}}) {
-    SCOPED_TRACE(before);
-    const Speech spaced = speaker.Speak(before + (" " + escape + " ") + after);
-    ASSERT_OK(spaced.result);
-    const Speech inside = speaker.Speak(before + escape + after);
+  // The words that markers give, in their order.
+  const auto words = [](const std::string& text, const Speech& speech) {
+    std::vector<std::string> sources;
+    for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+      if (word.source_length != 0)
+        sources.push_back(text.substr(word.source_position, word.source_length));
+    }
+    return sources;
+  };
+  const auto with_prompts = [](std::string text) {
+    for (size_t at = text.find('%'); at != text.npos; at = text.find('%', at))
+      text.replace(at, 1, PromptEscape("shop::hi"));
+    return text;
+  };
+  const std::pair<const char*, const char*> cases[] = {{"Call 12%34 now.", "Call 12 % 34 now."},
+                                                       {"Ask for%today.", "Ask for % today."},
+                                                       {"Hel%lo, x%%y.", "Hel % lo, x % % y."},
+                                                       {"Add 12,%,34.", "Add 12, % ,34."}};
+  for (const auto& [glued, spaced] : cases) {
+    SCOPED_TRACE(glued);
+    const std::string inside_text = with_prompts(glued), spaced_text = with_prompts(spaced);
+    const Speech with_blanks = speaker.Speak(spaced_text);
+    ASSERT_OK(with_blanks.result);
+    const Speech inside = speaker.Speak(inside_text);
     ASSERT_OK(inside.result);
-    EXPECT_EQ(inside.pcm, spaced.pcm);
-    EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+    EXPECT_EQ(inside.pcm, with_blanks.pcm);
+    EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), with_blanks.MarkersOf(KX_MRK_PROMPT).size());
+    EXPECT_EQ(words(inside_text, inside), words(spaced_text, with_blanks));
   }
 }
 
