@@ -6,10 +6,11 @@
 namespace kx {
 namespace {
 
+// The prompt's marker gives the application the escape that named or the text that matched it.
 constexpr MarkerType kMappedTypes[] = {
     MARKER_WORD,           MARKER_PARAGRAPH_BOUNDARY, MARKER_INSERT_PAUSE,  MARKER_SET_PITCH_100,
     MARKER_SET_RATE_100,   MARKER_SET_RATE_WPM,       MARKER_SET_READ_MODE, MARKER_SET_VOICE,
-    MARKER_SET_VOLUME_100, MARKER_INSERT_BOOKMARK,    MARKER_SYNC};
+    MARKER_SET_VOLUME_100, MARKER_INSERT_BOOKMARK,    MARKER_INSERT_PROMPT, MARKER_SYNC};
 
 bool IsMapped(MarkerType type) {
   return std::count(std::begin(kMappedTypes), std::end(kMappedTypes), type) > 0;
