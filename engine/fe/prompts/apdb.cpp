@@ -5,6 +5,7 @@
 #include "common/broker/broker.h"
 #include "common/datafiles/riff_reader.h"
 #include "common/runtime/voice_parameters.h"
+#include "common/text/utf8.h"
 #include "interfaces/voice_addons.h"
 
 namespace kx::prompts {
@@ -44,6 +45,13 @@ WordEntry ActivePrompt::Word(size_t k) const {
   word.unit_count = in.U16();
   word.boundary = in.U16();
   return word;
+}
+
+std::string_view ActivePrompt::WordText(const WordEntry& word) const {
+  if (db == nullptr || !spokenText) return "";
+  const size_t start =
+      size_t(spokenText->data() - reinterpret_cast<const char*>(db->strings.data()));
+  return db->StringAt(start + word.text_offset);
 }
 
 std::string_view ActivePrompt::Orthography() const {
@@ -475,9 +483,9 @@ void ActivePromptDb::hlp_FillActivePrompt(const PartsGroup& group, u32 position,
   }
 }
 
-// A prompt is sound when its texts lie in the string pool, it has an orthography to write into the
-// text, and a text prompt's words and their units lie in their pools. Any other prompt could only
-// fail the sentences that name or hold it.
+// A prompt is sound when its texts lie in the string pool and are UTF-8, it has an orthography to
+// write into the text, and a text prompt's words, their phonemes and their units lie in their
+// pools. Any other prompt could only fail the sentences that name or hold it.
 bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
   const PromptEntry entry = EntryAt(group, position);
   const auto in_pool = [&](u16 distance) {
@@ -490,6 +498,10 @@ bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
   ActivePrompt prompt;
   hlp_FillActivePrompt(group, position, prompt);
   if (prompt.Orthography().empty()) return false;
+  for (const std::optional<std::string_view> text :
+       {std::optional(prompt.name), prompt.userNorm, prompt.systemNorm, prompt.spokenText}) {
+    if (text && !tts_kx_utf8_CheckValid(*text)) return false;
+  }
   if (group.kind != PromptKind::kText) return true;
   const size_t word_count = words.size() / kWordEntrySize;
   if (entry.wordIndex > word_count || entry.wordCount > word_count - entry.wordIndex) return false;
@@ -498,6 +510,7 @@ bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
   for (size_t k = 0; k < entry.wordCount; ++k) {
     const WordEntry word = prompt.Word(k);
     if (word.first_unit > units || word.unit_count > units - word.first_unit) return false;
+    if (!tts_kx_utf8_CheckValid(prompt.WordText(word))) return false;
   }
   return true;
 }

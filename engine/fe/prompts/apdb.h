@@ -81,6 +81,9 @@ struct ActivePrompt {
 
   // Word k of the prompt; zeros beyond the pool.
   WordEntry Word(size_t k) const;
+  // A word's part of the spoken text, which holds the words one behind the other, each with its
+  // terminator: its phonemes.
+  std::string_view WordText(const WordEntry& word) const;
   // The compared part of the system-normalised text: up to its phonemes.
   std::string_view Orthography() const;
 };

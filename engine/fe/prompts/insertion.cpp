@@ -385,7 +385,7 @@ class Insertion {
   ErrorCode SetPromptWord(size_t k, Word word) {
     const WordEntry entry = prompt_.Word(k);
     converted_.Clear();
-    KX_TRY(owner_.log.Report(AppendUtf8AsDepes(SpokenFrom(entry.text_offset), converted_),
+    KX_TRY(owner_.log.Report(AppendUtf8AsDepes(prompt_.WordText(entry), converted_),
                              Event::kOutOfMemory));
     KX_TRY(word.Set(LD_W_PHON, converted_));
     KX_TRY(word.Set(LD_W_SPTCHK, converted_));
@@ -453,15 +453,6 @@ class Insertion {
     }
     KX_TRY(phrase.Set(LD_W_PRIORITY, u16(pause.strength)));
     return phrase.Set(LD_W_SILDUR, u16(pause.length));
-  }
-
-  // A word's part of the spoken text, which holds the words one behind the other, each with its
-  // terminator.
-  std::string_view SpokenFrom(size_t offset) const {
-    if (!prompt_.spokenText) return "";
-    const size_t start =
-        size_t(prompt_.spokenText->data() - reinterpret_cast<const char*>(db_.strings.data()));
-    return db_.StringAt(start + offset);
   }
 
   ErrorCode UnitsOf(const WordEntry& entry, Vector<u32>& units) const {
@@ -580,8 +571,37 @@ class OrthographyInsertion {
     return false;
   }
 
+  // The input characters of a word marker.
+  struct Source {
+    u32 pos;
+    u32 len;
+  };
+
+  // The word marker before the prompt-insertion marker, when its characters hold the escape: the
+  // prompt divides that word. The marker keeps the characters before the escape (none when the
+  // word begins with it, as the rest of a word that a prompt before divided does), and gives back
+  // those behind it, which are the rest's.
+  Source DivideWordMarker() {
+    const MarkerT& prompt_marker = set_.markers[marker_];
+    for (size_t k = marker_; k-- > 0;) {
+      MarkerT& word = set_.markers[k];
+      if (word.type != MARKER_WORD) continue;
+      const u32 word_end = word.ref_pos + word.ref_len;
+      const u32 escape_end = prompt_marker.ref_pos + prompt_marker.ref_len;
+      if (word.ref_pos > prompt_marker.ref_pos || word_end <= prompt_marker.ref_pos ||
+          word_end < escape_end) {
+        return {};
+      }
+      word.ref_len = prompt_marker.ref_pos - word.ref_pos;
+      if (word.ref_len == 0) word.ref_pos = 0;
+      return {escape_end, word_end - escape_end};
+    }
+    return {};
+  }
+
   ErrorCode AddWordMarkers() {
     const u32 base = set_.base();
+    const Source rest = DivideWordMarker();
     MarkerT& prompt_marker = set_.markers[marker_];
     const u32 old_position = prompt_marker.cur_pos;
     prompt_marker.cur_len = u32(orth_.size());
@@ -591,9 +611,10 @@ class OrthographyInsertion {
     if (!HasWordMarkerAt(base + u32(word_start_))) KX_TRY(AddWordMarker(base + u32(word_start_)));
     for (size_t at = orth_.find(' '); at != orth_.npos; at = orth_.find(' ', at + 1))
       KX_TRY(AddWordMarker(old_position + space_before_ + u32(at) + 1));
+    // Where the prompt divides a word, the next word is the word's rest.
     const size_t next_word = after_pos_ + ins_;
     if (next_word < text_.size() && !HasWordMarkerAt(base + u32(next_word)))
-      KX_TRY(AddWordMarker(base + u32(next_word)));
+      KX_TRY(AddWordMarker(base + u32(next_word), space_after_ ? rest : Source()));
     return kOk;
   }
 
@@ -601,13 +622,13 @@ class OrthographyInsertion {
   // punctuation put the word's start before it, and always before the first marker that does not
   // lie before it: the array stays sorted. The new markers come in text order, so each search
   // starts behind the last one added.
-  ErrorCode AddWordMarker(u32 position) {
+  ErrorCode AddWordMarker(u32 position, Source source = {}) {
     const Vector<MarkerT>& markers = set_.markers;
     size_t at = position >= markers[marker_].cur_pos ? std::max(marker_ + 1, next_marker_) : 0;
     while (at < markers.size() && markers[at].cur_pos < position) ++at;
-    KX_TRY(
-        db_.owner.log.Report(set_.markers.AddElemAt(at, {.type = MARKER_WORD, .cur_pos = position}),
-                             Event::kOutOfMemory));
+    const MarkerT word{
+        .type = MARKER_WORD, .ref_pos = source.pos, .ref_len = source.len, .cur_pos = position};
+    KX_TRY(db_.owner.log.Report(set_.markers.AddElemAt(at, word), Event::kOutOfMemory));
     if (at <= marker_) ++marker_;
     next_marker_ = at + 1;
     return kOk;

@@ -136,6 +136,26 @@ TEST_F(Prompts, ATextPromptIsSpokenFromTheUnitsThatItNames) {
   EXPECT_NE(speech, plain);
 }
 
+// A unit that the voice does not have, as a prompt made for another voice may name, is chosen as
+// if the prompt named none there: the sentence is spoken, and the prompt with it.
+TEST_F(Prompts, AUnitThatTheVoiceLacksIsChosenByTheSearch) {
+  Speech expected;
+  for (const u32 unit : {0xffffffffu, 70000u, 0x7ffffffeu}) {
+    SCOPED_TRACE(unit);
+    ApdbPrompt hello = UnitPrompt(100);
+    hello.words[0].unit_ids[1] = unit;
+    const datakit::Bytes db = datakit::WriteApdb(Database("Finch", {{.prompts = {hello}}}));
+    Speaker speaker(KX_SAMPLE_DATA);
+    ASSERT_OK(speaker.Select("Finch"));
+    ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+    const Speech speech = speaker.Speak("Say hello there.");
+    ASSERT_OK(speech.result);
+    EXPECT_EQ(speech.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+    if (unit == 0xffffffffu) expected = speech;
+    EXPECT_EQ(speech.pcm, expected.pcm);
+  }
+}
+
 // A prompt that no database holds is left out with its event, and the words around it are spoken as
 // if the text had blanks in its place. The application hears of no prompt there.
 TEST_F(Prompts, APromptThatNoDatabaseHoldsIsLeftOut) {
@@ -222,21 +242,40 @@ TEST_F(Prompts, APromptThatStandsAloneIsSpokenOnce) {
 }
 
 // A prompt inside a word or a number divides it: each side is read on its own, as if blanks stood
-// around the prompt.
+// around the prompt, and each side's word marker gives its own characters.
 TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
   const datakit::Bytes db = datakit::WriteApdb(Database("Lark", {{.prompts = {UnitPrompt(100)}}}));
   ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
-  const std::string escape = PromptEscape("shop::hi");
-  for (const auto& [before, after] : {std::pair{"Call 12", "34 now."}, {"Ask for", "today."}}) {
-    SCOPED_TRACE(before);
-    const Speech spaced = speaker.Speak(before + (" " + escape + " ") + after);
-    ASSERT_OK(spaced.result);
-    const Speech inside = speaker.Speak(before + escape + after);
+  // The words that markers give, in their order.
+  const auto words = [](const std::string& text, const Speech& speech) {
+    std::vector<std::string> sources;
+    for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+      if (word.source_length != 0)
+        sources.push_back(text.substr(word.source_position, word.source_length));
+    }
+    return sources;
+  };
+  const auto with_prompts = [](std::string text) {
+    for (size_t at = text.find('%'); at != text.npos; at = text.find('%', at))
+      text.replace(at, 1, PromptEscape("shop::hi"));
+    return text;
+  };
+  const std::pair<const char*, const char*> cases[] = {{"Call 12%34 now.", "Call 12 % 34 now."},
+                                                       {"Ask for%today.", "Ask for % today."},
+                                                       {"Hel%lo, x%%y.", "Hel % lo, x % % y."},
+                                                       {"Add 12,%,34.", "Add 12, % ,34."}};
+  for (const auto& [glued, spaced] : cases) {
+    SCOPED_TRACE(glued);
+    const std::string inside_text = with_prompts(glued), spaced_text = with_prompts(spaced);
+    const Speech with_blanks = speaker.Speak(spaced_text);
+    ASSERT_OK(with_blanks.result);
+    const Speech inside = speaker.Speak(inside_text);
     ASSERT_OK(inside.result);
-    EXPECT_EQ(inside.pcm, spaced.pcm);
-    EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), 1u);
+    EXPECT_EQ(inside.pcm, with_blanks.pcm);
+    EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), with_blanks.MarkersOf(KX_MRK_PROMPT).size());
+    EXPECT_EQ(words(inside_text, inside), words(spaced_text, with_blanks));
   }
 }
 
@@ -253,6 +292,10 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
   outside.entry_bytes[10] = {0xf0, 0xff};  // the system text's distance
   ApdbPrompt many_words = bad;
   many_words.entry_bytes[18] = {0xff, 0xff};  // the number of words
+  ApdbPrompt not_utf8 = bad;
+  not_utf8.system_norm = "ring the b\xe9ll";
+  ApdbPrompt phonemes_not_utf8 = bad;
+  phonemes_not_utf8.words[1].text = "\xe9";
   const std::string escape = PromptEscape("shop::bad");
   const std::string named = "Hi. " + escape + " End.";
   const std::string holding = "Please ring the bell now.";
@@ -263,6 +306,8 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
       {"empty orthography", no_orthography},
       {"system text outside the pool", outside},
       {"65535 words", many_words},
+      {"system text not UTF-8", not_utf8},
+      {"phonemes not UTF-8", phonemes_not_utf8},
   };
   for (const auto& [damage, prompt] : cases) {
     SCOPED_TRACE(damage);

@@ -148,9 +148,11 @@ ErrorCode SelectionTarget::ExtractFeatFromMsg(const SentenceInput& sentence, siz
   return kOk;
 }
 
-// A prompt's unit goes before a frozen one, unless it is unit 0 or only preferred.
+// A prompt's unit goes before a frozen one, unless it is unit 0 or only preferred. A prompt's unit
+// that the voice does not have, as a database made for another voice may name, is left out.
 ErrorCode SelectionTarget::FindNamedUnit() {
   u32 id = half() == Half::kLeft ? record().prompt_units.first : record().prompt_units.second;
+  if (id != kNoUnit && !parts_.splitGID(id & ~kPreferredUnit)) id = kNoUnit;
   const u32* frozen = sentence_->frozen_units.GetElemAt(position_);
   if (i32(id) < 1 && frozen != nullptr && *frozen != kNoUnit) id = *frozen;
   is_forced_ = (id & kPreferredUnit) == 0;

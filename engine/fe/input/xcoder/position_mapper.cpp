@@ -6,10 +6,21 @@
 namespace kx {
 namespace {
 
-constexpr MarkerType kMappedTypes[] = {
-    MARKER_WORD,           MARKER_PARAGRAPH_BOUNDARY, MARKER_INSERT_PAUSE,    MARKER_SET_PITCH_100,
-    MARKER_SET_RATE_100,   MARKER_SET_RATE_WPM,       MARKER_SET_READ_MODE,   MARKER_SET_VOICE,
-    MARKER_SET_VOLUME_100, MARKER_SET_WAIT_FACTOR,    MARKER_INSERT_BOOKMARK, MARKER_SYNC};
+// The markers whose place the application reads in its own text: the prompt's gives the escape
+// that named it or the text that matched it.
+constexpr MarkerType kMappedTypes[] = {MARKER_WORD,
+                                       MARKER_PARAGRAPH_BOUNDARY,
+                                       MARKER_INSERT_PAUSE,
+                                       MARKER_SET_PITCH_100,
+                                       MARKER_SET_RATE_100,
+                                       MARKER_SET_RATE_WPM,
+                                       MARKER_SET_READ_MODE,
+                                       MARKER_SET_VOICE,
+                                       MARKER_SET_VOLUME_100,
+                                       MARKER_SET_WAIT_FACTOR,
+                                       MARKER_INSERT_BOOKMARK,
+                                       MARKER_INSERT_PROMPT,
+                                       MARKER_SYNC};
 
 bool IsMapped(MarkerType type) {
   return std::count(std::begin(kMappedTypes), std::end(kMappedTypes), type) > 0;

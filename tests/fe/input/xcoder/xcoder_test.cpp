@@ -88,6 +88,7 @@ TEST_F(XcoderTest, PositionsOutsideTheHeldTextAreClamped) {
   EXPECT_EQ(span(MARKER_SET_LANG, 1, 2), std::pair(1, 2)) << "not a mapped type";
   EXPECT_EQ(span(MARKER_INSERT_PAUSE, 0, 50), std::pair(2, 2));
   EXPECT_EQ(span(MARKER_SET_WAIT_FACTOR, 1, 2), std::pair(2, 2));
+  EXPECT_EQ(span(MARKER_INSERT_PROMPT, 1, 2), std::pair(2, 2)) << "an escape that names a prompt";
   EXPECT_EQ(Map({.type = MARKER_INSERT_BOOKMARK, .arg = "name"}).text(), "name");
 }
 
