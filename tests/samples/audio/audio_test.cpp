@@ -242,6 +242,35 @@ TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
   }
 }
 
+// Audio named inside a word splits it as a blank would: the clip goes between the two parts, and
+// audio that cannot be had leaves the speech of the text with blanks in its place.
+TEST_F(InsertedAudio, AudioInsideAWordSplitsIt) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string missing = "\x1b\\audio=\"missing.wav\"\\";
+  const auto without_clip = [&](Pcm pcm) {
+    const auto at = std::search(pcm.begin(), pcm.end(), clip.begin(), clip.end());
+    EXPECT_NE(at, pcm.end());
+    if (at != pcm.end()) pcm.erase(at, at + std::ssize(clip));
+    return pcm;
+  };
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    SCOPED_TRACE(voice);
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const std::string audio = Record(hertz);
+    for (const auto& [before, after] : {std::pair{"Say apple", "green now."}, {"Call 12", "34."}}) {
+      SCOPED_TRACE(before);
+      const Speech glued = speaker.Speak(before + audio + after);
+      const Speech apart = speaker.Speak(before + (" " + audio) + after);
+      ASSERT_OK(glued.result);
+      EXPECT_TRUE(without_clip(glued.pcm) == without_clip(apart.pcm));
+      const Speech left_out = speaker.Speak(before + missing + after);
+      const Speech blanks = speaker.Speak(before + std::string(missing.size(), ' ') + after);
+      EXPECT_TRUE(left_out.pcm == blanks.pcm);
+    }
+  }
+}
+
 TEST_F(InsertedAudio, GoesOnAcrossAChangeOfVoice) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
