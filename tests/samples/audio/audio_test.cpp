@@ -162,14 +162,20 @@ TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
     const std::string audio = Record(hertz);
     for (const int rate : {50, 100, 200}) {
       ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, u16(rate))}));
-      for (const std::string& tail : {std::string(" there."), std::string()}) {
-        const std::string before = tail.empty() ? "Hi." : "Hi";
+      // Inside a sentence, at the end of the text, and at the start of a text unit, whose silence
+      // begins with it.
+      for (const auto& [before, tail] : {std::pair<std::string, std::string>{"Hi", " there."},
+                                         {"Hi.", ""},
+                                         {"Hi. ", " there."}}) {
         const std::string text = before + pause(200) + audio + pause(400) + audio + tail;
         SCOPED_TRACE(std::string(voice) + " at " + std::to_string(rate) + ": " + text);
         const Speech plain = speaker.Speak(before + pause(200) + pause(400) + tail);
         const Speech speech = speaker.Speak(text);
         ASSERT_OK(speech.result);
-        const size_t start = PauseStart(plain), end = SpeechAfterPause(plain);
+        const std::vector<SpokenMarker> units = plain.MarkersOf(KX_MRK_TEXTUNIT);
+        ASSERT_FALSE(units.empty());
+        const size_t end = SpeechAfterPause(plain);
+        const size_t start = before.ends_with(' ') ? units.back().sample : PauseStart(plain);
         ASSERT_LT(start, end);
         const size_t first = start + (end - start) * 200 / 600;
         Pcm expected(plain.pcm.begin(), plain.pcm.begin() + i64(first));
