@@ -162,14 +162,20 @@ TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
     const std::string audio = Record(hertz);
     for (const int rate : {50, 100, 200}) {
       ASSERT_OK(speaker.Set({Param(KX_PARAM_SPEECHRATE, u16(rate))}));
-      for (const std::string& tail : {std::string(" there."), std::string()}) {
-        const std::string before = tail.empty() ? "Hi." : "Hi";
+      // Inside a sentence, at the end of the text, and at the start of a text unit, whose silence
+      // begins with it.
+      for (const auto& [before, tail] : {std::pair<std::string, std::string>{"Hi", " there."},
+                                         {"Hi.", ""},
+                                         {"Hi. ", " there."}}) {
         const std::string text = before + pause(200) + audio + pause(400) + audio + tail;
         SCOPED_TRACE(std::string(voice) + " at " + std::to_string(rate) + ": " + text);
         const Speech plain = speaker.Speak(before + pause(200) + pause(400) + tail);
         const Speech speech = speaker.Speak(text);
         ASSERT_OK(speech.result);
-        const size_t start = PauseStart(plain), end = SpeechAfterPause(plain);
+        const std::vector<SpokenMarker> units = plain.MarkersOf(KX_MRK_TEXTUNIT);
+        ASSERT_FALSE(units.empty());
+        const size_t end = SpeechAfterPause(plain);
+        const size_t start = before.ends_with(' ') ? units.back().sample : PauseStart(plain);
         ASSERT_LT(start, end);
         const size_t first = start + (end - start) * 200 / 600;
         Pcm expected(plain.pcm.begin(), plain.pcm.begin() + i64(first));
@@ -238,6 +244,35 @@ TEST_F(InsertedAudio, AudioThatCannotBeHadIsLeftOut) {
         }
         EXPECT_EQ(speech.markers, expected);
       }
+    }
+  }
+}
+
+// Audio named inside a word splits it as a blank would: the clip goes between the two parts, and
+// audio that cannot be had leaves the speech of the text with blanks in its place.
+TEST_F(InsertedAudio, AudioInsideAWordSplitsIt) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string missing = "\x1b\\audio=\"missing.wav\"\\";
+  const auto without_clip = [&](Pcm pcm) {
+    const auto at = std::search(pcm.begin(), pcm.end(), clip.begin(), clip.end());
+    EXPECT_NE(at, pcm.end());
+    if (at != pcm.end()) pcm.erase(at, at + std::ssize(clip));
+    return pcm;
+  };
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    SCOPED_TRACE(voice);
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const std::string audio = Record(hertz);
+    for (const auto& [before, after] : {std::pair{"Say apple", "green now."}, {"Call 12", "34."}}) {
+      SCOPED_TRACE(before);
+      const Speech glued = speaker.Speak(before + audio + after);
+      const Speech apart = speaker.Speak(before + (" " + audio) + after);
+      ASSERT_OK(glued.result);
+      EXPECT_TRUE(without_clip(glued.pcm) == without_clip(apart.pcm));
+      const Speech left_out = speaker.Speak(before + missing + after);
+      const Speech blanks = speaker.Speak(before + std::string(missing.size(), ' ') + after);
+      EXPECT_TRUE(left_out.pcm == blanks.pcm);
     }
   }
 }

@@ -91,7 +91,8 @@ ErrorCode FeatureExtract::MergeMarkers() {
 // A slot's markers, and then its phoneme. Pauses and audio at the very start of a text unit wait
 // until that phoneme is over. Where the unit starts with inserted audio, no marker may come before
 // audio that precedes it in the text, so what follows the audio waits with it; the pauses then stay
-// in front of the phoneme, the silence that holds them, so that the audio goes in behind it.
+// in front of the phoneme, the silence that holds them, so that the audio goes in behind it. Audio
+// between those pauses stays between them, where the inserter gives it its share of the silence.
 ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::optional<u8> phoneme) {
   const auto is_sync = [](const MarkerT& marker) { return marker.type == MARKER_SYNC; };
   const auto is_audio = [](const MarkerT& marker) { return marker.type == MARKER_INSERT_AUDIO; };
@@ -101,17 +102,24 @@ ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::opti
   const auto audio = std::find_if(unit_start, markers.end(), is_audio);
   const std::span<const MarkerT> opening(unit_start, audio), behind_audio(audio, markers.end());
   const bool has_audio = !behind_audio.empty();
+  const auto last_pause = std::find_if(behind_audio.rbegin(), behind_audio.rend(), is_pause);
+  const std::span<const MarkerT> among_pauses =
+      behind_audio.first(behind_audio.rend() - last_pause);
+  const std::span<const MarkerT> behind_pauses = behind_audio.subspan(among_pauses.size());
 
   KX_TRY(markers_.Append({markers.begin(), unit_start}));
   for (const MarkerT& marker : opening) {
     if (has_audio || !InsertsSound(marker)) KX_TRY(markers_.Add(marker));
   }
-  for (const MarkerT& marker : behind_audio) {
-    if (is_pause(marker)) KX_TRY(markers_.Add(marker));
+  for (const MarkerT& marker : among_pauses) {
+    if (InsertsSound(marker)) KX_TRY(markers_.Add(marker));
   }
   if (phoneme) KX_TRY(markers_.Add({.type = MARKER_PHONEME, .arg = *phoneme}));
-  for (const MarkerT& marker : has_audio ? behind_audio : opening) {
-    if (has_audio ? !is_pause(marker) : InsertsSound(marker)) KX_TRY(markers_.Add(marker));
+  for (const MarkerT& marker : among_pauses) {
+    if (!InsertsSound(marker)) KX_TRY(markers_.Add(marker));
+  }
+  for (const MarkerT& marker : has_audio ? behind_pauses : opening) {
+    if (has_audio || InsertsSound(marker)) KX_TRY(markers_.Add(marker));
   }
   return kOk;
 }

@@ -80,7 +80,8 @@ ErrorCode Transliterator::HandleMarker(MarkerT marker) {
     KX_TRY(SeparateFromText());
     KX_TRY(SetLanguage(marker.text()));
     marker = AsSync(marker);
-  } else if (marker.type == MARKER_INSERT_PAUSE && !spelling_ && !phonetic_) {
+  } else if ((marker.type == MARKER_INSERT_PAUSE || marker.type == MARKER_INSERT_AUDIO) &&
+             !spelling_ && !phonetic_) {
     KX_TRY(SeparateFromText());
   } else if (marker.type == MARKER_SET_PHON) {
     phonetic_ = true;
