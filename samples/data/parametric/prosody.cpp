@@ -12,10 +12,8 @@ using datakit::DecisionTree;
 using datakit::MsdPdf;
 using datakit::Question;
 
-// The speaker reads over 200 words a minute, and hurries most through a short phrase (a pause
-// group of up to so many syllables).
-constexpr int kMaxShortPhraseSyllables = 12;
-constexpr double kSlowings[] = {1.17, 1.10};  // in a short phrase, and in a longer one
+// The speaker reads over 200 words a minute.
+constexpr double kSlowing = 1.17;
 
 constexpr double kVoicingThreshold = 0.5;
 // Averaging has flattened the melody too.
@@ -32,11 +30,11 @@ constexpr double kMaxSlope = 0.015;  // of log F0, per frame
 bool IsVoiced(const SourcePdf& pdf) { return pdf.voiced_weight > kVoicingThreshold; }
 
 // The engine rounds each state by itself, which would add up over a phoneme.
-datakit::DurationPdf WholeFrames(const SourcePdf& source, double slowing) {
+datakit::DurationPdf WholeFrames(const SourcePdf& source) {
   datakit::DurationPdf pdf;
   double owed = 0;
   for (const double mean : source.means) {
-    owed += mean * slowing;
+    owed += mean * kSlowing;
     pdf.means.push_back(std::max(std::round(owed), 1.0));
     owed -= pdf.means.back();
   }
@@ -147,23 +145,8 @@ datakit::Clusters<MsdPdf> ConvertPitchState(const SourceTree& source, const Pitc
 
 datakit::Clusters<datakit::DurationPdf> ConvertDurations(const SourceModel& model,
                                                          const TreeTranslator& translator) {
-  // The source's tree once for each factor, each with densities of its own.
-  datakit::Clusters<datakit::DurationPdf> durations;
-  TreeBuilder builder;
-  std::vector<Branch> trees;
-  for (const double slowing : kSlowings) {
-    const int first = int(durations.pdfs.size());
-    trees.push_back(translator.Translate(
-        model.durations, builder, [&](int index) { return DecisionTree::Leaf(first + index); }));
-    for (const SourcePdf& pdf : model.durations.pdfs) {
-      durations.pdfs.push_back(WholeFrames(pdf, slowing));
-    }
-  }
-  const Rule is_long([](Probe& slot) {
-    const int syllables = slot.Value(Layer::kGroupSyllables, 1, kMaxShortPhraseSyllables + 1);
-    return int(syllables > kMaxShortPhraseSyllables);
-  });
-  durations.tree = builder.Finish(builder.Add(is_long, [&](int index) { return trees[index]; }));
+  datakit::Clusters<datakit::DurationPdf> durations{translator.Translate(model.durations), {}};
+  std::ranges::transform(model.durations.pdfs, std::back_inserter(durations.pdfs), WholeFrames);
   return durations;
 }
 
