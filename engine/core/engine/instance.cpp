@@ -70,8 +70,12 @@ ErrorCode TtsEgInstance::SetUpParameters() {
   // A log that takes the lines of calls is to show every change.
   const bool hears_all = log().GetLogLevel() >= kLogCalls &&
                          engine_.Report(subscription_.Add(""), TtsEgEvent::kListenerNotAdded).ok();
+  // Only a value that is missing is set: a read that fails for another reason must not replace
+  // what the application has set.
   for (const auto& [name, value] : kDefaults) {
-    if (!params().Has(name)) KX_TRY(params().ParamSetStr(name, value));
+    ByteSpan present;
+    const ErrorCode read = params().ParamGet(name, present);
+    KX_TRY(read.Is(Reason::kNotFound) ? params().ParamSetStr(name, value) : read);
   }
   ErrorCode read = params().ParamGetUInt(kLoopLimit, engine_.loop_limit);
   read.KeepFirstFailure(params().ParamGetUInt(kMarkerMode, engine_.marker_mode));

@@ -124,6 +124,32 @@ TEST_F(LifeCycle, AReleaseReportsEachLockThatDoesNotClose) {
   }
 }
 
+// Each lock entry of an open is refused in turn: the open fails, or the instance has its defaults.
+// A refused read is no missing value, which the engine object would fill with its own.
+TEST_F(LifeCycle, AnOpenWhoseLockIsRefusedFailsOrKeepsTheDefaults) {
+  KX_INSTALL install = platform.Install();
+  KX_HCLASS engine;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HINSTANCE channel{};
+    platform.fail_lock_entry = n;
+    const KX_ERROR result = kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr);
+    const bool refused = platform.fail_lock_entry == 0;
+    platform.fail_lock_entry = 0;
+    if (result != KX_OK) {
+      EXPECT_TRUE(refused);
+      continue;
+    }
+    KX_PARAM wait{KX_PARAM_WAITFACTOR};
+    ASSERT_EQ(kx_ttsGetParamList(channel, &wait, 1), KX_OK);
+    EXPECT_EQ(wait.value.number, 1);
+    ASSERT_EQ(kx_ttsClose(channel), KX_OK);
+    if (!refused) break;
+  }
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
 TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   ASSERT_OK(speaker.Open());
   TestHeap own_heap;
