@@ -109,6 +109,9 @@ ErrorCode ApiInstanceRecord::CloseEngine() {
   result.KeepFirstFailure(lingdb_registration_.Close());
   result.KeepFirstFailure(streams_registration_.Close());
   result.KeepFirstFailure(objects_.ObjClose());
+  // A lock that does not close is tried once more as the record goes.
+  result.KeepFirstFailure(params_.ObjClose());
+  result.KeepFirstFailure(state_.ObjClose());
   return result;
 }
 

@@ -20,6 +20,8 @@ class InstanceState {
 
   explicit InstanceState(const ResourceBundle& rsrc) : rsrc_(rsrc) {}
   ErrorCode ObjOpen() { return lock_.ObjOpen(rsrc_.critsec); }
+  // Afterwards the state is kept without a lock.
+  ErrorCode ObjClose() { return lock_.ObjClose(); }
 
   ErrorCode Get(ApiInstanceState& state) const {
     return lock_.Locked([&] {

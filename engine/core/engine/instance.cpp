@@ -109,6 +109,7 @@ ErrorCode TtsEgInstance::Close() {
   subscription_.Clear();
   note(engine_.Report(query_registration_.Close(), TtsEgEvent::kNotUnregistered));
   note(engine_.Report(own_registration_.Close(), TtsEgEvent::kNotUnregistered));
+  note(lock_.ObjClose());
   return last_failure;
 }
 

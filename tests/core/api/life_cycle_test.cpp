@@ -150,6 +150,31 @@ TEST_F(LifeCycle, AnOpenWhoseLockIsRefusedFailsOrKeepsTheDefaults) {
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
 }
 
+// Each lock that the close of an instance closes refuses in turn. The record's own locks give their
+// code; the engine object's only a notice, since that object is gone whatever its close meets. None
+// stays open.
+TEST_F(LifeCycle, ACloseReportsTheLocksOfTheRecordAndLeavesNoneOpen) {
+  KX_INSTALL install = platform.Install();
+  KX_HCLASS engine;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  const int locks = platform.open_locks();
+  int reported = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HINSTANCE channel{};
+    ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
+    platform.fail_lock_close = n;
+    const KX_ERROR result = kx_ttsClose(channel);
+    const bool refused = platform.fail_lock_close == 0;
+    platform.fail_lock_close = 0;
+    EXPECT_EQ(platform.open_locks(), locks);
+    if (!refused) break;
+    reported += result == 0x80000001;
+  }
+  EXPECT_EQ(reported, 3) << "the objects, the parameters and the state";
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
 TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   ASSERT_OK(speaker.Open());
   TestHeap own_heap;

@@ -253,6 +253,41 @@ TEST_P(Robustness, ARefusedLockEndsACooperativeRequestWhole) {
   }
 }
 
+// After a request, each lock that closing the instance and releasing the engine close refuses in
+// turn. Whatever the result, the lock is closed by the time the engine is released.
+TEST_P(Robustness, ALockThatRefusesToCloseIsClosedAtLast) {
+  KX_INSTALL platform = install.Install();
+  std::vector<i16> pcm(1024);
+  const KX_OUTDEVINFO device{&pcm, [](KX_HINSTANCE, void* buffer, KX_CALLBACKMSG* message, void*) {
+                               auto& samples = *static_cast<std::vector<i16>*>(buffer);
+                               if (message->id == KX_MSG_OUTBUFREQ) {
+                                 *static_cast<KX_OUTDATA*>(message->data) = {
+                                     0, u32(samples.size() * sizeof(i16)), samples.data()};
+                               }
+                               return KX_OK;
+                             }};
+  const KX_PARAM voice = Param(KX_PARAM_VOICE, GetParam());
+  const KX_INTEXT text = InText("Hello.");
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HCLASS engine;
+    KX_HINSTANCE channel;
+    ASSERT_EQ(kx_ttsInitialize(&platform, &engine), KX_OK);
+    ASSERT_EQ(kx_ttsOpen(engine, platform.heap_context, nullptr, &channel, nullptr), KX_OK);
+    ASSERT_EQ(kx_ttsSetOutDevice(channel, &device), KX_OK);
+    ASSERT_EQ(kx_ttsSetParamList(channel, &voice, 1), KX_OK);
+    ASSERT_EQ(kx_ttsProcessText2Speech(channel, &text), KX_OK);
+    install.fail_lock_close = n;
+    kx_ttsClose(channel);
+    if (kx_ttsUnInitialize(engine) != KX_OK) ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+    const bool refused = install.fail_lock_close == 0;
+    install.fail_lock_close = 0;
+    ASSERT_EQ(install.open_locks(), 0);
+    ASSERT_EQ(install.heap.live_blocks(), 0u);
+    if (!refused) break;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Robustness, testing::ValuesIn(kSampleVoices),
                          [](const auto& info) { return info.param; });
 
