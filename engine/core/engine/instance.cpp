@@ -125,11 +125,9 @@ ErrorCode TtsEgInstance::Lock(const char* function, Entry entry, TtsEgState busy
   });
 }
 
+// A lock that fails here must not leave the instance busy for ever.
 ErrorCode TtsEgInstance::Unlock(const char* function, TtsEgState state) {
-  return UnderLock(function, [&] {
-    engine_.state = state;
-    return kOk;
-  });
+  return EvenUnlocked(function, [&] { engine_.state = state; });
 }
 
 ErrorCode TtsEgInstance::RefuseCall(const char* function) const {
