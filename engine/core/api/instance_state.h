@@ -71,11 +71,11 @@ class InstanceState {
     return result;
   }
 
-  // Get, with an event when the lock fails.
+  // Get, with an event when the lock fails. The state is read then all the same.
   ErrorCode GetFor(const char* function, ApiInstanceState& state) const {
-    KX_TRY(EnterLock(function));
+    const ErrorCode entered = EnterLock(function);
     state = state_;
-    return lock_.Leave();
+    return entered.ok() ? lock_.Leave() : entered;
   }
 
   ErrorCode SetStateInterrupted() {
