@@ -47,6 +47,26 @@ TEST_P(Robustness, ARefusedAllocationGivesAnErrorOrTheSameSpeech) {
   } while (install.heap.has_failed());
 }
 
+// Each lock entry of a request is refused in turn: a value that the request reads then is no
+// missing value, so the request fails or speaks as ever.
+TEST_P(Robustness, ARefusedLockGivesAnErrorOrTheSameSpeech) {
+  Speaker speaker(install);
+  ASSERT_OK(speaker.Select(GetParam()));
+  const std::string_view text = "\x1b\\mrk=1\\A 2.";
+  const Speech expected = speaker.Speak(text);
+  ASSERT_OK(expected.result);
+  for (int n = 1;; ++n) {
+    install.fail_lock_entry = n;
+    const Speech speech = speaker.Speak(text);
+    const bool refused = install.fail_lock_entry == 0;
+    install.fail_lock_entry = 0;
+    EXPECT_TRUE(speech.result.failed() ||
+                (speech.pcm == expected.pcm && speech.markers == expected.markers))
+        << "lock entry " << n << " changed the speech";
+    if (!refused) break;
+  }
+}
+
 TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
   std::mt19937 random(1);
   const auto speak = [&](const std::string& what) {
