@@ -90,9 +90,19 @@ ErrorCode TtsEgInstance::SetUpParameters() {
   return kOk;
 }
 
+// A lock that fails, which the event reports, does not keep an idle instance open: its owner lets
+// go of it whatever the close meets.
 ErrorCode TtsEgInstance::LockForClose() {
-  TtsEgState before{};
-  return Lock("ttseg_ObjClose", Entry::kFromIdle, TtsEgState::kObjectOperation, before);
+  constexpr char kFunction[] = "ttseg_ObjClose";
+  ErrorCode refused;
+  EvenUnlocked(kFunction, [&] {
+    if (engine_.state != TtsEgState::kIdle) {
+      refused = RefuseCall(kFunction);
+    } else {
+      engine_.state = TtsEgState::kObjectOperation;
+    }
+  }).Ignore();
+  return refused;
 }
 
 ErrorCode TtsEgInstance::Close() {

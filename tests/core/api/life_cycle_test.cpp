@@ -175,6 +175,41 @@ TEST_F(LifeCycle, ACloseReportsTheLocksOfTheRecordAndLeavesNoneOpen) {
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
 }
 
+// Each lock entry of the close of an instance that has spoken is refused in turn. The close may
+// fail, but the instance is gone: the engine then releases whole, with nothing left.
+TEST_F(LifeCycle, ACloseWhoseLockIsRefusedStillTakesTheInstanceDown) {
+  KX_INSTALL install = platform.Install();
+  std::vector<i16> pcm(64);
+  const KX_OUTDEVINFO device{&pcm, [](KX_HINSTANCE, void* buffer, KX_CALLBACKMSG* message, void*) {
+                               auto& samples = *static_cast<std::vector<i16>*>(buffer);
+                               if (message->id == KX_MSG_OUTBUFREQ) {
+                                 *static_cast<KX_OUTDATA*>(message->data) = {
+                                     0, u32(samples.size() * sizeof(i16)), samples.data()};
+                               }
+                               return KX_OK;
+                             }};
+  const KX_PARAM voice[] = {Param(KX_PARAM_VOICE, "Ann"),
+                            Param(KX_PARAM_TYPE_OF_CHAR, KX_CHAR_UTF8)};
+  const KX_INTEXT text = InText("abc");
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HCLASS engine;
+    KX_HINSTANCE channel;
+    ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+    ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
+    ASSERT_EQ(kx_ttsSetOutDevice(channel, &device), KX_OK);
+    ASSERT_EQ(kx_ttsSetParamList(channel, voice, 2), KX_OK);
+    ASSERT_EQ(kx_ttsProcessText2Speech(channel, &text), KX_OK);
+    platform.fail_lock_entry = n;
+    kx_ttsClose(channel);
+    const bool refused = platform.fail_lock_entry == 0;
+    platform.fail_lock_entry = 0;
+    ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+    ASSERT_EQ(platform.heap.live_blocks(), 0u);
+    if (!refused) break;
+  }
+}
+
 TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   ASSERT_OK(speaker.Open());
   TestHeap own_heap;
