@@ -28,6 +28,7 @@ class MemoryPlatform {
 
   // Files that are open, as streams or as mappings.
   int open_files() const { return open_files_; }
+  int open_locks() const { return open_locks_; }
 
   // It refers to this object, and to `broker_text` as that is now.
   KX_INSTALL Install();

@@ -75,17 +75,26 @@ ErrorCode ObjectContainer::GetAddRefCountedObject(std::string_view name, OpenFun
 }
 
 ErrorCode ObjectContainer::ReleaseObject(std::string_view name) {
-  return lock_.Locked([&] {
-    Slot* slot = entries_.Find(name);
-    if (slot == nullptr) return kModule.Error(Reason::kNotFound);
-    if (slot->references == 0) return kModule.Error(Reason::kWrongState);
-    if (--slot->references > 0 || slot->close == nullptr) return kOk;
+  return lock_.Locked([&] { return Release(name); });
+}
 
-    const Slot removed = *slot;
-    KX_TRY(entries_.Remove(name));
-    removed.close(rsrc_, removed).Ignore();
-    return kOk;
-  });
+// A reference kept for good would keep the container from closing.
+void ObjectContainer::LetGo(std::string_view name) {
+  const bool locked = lock_.Enter().ok();
+  Release(name).Ignore();
+  if (locked) lock_.Leave().Ignore();
+}
+
+ErrorCode ObjectContainer::Release(std::string_view name) {
+  Slot* slot = entries_.Find(name);
+  if (slot == nullptr) return kModule.Error(Reason::kNotFound);
+  if (slot->references == 0) return kModule.Error(Reason::kWrongState);
+  if (--slot->references > 0 || slot->close == nullptr) return kOk;
+
+  const Slot removed = *slot;
+  KX_TRY(entries_.Remove(name));
+  removed.close(rsrc_, removed).Ignore();
+  return kOk;
 }
 
 }  // namespace kx

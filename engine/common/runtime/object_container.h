@@ -44,6 +44,8 @@ class ObjectContainer {
                                    void* argument, const ObjcEntry*& entry);
 
   ErrorCode ReleaseObject(std::string_view name);
+  // ReleaseObject for an owner that cannot report: it releases even when the lock fails.
+  void LetGo(std::string_view name);
 
   // The name of an entry that a container handed out; it lasts as long as the entry.
   static std::string_view NameOf(const ObjcEntry& entry) {
@@ -58,6 +60,8 @@ class ObjectContainer {
   };
 
   ErrorCode Insert(std::string_view name, const ObjcEntry& entry, CloseFunction close);
+  // Under the lock, when it can be had.
+  ErrorCode Release(std::string_view name);
 
   const ResourceBundle& rsrc_;
   CritSec lock_;

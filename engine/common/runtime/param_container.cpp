@@ -130,14 +130,20 @@ ErrorCode ParamContainer::Notify(std::string_view name, std::string_view text) c
   return kOk;
 }
 
+// A lock that fails does not make a value missing: the value is read all the same, and the lock's
+// failure returned with it.
 ErrorCode ParamContainer::ParamGet(std::string_view name, ByteSpan& value) const {
   value = {};
-  return lock_.Locked([&] {
-    const ParamValue* stored = values_.Find(name);
-    if (stored == nullptr) return kModule.Error(Reason::kNotFound);
-    if (!stored->bytes.empty()) value = AsBytes(stored->bytes);
-    return kOk;
-  });
+  const ErrorCode entered = lock_.Enter();
+  const ParamValue* stored = values_.Find(name);
+  if (stored != nullptr && !stored->bytes.empty()) value = AsBytes(stored->bytes);
+  ErrorCode result = stored != nullptr ? kOk : kModule.Error(Reason::kNotFound);
+  if (entered.ok()) {
+    result.KeepFirstFailure(lock_.Leave());
+  } else if (stored != nullptr) {
+    result = entered;
+  }
+  return result;
 }
 
 ErrorCode ParamContainer::ParamGetStr(std::string_view name, std::string_view& text) const {
@@ -161,24 +167,25 @@ ErrorCode ParamContainer::ParamGetUInt(std::string_view name, u32& value) const 
   return result;
 }
 
+// These read through a failing lock: only a missing value gives the fallback.
 bool ParamContainer::Has(std::string_view name) const {
   ByteSpan value;
-  return ParamGet(name, value).ok();
+  return !ParamGet(name, value).Is(Reason::kNotFound);
 }
 
 std::string_view ParamContainer::TextOr(std::string_view name, std::string_view fallback) const {
   std::string_view text;
-  return ParamGetStr(name, text).ok() ? text : fallback;
+  return ParamGetStr(name, text).Is(Reason::kNotFound) ? fallback : text;
 }
 
 i32 ParamContainer::IntOr(std::string_view name, i32 fallback) const {
   i32 value = 0;
-  return ParamGetInt(name, value).ok() ? value : fallback;
+  return ParamGetInt(name, value).Is(Reason::kNotFound) ? fallback : value;
 }
 
 u32 ParamContainer::UIntOr(std::string_view name, u32 fallback) const {
   u32 value = 0;
-  return ParamGetUInt(name, value).ok() ? value : fallback;
+  return ParamGetUInt(name, value).Is(Reason::kNotFound) ? fallback : value;
 }
 
 ErrorCode ParamContainer::ParamRemove(std::string_view name) {

@@ -17,7 +17,7 @@ class ObjectReference {
     return *this;
   }
   ~ObjectReference() {
-    if (entry_ != nullptr) container_->ReleaseObject(name()).Ignore();
+    if (entry_ != nullptr) container_->LetGo(name());
   }
 
   const ObjcEntry* entry() const { return entry_; }

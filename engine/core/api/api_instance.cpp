@@ -90,11 +90,12 @@ ErrorCode ApiInstanceRecord::OpenEngine() {
 
 ErrorCode ApiInstanceRecord::Close() {
   KX_LOG(log(), kLogCalls, "Close : Begin");
+  // A lock that fails does not keep an idle instance open; its failure is the result.
   ApiInstanceState state = kIdle;
-  KX_TRY(state_.Get(state));
+  ErrorCode result = state_.GetFor("kx_ttsClose", state);
   if (state != kIdle) return ApiError(Reason::kWrongState);
   record_tag_ = kReleased;
-  const ErrorCode result = CloseEngine();
+  result.KeepFirstFailure(CloseEngine());
   ApiClassRecord& owner = owner_;
   Owned(rsrc_.heap, this).Reset();
   KX_LOG(owner.log(), kLogCalls, "Close : End");
@@ -109,6 +110,9 @@ ErrorCode ApiInstanceRecord::CloseEngine() {
   result.KeepFirstFailure(lingdb_registration_.Close());
   result.KeepFirstFailure(streams_registration_.Close());
   result.KeepFirstFailure(objects_.ObjClose());
+  // A lock that does not close is tried once more as the record goes.
+  result.KeepFirstFailure(params_.ObjClose());
+  result.KeepFirstFailure(state_.ObjClose());
   return result;
 }
 

@@ -20,6 +20,8 @@ class InstanceState {
 
   explicit InstanceState(const ResourceBundle& rsrc) : rsrc_(rsrc) {}
   ErrorCode ObjOpen() { return lock_.ObjOpen(rsrc_.critsec); }
+  // Afterwards the state is kept without a lock.
+  ErrorCode ObjClose() { return lock_.ObjClose(); }
 
   ErrorCode Get(ApiInstanceState& state) const {
     return lock_.Locked([&] {
@@ -69,11 +71,11 @@ class InstanceState {
     return result;
   }
 
-  // Get, with an event when the lock fails.
+  // Get, with an event when the lock fails. The state is read then all the same.
   ErrorCode GetFor(const char* function, ApiInstanceState& state) const {
-    KX_TRY(EnterLock(function));
+    const ErrorCode entered = EnterLock(function);
     state = state_;
-    return lock_.Leave();
+    return entered.ok() ? lock_.Leave() : entered;
   }
 
   ErrorCode SetStateInterrupted() {

@@ -93,6 +93,9 @@ class CooperativeCall {
     return result.ok() ? result : Finish(result);
   }
 
+  // Ends the request without a step, after `failure`.
+  ErrorCode Abandon(ErrorCode failure) { return Finish(failure); }
+
   ErrorCode Continue(const KX_OUTDATA& offered, bool stopping) {
     if (stopping || offered.pcm == nullptr || offered.pcm_size == 0) {
       step_.message_id = KX_MSG_STOP;
@@ -207,21 +210,39 @@ ErrorCode ProcessText2SpeechStartingAt(ApiInstanceRecord& instance, const KX_INT
 ErrorCode ProcessText2SpeechCooperatively(ApiInstanceRecord& instance, const KX_INTEXT* input,
                                           u32& message_id, KX_OUTDATA& output) {
   constexpr char kFunction[] = "kx_ttsProcessText2SpeechCooperatively";
+  const auto answer = [&](const CooperativeStep& step) {
+    message_id = step.message_id;
+    output.pcm_size = step.pcm_size;
+    output.marker_count = step.marker_count;
+  };
+  // A lock that fails ends the call, and the request that it would continue: the caller is told so,
+  // and is not left the message of an earlier call.
+  constexpr CooperativeStep kEnded{.message_id = KX_MSG_ENDPROCESS};
   ApiInstanceState state = kIdle;
-  KX_TRY(instance.state().GetFor(kFunction, state));
+  const ErrorCode read = instance.state().GetFor(kFunction, state);
   // A synchronous request can be stopping too, but it has no cooperative input.
   const bool continues = (state == kCooperative || state == kStopping) && input == nullptr &&
                          instance.cooperative_input();
+  if (read.failed()) {
+    ErrorCode result = read;
+    if (continues) {
+      result = CooperativeCall(instance).Abandon(read);
+      instance.state().Unlock();
+    }
+    answer(kEnded);
+    return result;
+  }
   // The instance stays taken from the call that begins a request to the call that finishes it.
-  if (!continues) KX_TRY(instance.state().LockFromIdle(kFunction, kCooperative));
+  if (!continues) {
+    const ErrorCode taken = instance.state().LockFromIdle(kFunction, kCooperative);
+    if (taken.failed() && !taken.Is(Reason::kWrongState)) answer(kEnded);
+    KX_TRY(taken);
+  }
   CooperativeCall call(instance);
   const ErrorCode result =
       continues ? call.Continue(output, state == kStopping) : call.Begin(input);
   if (call.finished()) instance.state().Unlock();
-
-  message_id = call.step().message_id;
-  output.pcm_size = call.step().pcm_size;
-  output.marker_count = call.step().marker_count;
+  answer(call.step());
   return result;
 }
 

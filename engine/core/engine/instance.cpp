@@ -70,8 +70,12 @@ ErrorCode TtsEgInstance::SetUpParameters() {
   // A log that takes the lines of calls is to show every change.
   const bool hears_all = log().GetLogLevel() >= kLogCalls &&
                          engine_.Report(subscription_.Add(""), TtsEgEvent::kListenerNotAdded).ok();
+  // Only a value that is missing is set: a read that fails for another reason must not replace
+  // what the application has set.
   for (const auto& [name, value] : kDefaults) {
-    if (!params().Has(name)) KX_TRY(params().ParamSetStr(name, value));
+    ByteSpan present;
+    const ErrorCode read = params().ParamGet(name, present);
+    KX_TRY(read.Is(Reason::kNotFound) ? params().ParamSetStr(name, value) : read);
   }
   ErrorCode read = params().ParamGetUInt(kLoopLimit, engine_.loop_limit);
   read.KeepFirstFailure(params().ParamGetUInt(kMarkerMode, engine_.marker_mode));
@@ -86,9 +90,19 @@ ErrorCode TtsEgInstance::SetUpParameters() {
   return kOk;
 }
 
+// A lock that fails, which the event reports, does not keep an idle instance open: its owner lets
+// go of it whatever the close meets.
 ErrorCode TtsEgInstance::LockForClose() {
-  TtsEgState before{};
-  return Lock("ttseg_ObjClose", Entry::kFromIdle, TtsEgState::kObjectOperation, before);
+  constexpr char kFunction[] = "ttseg_ObjClose";
+  ErrorCode refused;
+  EvenUnlocked(kFunction, [&] {
+    if (engine_.state != TtsEgState::kIdle) {
+      refused = RefuseCall(kFunction);
+    } else {
+      engine_.state = TtsEgState::kObjectOperation;
+    }
+  }).Ignore();
+  return refused;
 }
 
 ErrorCode TtsEgInstance::Close() {
@@ -105,6 +119,7 @@ ErrorCode TtsEgInstance::Close() {
   subscription_.Clear();
   note(engine_.Report(query_registration_.Close(), TtsEgEvent::kNotUnregistered));
   note(engine_.Report(own_registration_.Close(), TtsEgEvent::kNotUnregistered));
+  note(lock_.ObjClose());
   return last_failure;
 }
 
@@ -120,11 +135,9 @@ ErrorCode TtsEgInstance::Lock(const char* function, Entry entry, TtsEgState busy
   });
 }
 
+// A lock that fails here must not leave the instance busy for ever.
 ErrorCode TtsEgInstance::Unlock(const char* function, TtsEgState state) {
-  return UnderLock(function, [&] {
-    engine_.state = state;
-    return kOk;
-  });
+  return EvenUnlocked(function, [&] { engine_.state = state; });
 }
 
 ErrorCode TtsEgInstance::RefuseCall(const char* function) const {

@@ -124,6 +124,92 @@ TEST_F(LifeCycle, AReleaseReportsEachLockThatDoesNotClose) {
   }
 }
 
+// Each lock entry of an open is refused in turn: the open fails, or the instance has its defaults.
+// A refused read is no missing value, which the engine object would fill with its own.
+TEST_F(LifeCycle, AnOpenWhoseLockIsRefusedFailsOrKeepsTheDefaults) {
+  KX_INSTALL install = platform.Install();
+  KX_HCLASS engine;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HINSTANCE channel{};
+    platform.fail_lock_entry = n;
+    const KX_ERROR result = kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr);
+    const bool refused = platform.fail_lock_entry == 0;
+    platform.fail_lock_entry = 0;
+    if (result != KX_OK) {
+      EXPECT_TRUE(refused);
+      continue;
+    }
+    KX_PARAM wait{KX_PARAM_WAITFACTOR};
+    ASSERT_EQ(kx_ttsGetParamList(channel, &wait, 1), KX_OK);
+    EXPECT_EQ(wait.value.number, 1);
+    ASSERT_EQ(kx_ttsClose(channel), KX_OK);
+    if (!refused) break;
+  }
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
+// Each lock that the close of an instance closes refuses in turn. The record's own locks give their
+// code; the engine object's only a notice, since that object is gone whatever its close meets. None
+// stays open.
+TEST_F(LifeCycle, ACloseReportsTheLocksOfTheRecordAndLeavesNoneOpen) {
+  KX_INSTALL install = platform.Install();
+  KX_HCLASS engine;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  const int locks = platform.open_locks();
+  int reported = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HINSTANCE channel{};
+    ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
+    platform.fail_lock_close = n;
+    const KX_ERROR result = kx_ttsClose(channel);
+    const bool refused = platform.fail_lock_close == 0;
+    platform.fail_lock_close = 0;
+    EXPECT_EQ(platform.open_locks(), locks);
+    if (!refused) break;
+    reported += result == 0x80000001;
+  }
+  EXPECT_EQ(reported, 3) << "the objects, the parameters and the state";
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
+// Each lock entry of the close of an instance that has spoken is refused in turn. The close may
+// fail, but the instance is gone: the engine then releases whole, with nothing left.
+TEST_F(LifeCycle, ACloseWhoseLockIsRefusedStillTakesTheInstanceDown) {
+  KX_INSTALL install = platform.Install();
+  std::vector<i16> pcm(64);
+  const KX_OUTDEVINFO device{&pcm, [](KX_HINSTANCE, void* buffer, KX_CALLBACKMSG* message, void*) {
+                               auto& samples = *static_cast<std::vector<i16>*>(buffer);
+                               if (message->id == KX_MSG_OUTBUFREQ) {
+                                 *static_cast<KX_OUTDATA*>(message->data) = {
+                                     0, u32(samples.size() * sizeof(i16)), samples.data()};
+                               }
+                               return KX_OK;
+                             }};
+  const KX_PARAM voice[] = {Param(KX_PARAM_VOICE, "Ann"),
+                            Param(KX_PARAM_TYPE_OF_CHAR, KX_CHAR_UTF8)};
+  const KX_INTEXT text = InText("abc");
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HCLASS engine;
+    KX_HINSTANCE channel;
+    ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+    ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
+    ASSERT_EQ(kx_ttsSetOutDevice(channel, &device), KX_OK);
+    ASSERT_EQ(kx_ttsSetParamList(channel, voice, 2), KX_OK);
+    ASSERT_EQ(kx_ttsProcessText2Speech(channel, &text), KX_OK);
+    platform.fail_lock_entry = n;
+    kx_ttsClose(channel);
+    const bool refused = platform.fail_lock_entry == 0;
+    platform.fail_lock_entry = 0;
+    ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+    ASSERT_EQ(platform.heap.live_blocks(), 0u);
+    if (!refused) break;
+  }
+}
+
 TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   ASSERT_OK(speaker.Open());
   TestHeap own_heap;

@@ -95,6 +95,26 @@ TEST_F(Parameters, ARefusedEntryEndsTheListAndKeepsTheSelection) {
   EXPECT_EQ(speaker.Set({Param(9, "mail")}), 0x80000000) << "it changes the selection by itself";
 }
 
+// Each lock entry of a change of voice, and of a request, is refused in turn. The call may fail,
+// but the instance takes the next change, speaks and closes as before.
+TEST_F(Parameters, ARefusedLockLeavesTheInstanceFree) {
+  ASSERT_OK(speaker.Select("Ann"));
+  const std::function<void()> calls[] = {[&] { speaker.Select("Bob").Ignore(); },
+                                         [&] { speaker.Speak("abc").result.Ignore(); }};
+  for (const auto& call : calls) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      platform.fail_lock_entry = n;
+      call();
+      const bool refused = platform.fail_lock_entry == 0;
+      platform.fail_lock_entry = 0;
+      ASSERT_OK(speaker.Select("Ann"));
+      ASSERT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
+      if (!refused) break;
+    }
+  }
+}
+
 TEST_F(Parameters, TheSelectionIsCompletedFromWhatIsInstalled) {
   EXPECT_EQ(speaker.Set({Param(5, 1)}), 0x80000011) << "the first list names no voice";
   const struct {

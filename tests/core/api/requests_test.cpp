@@ -207,6 +207,37 @@ TEST_F(Requests, ARefusedLockLeavesNoCooperativeRequestOpen) {
   }
 }
 
+// The first lock of a cooperative call, which begins a request or continues one, is refused. The
+// call answers that the request has ended, with nothing delivered, and the instance is free.
+TEST_F(Requests, ACooperativeCallWhoseLockIsRefusedEndsTheRequest) {
+  const KX_INTEXT input = InText("abc");
+  std::vector<i16> pcm(2);
+  const KX_OUTDATA buffer{0, u32(pcm.size() * sizeof(i16)), pcm.data()};
+  for (const bool begun : {false, true}) {
+    SCOPED_TRACE(begun);
+    u32 id = 0;
+    KX_OUTDATA output{};
+    if (begun) {
+      ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), &input, &id, &output), KX_OK);
+      while (id != KX_MSG_OUTBUFDONE) {
+        output = buffer;
+        ASSERT_EQ(kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output), KX_OK);
+      }
+    }
+    output = buffer;
+    output.marker_count = 1;
+    platform.fail_lock_entry = 1;
+    EXPECT_EQ(
+        kx_ttsProcessText2SpeechCooperatively(instance(), begun ? nullptr : &input, &id, &output),
+        0x80000001);
+    platform.fail_lock_entry = 0;
+    EXPECT_EQ(id, u32(KX_MSG_ENDPROCESS));
+    EXPECT_EQ(output.pcm_size, 0u);
+    EXPECT_EQ(output.marker_count, 0u);
+    EXPECT_EQ(speaker.Speak("abc").pcm, Tone(kAnn, "abc"));
+  }
+}
+
 TEST_F(Requests, ARunningRequestAllowsOnlyProsodyAndNotices) {
   for (const auto request : {&Speaker::Speak, &Speaker::SpeakCooperatively}) {
     speaker.on_message = [&](KX_CALLBACKMSG& message) {

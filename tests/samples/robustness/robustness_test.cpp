@@ -47,6 +47,26 @@ TEST_P(Robustness, ARefusedAllocationGivesAnErrorOrTheSameSpeech) {
   } while (install.heap.has_failed());
 }
 
+// Each lock entry of a request is refused in turn: a value that the request reads then is no
+// missing value, so the request fails or speaks as ever.
+TEST_P(Robustness, ARefusedLockGivesAnErrorOrTheSameSpeech) {
+  Speaker speaker(install);
+  ASSERT_OK(speaker.Select(GetParam()));
+  const std::string_view text = "\x1b\\mrk=1\\A 2.";
+  const Speech expected = speaker.Speak(text);
+  ASSERT_OK(expected.result);
+  for (int n = 1;; ++n) {
+    install.fail_lock_entry = n;
+    const Speech speech = speaker.Speak(text);
+    const bool refused = install.fail_lock_entry == 0;
+    install.fail_lock_entry = 0;
+    EXPECT_TRUE(speech.result.failed() ||
+                (speech.pcm == expected.pcm && speech.markers == expected.markers))
+        << "lock entry " << n << " changed the speech";
+    if (!refused) break;
+  }
+}
+
 TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
   std::mt19937 random(1);
   const auto speak = [&](const std::string& what) {
@@ -281,6 +301,41 @@ TEST_P(Robustness, ARefusedLockEndsACooperativeRequestWhole) {
       ASSERT_EQ(speaker.Speak("Hello.").pcm, expected);
       if (!refused) break;
     }
+  }
+}
+
+// After a request, each lock that closing the instance and releasing the engine close refuses in
+// turn. Whatever the result, the lock is closed by the time the engine is released.
+TEST_P(Robustness, ALockThatRefusesToCloseIsClosedAtLast) {
+  KX_INSTALL platform = install.Install();
+  std::vector<i16> pcm(1024);
+  const KX_OUTDEVINFO device{&pcm, [](KX_HINSTANCE, void* buffer, KX_CALLBACKMSG* message, void*) {
+                               auto& samples = *static_cast<std::vector<i16>*>(buffer);
+                               if (message->id == KX_MSG_OUTBUFREQ) {
+                                 *static_cast<KX_OUTDATA*>(message->data) = {
+                                     0, u32(samples.size() * sizeof(i16)), samples.data()};
+                               }
+                               return KX_OK;
+                             }};
+  const KX_PARAM voice = Param(KX_PARAM_VOICE, GetParam());
+  const KX_INTEXT text = InText("Hello.");
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    KX_HCLASS engine;
+    KX_HINSTANCE channel;
+    ASSERT_EQ(kx_ttsInitialize(&platform, &engine), KX_OK);
+    ASSERT_EQ(kx_ttsOpen(engine, platform.heap_context, nullptr, &channel, nullptr), KX_OK);
+    ASSERT_EQ(kx_ttsSetOutDevice(channel, &device), KX_OK);
+    ASSERT_EQ(kx_ttsSetParamList(channel, &voice, 1), KX_OK);
+    ASSERT_EQ(kx_ttsProcessText2Speech(channel, &text), KX_OK);
+    install.fail_lock_close = n;
+    kx_ttsClose(channel);
+    if (kx_ttsUnInitialize(engine) != KX_OK) ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+    const bool refused = install.fail_lock_close == 0;
+    install.fail_lock_close = 0;
+    ASSERT_EQ(install.open_locks(), 0);
+    ASSERT_EQ(install.heap.live_blocks(), 0u);
+    if (!refused) break;
   }
 }
 

@@ -46,6 +46,8 @@ class SynthBet3Object : public Component {
   explicit SynthBet3Object(const ResourceBundle& rsrc) : Component(rsrc, kModule) {}
 
   ErrorCode ObjOpen();
+  // A lock that does not close is tried once more as the object goes.
+  ErrorCode ObjClose() { return lock_.ObjClose(); }
   ErrorCode ObjReopen();
   ErrorCode ProcessStart(SafeHandle streams);
   ErrorCode Process(SafeHandle lingdb, ProcessResult& result);
