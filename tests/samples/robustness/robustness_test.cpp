@@ -145,6 +145,22 @@ TEST(DataCodes, AFileCutShortIsBadData) {
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
 }
 
+// A unit voice's font and pitch marks are read a part at a time as requests need them, so a cut
+// near their end is found only when the voice is chosen.
+TEST(DataCodes, AUnitVoiceCutShortIsRefusedWhenChosen) {
+  SampleInstall install;
+  for (const std::string& name : install.FileNames()) {
+    if (name.find("synth/finch") == std::string::npos) continue;
+    const std::string whole = install.FileText(name);
+    for (const size_t cut : {size_t{1}, size_t{2}, size_t{300}, whole.size() / 100}) {
+      install.AddFile(name, whole.substr(0, whole.size() - cut));
+      Speaker speaker(install);
+      EXPECT_EQ(speaker.Select("Finch").value(), KX_E_BAD_DATA) << name << " less " << cut;
+    }
+    install.AddFile(name, whole);
+  }
+}
+
 // A dictionary's directory entry or the size word of its part may be damaged to point beyond
 // 2 GB, where the platform cannot seek: that too is damaged data.
 TEST(DataCodes, ADictionaryThatPointsFarBeyondItsEndIsBadData) {
