@@ -63,7 +63,8 @@ ErrorCode OsData::MapInPlatform(u32 offset, u32 size) {
 ErrorCode OsData::ReadIntoBuffer(u32 offset, u32 size) {
   if (!stream_.is_open()) return kOsModule.Error(Reason::kBadArgument);
   KX_TRY(CutToFile(offset, size));
-  KX_TRY(stream_.Seek(offset));
+  if (const ErrorCode sought = stream_.Seek(offset); sought.failed())
+    return PastTheEnd(offset, sought);
   if (size > buffer_.capacity()) buffer_.Reset();  // an exact block, and no copy of old bytes
   KX_TRY(kOsModule.Relabel(buffer_.Reserve(size)));
 
@@ -88,6 +89,12 @@ ErrorCode OsData::CutToFile(u32 offset, u32& size) const {
   const u32 rest = file_size - offset;
   size = size == kToEnd ? rest : std::min(size, rest);
   return kOk;
+}
+
+// A platform may refuse to seek far beyond the end of a file, where a damaged offset points.
+ErrorCode OsData::PastTheEnd(u32 offset, ErrorCode sought) const {
+  u32 file_size = 0;
+  return stream_.GetFileSize(file_size).ok() && offset >= file_size ? kNoData : sought;
 }
 
 void OsData::DropLargeBuffer() {

@@ -41,6 +41,7 @@ class OsData {
   ErrorCode MapInPlatform(u32 offset, u32 size);
   ErrorCode ReadIntoBuffer(u32 offset, u32 size);
   ErrorCode CutToFile(u32 offset, u32& size) const;
+  ErrorCode PastTheEnd(u32 offset, ErrorCode sought) const;
   void DropLargeBuffer();
   void Swap(OsData& other);
 

@@ -58,5 +58,19 @@ TEST_F(OsServicesTest, DataAreReadOnlyWhenMappingIsNotSupported) {
   EXPECT_TRUE(data.DataMap(0, 1, bytes).failed());
 }
 
+// A range that a damaged file places beyond its end holds no data, even where the platform cannot
+// seek that far.
+TEST_F(OsServicesTest, DataBeyondTheEndOfAReadFileAreBadData) {
+  OsData data;
+  ByteSpan bytes;
+  os.table.MapOpen = [](void*, void*, const char*, void**) { return 0x80000001; };
+  ASSERT_OK(data.DataOpen(&os, platform.heap, "a.txt"));
+  for (const u32 offset : {10u, 4096u, 0x80000000u, 0xfffffff0u}) {
+    EXPECT_TRUE(data.DataMap(offset, 4, bytes).Is(Reason::kBadData)) << offset;
+  }
+  ASSERT_OK(data.DataMap(9, 4, bytes));
+  EXPECT_EQ(AsText(bytes), "9");
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -1,5 +1,6 @@
 // The whole engine, with each sample voice, when memory runs out, data are damaged or requests go
 // on for long.
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -166,6 +167,55 @@ TEST(DataCodes, AFileCutShortIsBadData) {
   EXPECT_OK(speaker.Select("Lark"));
   speaker.Close();
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+}
+
+// A unit voice's font and pitch marks are read a part at a time as requests need them, so a cut
+// near their end is found only when the voice is chosen.
+TEST(DataCodes, AUnitVoiceCutShortIsRefusedWhenChosen) {
+  SampleInstall install;
+  for (const std::string& name : install.FileNames()) {
+    if (name.find("synth/finch") == std::string::npos) continue;
+    const std::string whole = install.FileText(name);
+    for (const size_t cut : {size_t{1}, size_t{2}, size_t{300}, whole.size() / 100}) {
+      install.AddFile(name, whole.substr(0, whole.size() - cut));
+      Speaker speaker(install);
+      EXPECT_EQ(speaker.Select("Finch").value(), KX_E_BAD_DATA) << name << " less " << cut;
+    }
+    install.AddFile(name, whole);
+  }
+}
+
+// A dictionary's directory entry or the size word of its part may be damaged to point beyond
+// 2 GB, where the platform cannot seek: that too is damaged data.
+TEST(DataCodes, ADictionaryThatPointsFarBeyondItsEndIsBadData) {
+  constexpr size_t kDirectory = 40;  // behind the header, which says where the directory ends
+  const auto word = [](const std::string& file, size_t at) {
+    u32 value = 0;
+    std::memcpy(&value, file.data() + at, sizeof value);
+    return value;
+  };
+  SampleInstall install;
+  for (const std::string& name : install.FileNames()) {
+    if (name.find("dct") == std::string::npos) continue;
+    const std::string whole = install.FileText(name);
+    // The last byte of each entry's offset, and of the size word where it points.
+    std::vector<size_t> highest;
+    for (size_t at = kDirectory; at < word(whole, 20);) {
+      at = (whole.find('\0', at) + 4) & ~size_t{3};
+      highest.push_back(at + 3);
+      highest.push_back(word(whole, at) + 3);
+      at += 4;
+    }
+    ASSERT_GE(highest.size(), 4u) << name;
+    for (const size_t at : highest) {
+      std::string damaged = whole;
+      damaged[at] = char(damaged[at] ^ 0x80);
+      install.AddFile(name, damaged);
+      Speaker speaker(install);
+      EXPECT_EQ(speaker.Select("Lark").value(), KX_E_BAD_DATA) << name << " at " << at;
+    }
+    install.AddFile(name, whole);
+  }
 }
 
 // What went wrong in a run of textspeak, or nothing when it gave speech or an error line.

@@ -46,6 +46,8 @@ class PitchMarkData::FieldReader {
 ErrorCode PitchMarkData::Load(const ResourceBundle& rsrc, std::string_view name) {
   mrblriff_reader riff(rsrc);
   KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, kTag, RiffVersion(5, 2, 4)));
+  // The samples are read as they are needed: a file cut short is refused now, not in a request.
+  KX_TRY(riff.RequireWholeForm());
   KX_TRY(riff.ForEachChunk([&](const RiffChunk& chunk) { return ReadChunk(riff, chunk); }));
   KX_TRY(riff.ObjClose());
   return packing_.units_per_block != 0 ? kOk : kDamaged;

@@ -32,6 +32,8 @@ ErrorCode VoiceFont::Load(const ResourceBundle& rsrc, std::string_view name) {
   const Log log(rsrc, kLookupModule);
   mrblriff_reader riff(rsrc);
   KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, kVoiceFontForm, kVersion));
+  // The samples are read as they are needed: a file cut short is refused now, not in a request.
+  KX_TRY(riff.RequireWholeForm());
   KX_TRY(riff.ForEachChunk([&](const RiffChunk& chunk) { return ReadChunk(riff, chunk, log); }));
   if (unit_count_ * kUnitRecordSize > units_.size()) {
     return kLookupModule.Error(Reason::kIncompatibleData);

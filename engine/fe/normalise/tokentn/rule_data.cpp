@@ -79,7 +79,8 @@ ErrorCode FEData::OpenFile(std::string_view language, mrblriff_reader& riff) con
   mrblstring name(rsrc_.heap);
   const auto open = [&](RiffSource source, DataNames::Pieces own_name) {
     KX_TRY(names.Build(name, own_name, {DataPrefix::kByConfiguration}));
-    return riff.ObjOpen(source, name, TOKENTN_RIFFID, kNewestVersion);
+    KX_TRY(riff.ObjOpen(source, name, TOKENTN_RIFFID, kNewestVersion));
+    return riff.RequireWholeForm();
   };
   // A damaged file does not give way to the next name.
   const auto settled = [](ErrorCode code) {
