@@ -666,18 +666,28 @@ class OrthographyInsertion {
 
   // A basic token across the insertion point is split around the inserted text: each side of a
   // word or number that the prompt divides is read on its own. The rest of a blank counts as
-  // starting where the prompt does.
+  // starting where the prompt does. The rest of a word or number goes behind the regions that
+  // begin before the prompt, which follow the token they begin with: the walk then meets them, as
+  // it does where blanks stand around the prompt, and the region that the prompt interrupts goes
+  // on behind it.
   ErrorCode FindLandmarks(Landmarks& at) const {
     const size_t after_insertion = after_pos_ + ins_;
     for (Token token = sentence_.FirstToken(); token; token = token.Next()) {
       at.last = token;
       size_t from = token.From();
       if (IsBasicTokenType(token.Type()) && from < pos_ && pos_ < token.To()) {
+        const bool blank = token.Is(TOKEN_WSPACE);
+        Token behind = token;
+        while (!blank && behind.Next() && behind.Next().Is(TOKEN_USER_TN) &&
+               behind.Next().From() < pos_) {
+          behind = behind.Next();
+        }
         Token rest;
-        KX_TRY(token.InsertAfter(token.Type(), pos_ + ins_, token.To(), rest));
+        KX_TRY(behind.InsertAfter(token.Type(), pos_ + ins_, token.To(), rest));
         KX_TRY(token.SetSpan(from, pos_));
+        if (!blank) continue;
         token = at.last = rest;
-        from = token.Is(TOKEN_WSPACE) ? pos_ : token.From();
+        from = pos_;
       }
       if (token.Is(TOKEN_USER_TN))
         at.region = {token.Text(LD_T_TNTAG), token.From(), token.To(), token};

@@ -386,6 +386,25 @@ TEST_F(Domains, TheOrthographyStageWritesANamedPrompt) {
               ElementsAre("ALPHA[Call]", "WSPACE[ ]", "DIGIT[12]", "WSPACE[ ]",
                           "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
                           "WSPACE[ ]", "DIGIT[34]", "WSPACE[ ]", "ALPHA[now]"));
+
+  // The word that begins a region, its region token behind it, as the database's initialisation
+  // writes them: the region still ends at the prompt and goes on behind the word's rest, so that
+  // the number after it is read as one.
+  WriteSentence(harness.sentence(),
+                {.text = "abcd 12",
+                 .tokens = {{"abcd"},
+                            {TOKEN_USER_TN, 0, 7, {{LD_T_TNTAG, "normal"}}},
+                            {TOKEN_WSPACE, " "},
+                            {TOKEN_DIGIT, "12"}},
+                 .markers = {{.type = MARKER_SYNC, .cur_len = 7},
+                             {.type = MARKER_INSERT_PROMPT, .cur_pos = 2, .arg = "shop::hi"}}});
+  EXPECT_EQ(harness.Step(), RESULTS_FULL);
+  EXPECT_EQ(harness.sentence().Text(), "ab hello there cd 12");
+  EXPECT_THAT(DescribeTokens(harness.sentence(), {LD_T_TNTAG}),
+              ElementsAre("ALPHA[ab]", "USER_TN[ab ] TNTAG=normal", "WSPACE[ ]",
+                          "INT_TN[hello there] TNTAG=_PR_", "USER_TN[hello there ] TNTAG=prompt",
+                          "WSPACE[ ]", "ALPHA[cd]", "USER_TN[cd 12] TNTAG=normal", "WSPACE[ ]",
+                          "DIGIT[12]"));
   ASSERT_OK(manager.Call(&IDomainMngr::ResourceUnload, resource));
 }
 

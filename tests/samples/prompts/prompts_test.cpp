@@ -1,6 +1,8 @@
 // Prompts of a database loaded with textspeak -x, in the speech of the sample voices.
 #include <gmock/gmock.h>
 
+#include <random>
+
 #include "datakit/prompts/apdb_writer.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/run_command.h"
@@ -278,6 +280,112 @@ TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
     EXPECT_EQ(words(inside_text, inside), words(spaced_text, with_blanks));
   }
 }
+
+// What the application hears of a text where each '%' stands for a prompt: the speech, and each
+// marker with the characters that it gives. Blanks that stand next to a prompt are not counted, so
+// that a text and the same text with blanks around its prompts give the same characters.
+struct Heard {
+  std::vector<i16> pcm;
+  std::vector<std::pair<SpokenMarker, std::string>> markers;
+  bool operator==(const Heard&) const = default;
+};
+
+Heard Hear(Speaker& speaker, const std::string& text_with_marks) {
+  const std::string escape = PromptEscape("shop::hi");
+  std::string text = text_with_marks;
+  for (size_t at = text.find('%'); at != text.npos; at = text.find('%', at + escape.size()))
+    text.replace(at, 1, escape);
+  const Speech speech = speaker.Speak(text);
+  EXPECT_OK(speech.result);
+  Heard heard{speech.pcm, {}};
+  for (SpokenMarker marker : speech.markers) {
+    std::string source = text.substr(marker.source_position, marker.source_length);
+    for (const std::string& blank_next_to_it : {" " + escape, escape + " "}) {
+      for (size_t at = source.find(blank_next_to_it); at != source.npos;
+           at = source.find(blank_next_to_it, at)) {
+        source.replace(at, blank_next_to_it.size(), escape);
+      }
+    }
+    marker.source_position = marker.source_length = 0;
+    heard.markers.emplace_back(marker, source);
+  }
+  return heard;
+}
+
+// A sentence of words and numbers, some with punctuation behind them, and one or two prompts
+// ('%') between two letters or digits.
+std::string GluedSentence(std::mt19937& random) {
+  static const char* const kWords[] = {"the",   "shop", "opens", "at", "nine",   "call",
+                                       "today", "and",  "price", "it", "order",  "a",
+                                       "hello", "for",  "you",   "ab", "number", "cd"};
+  const auto any = [&random](size_t count) { return size_t(random() % count); };
+  for (;;) {
+    std::string text;
+    const size_t items = 2 + any(6);
+    for (size_t k = 0; k < items; ++k) {
+      if (k > 0) text += ' ';
+      text += any(3) == 0 ? std::to_string(1 + any(any(2) == 0 ? 99 : 99999))
+                          : kWords[any(std::size(kWords))];
+      if (any(5) == 0) text += ",;"[any(2)];
+    }
+    if (any(2) == 0) text += '.';
+    std::vector<size_t> inside;
+    for (size_t at = 1; at < text.size(); ++at) {
+      if (std::isalnum(u8(text[at - 1])) && std::isalnum(u8(text[at]))) inside.push_back(at);
+    }
+    if (inside.empty()) continue;
+    std::vector<size_t> prompts = {inside[any(inside.size())]};
+    if (any(4) == 0) prompts.push_back(inside[any(inside.size())]);
+    std::ranges::sort(prompts, std::greater());
+    for (const size_t at : prompts) text.insert(at, 1, '%');
+    return text;
+  }
+}
+
+// The same text with one blank on each side of a prompt, and one between two.
+std::string Spaced(const std::string& glued) {
+  std::string spaced;
+  for (const char c : glued)
+    spaced += c != '%' ? std::string(1, c) : spaced.ends_with("% ") ? "% " : " % ";
+  return spaced;
+}
+
+struct GluedRun {
+  const char* voice;
+  size_t sentences;  // random ones, behind the fixed ones
+  u32 seed;
+};
+void PrintTo(const GluedRun& run, std::ostream* out) { *out << run.voice; }
+
+class GluedPrompts : public Prompts, public testing::WithParamInterface<GluedRun> {};
+
+// Sentences with prompts between letters or digits speak as they do with blanks around the
+// prompts, PCM and markers: the parts of a divided word or number, and the words and numbers
+// behind them, are read as in the spaced text.
+TEST_P(GluedPrompts, SpeakAsWithBlanksAroundThem) {
+  const auto [voice, count, seed] = GetParam();
+  // Before the random ones: a number behind a divided word was read digit by digit.
+  std::vector<std::string> texts = {"ab%cd 12", "th%e 1234", "1%234; 56"};
+  std::mt19937 random(seed);
+  while (texts.size() < 3 + count) texts.push_back(GluedSentence(random));
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select(voice));
+  const datakit::Bytes db = datakit::WriteApdb(Database(voice, {{.prompts = {UnitPrompt(100)}}}));
+  ASSERT_OK(speaker.Load(kAutomatic, std::string(db.begin(), db.end())));
+  for (const std::string& glued : texts) {
+    const Heard inside = Hear(speaker, glued), with_blanks = Hear(speaker, Spaced(glued));
+    EXPECT_TRUE(inside.pcm == with_blanks.pcm) << glued << ": the speech differs";
+    EXPECT_TRUE(inside.markers == with_blanks.markers) << glued << ": the markers differ";
+  }
+}
+
+// The parametric voices are slow to speak: most of the sentences go to the fast one.
+INSTANTIATE_TEST_SUITE_P(Sample, GluedPrompts,
+                         testing::Values(GluedRun{"Finch", 240, 1}, GluedRun{"Lark", 30, 2},
+                                         GluedRun{"Wren", 30, 3}),
+                         [](const testing::TestParamInfo<GluedRun>& info) {
+                           return std::string(info.param.voice);
+                         });
 
 // A damaged prompt is refused as the database is read: one that the text names is left out as a
 // missing one is, and its text, when the sentence holds it, is spoken as words. The database's
