@@ -348,6 +348,46 @@ TEST_F(InsertedAudio, AudioInsideAWordSplitsIt) {
   }
 }
 
+// A phonetic region is one word with one place, which its markers share. Audio that the text puts
+// behind the start of the region's first word plays behind the region's word, as audio behind the
+// region does; audio at its start plays before it.
+TEST_F(InsertedAudio, AudioInAPhoneticRegionPlaysBehindTheWordBeforeIt) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string opens = "\x1b\\toi=qzp\\", closes = "\x1b\\toi=orth\\";
+  const auto samples_of = [](const Speech& speech) {
+    std::vector<std::pair<u32, u32>> samples;
+    for (const SpokenMarker& marker : speech.markers)
+      samples.emplace_back(marker.type, marker.sample);
+    return samples;
+  };
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const std::string audio = Record(hertz);
+    const std::string behind = opens + "t$.'me&I.to&U " + closes + " " + audio;
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"say " + opens + "t$.'me&I.to&U " + audio + " " + closes + " now.",
+         "say " + behind + " now."},
+        {"say " + opens + "t$.'me&I" + audio + ".to&U " + closes + " now.",
+         "say " + behind + " now."},
+        {opens + "t$.'me&I.to&U " + audio + " " + closes + " now.", behind + " now."},
+        {"say " + opens + "t$.'me&I.to&U " + audio + " 'ha&Us " + closes + " now.",
+         "say " + opens + "t$.'me&I.to&U 'ha&Us " + closes + " " + audio + " now."},
+        {"say " + opens + "t$.'me&I.to&U " + audio + " " + closes + ".", "say " + behind + "."},
+        {"say " + opens + audio + "t$.'me&I.to&U " + closes + " now.",
+         "say " + audio + opens + "t$.'me&I.to&U " + closes + " now."},
+    };
+    for (const auto& [text, reference] : rows) {
+      SCOPED_TRACE(std::string(voice) + ": " + text);
+      const Speech speech = speaker.Speak(text), expected = speaker.Speak(reference);
+      ASSERT_OK(speech.result);
+      EXPECT_EQ(ClipsIn(speech.pcm).size(), 1u);
+      EXPECT_TRUE(speech.pcm == expected.pcm);
+      EXPECT_EQ(samples_of(speech), samples_of(expected));
+    }
+  }
+}
+
 TEST_F(InsertedAudio, GoesOnAcrossAChangeOfVoice) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
