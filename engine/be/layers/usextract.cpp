@@ -56,6 +56,9 @@ ErrorCode Usextract::Prepare(const Sentence& sentence, const UsextractVoiceConfi
   if (layers_.Begin(voice, sentence.Markers()).failed()) return FailOutOfMemory(log_);
   // Audio that cannot be had is left out before it can make a silence or move a marker.
   if (rsrc_ != nullptr) KX_TRY(FetchInsertedAudio(*rsrc_, layers_.editable_markers()));
+  if (PutAudioBehindWordsAtItsPlace(layers_.editable_markers().span(), behind_).failed()) {
+    return FailOutOfMemory(log_);
+  }
   if (HasText(sentence)) return CountSlots(sentence);
   const std::span<const MarkerT> markers = layers_.markers();
   if (std::any_of(markers.begin(), markers.end(), NeedsAudio)) {

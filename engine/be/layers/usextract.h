@@ -25,10 +25,11 @@ class Usextract {
   // What callers add to the phoneme count for each prompt when they allocate.
   static constexpr size_t kSpareSlotsPerPrompt = 4;
 
-  Usextract(Heap heap, const Log& log) : log_(log), layers_(heap), phonetics_(heap) {}
+  Usextract(Heap heap, const Log& log)
+      : log_(log), layers_(heap), phonetics_(heap), behind_(heap) {}
   // One that fetches the audio that a sentence inserts before it plans the speech around it.
   Usextract(const ResourceBundle& rsrc, const Log& log)
-      : log_(log), rsrc_(&rsrc), layers_(rsrc.heap), phonetics_(rsrc.heap) {}
+      : log_(log), rsrc_(&rsrc), layers_(rsrc.heap), phonetics_(rsrc.heap), behind_(rsrc.heap) {}
 
   // Checks and repairs the sentence, copies its markers, and counts its slots and prompts. The
   // voice must stay until ProcessEnd. After a failure no sentence is held.
@@ -57,6 +58,7 @@ class Usextract {
   const ResourceBundle* rsrc_ = nullptr;
   UsextractLayers layers_;
   mrblstring phonetics_;
+  Vector<MarkerT> behind_;  // room for moving markers
 };
 
 }  // namespace kx

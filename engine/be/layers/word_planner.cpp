@@ -1,5 +1,7 @@
 #include "be/layers/word_planner.h"
 
+#include <algorithm>
+
 namespace kx {
 namespace {
 
@@ -13,11 +15,46 @@ size_t CountThroughLast(std::span<const MarkerT> markers, MarkerType type) {
   return count;
 }
 
+// The first text position of the words whose markers stand at the place of `run`, which holds all
+// the markers there.
+std::optional<u32> FirstWordAt(std::span<const MarkerT> run) {
+  std::optional<u32> first;
+  for (const MarkerT& marker : run) {
+    if (marker.type == MARKER_WORD) first = std::min(first.value_or(UINT32_MAX), marker.ref_pos);
+  }
+  return first;
+}
+
+bool IsAudioBehind(const MarkerT& marker, std::optional<u32> word) {
+  return marker.type == MARKER_INSERT_AUDIO && word && marker.ref_pos > *word;
+}
+
 }  // namespace
+
+ErrorCode PutAudioBehindWordsAtItsPlace(std::span<MarkerT> markers, Vector<MarkerT>& behind) {
+  for (auto run = markers.begin(); run != markers.end();) {
+    const u32 place = run->cur_pos;
+    const auto end = std::find_if(run, markers.end(),
+                                  [&](const MarkerT& marker) { return marker.cur_pos != place; });
+    const std::optional<u32> word = FirstWordAt({run, end});
+    behind.Clear();
+    auto kept = run;
+    for (auto at = run; at != end; ++at) {
+      if (IsAudioBehind(*at, word)) {
+        KX_TRY(behind.Add(*at));
+      } else {
+        *kept++ = *at;
+      }
+    }
+    std::copy(behind.begin(), behind.end(), kept);
+    run = end;
+  }
+  return kOk;
+}
 
 WordPlanner::WordPlanner(std::span<const MarkerT> markers)
     : remaining_(markers), origin_(markers.empty() ? 0 : markers.front().cur_pos) {
-  leading_ = TakeMarkersUpTo(0);
+  leading_ = TakeMarkersFor(0);
 }
 
 std::span<const MarkerT> WordPlanner::TakeMarkersUpTo(u32 text_offset) {
@@ -30,13 +67,27 @@ std::span<const MarkerT> WordPlanner::TakeMarkersUpTo(u32 text_offset) {
   return taken;
 }
 
+std::span<const MarkerT> WordPlanner::TakeMarkersFor(u32 text_offset) {
+  const u32 place = origin_ + text_offset;
+  if (held_place_ == place) return {};
+  const std::span<const MarkerT> taken = TakeMarkersUpTo(text_offset);
+  size_t at_place = taken.size();
+  while (at_place > 0 && taken[at_place - 1].cur_pos == place) --at_place;
+  const std::optional<u32> word = FirstWordAt(taken.subspan(at_place));
+  size_t kept = taken.size();
+  while (kept > at_place && IsAudioBehind(taken[kept - 1], word)) --kept;
+  held_place_ = kept < taken.size() ? std::optional(place) : std::nullopt;
+  remaining_ = {taken.data() + kept, remaining_.data() + remaining_.size()};
+  return taken.first(kept);
+}
+
 WordPlan WordPlanner::Plan(Word word, bool follows_leading_silence) {
   const bool begins_recording = word.Is(WORD_BEG_REC_PROMPT);
   WordPlan plan;
   plan.silence_is_recorded = in_recording_ && (begins_recording || word.Is(WORD_REC_PROMPT));
   plan.is_recorded = in_recording_ = plan.silence_is_recorded || begins_recording;
 
-  const std::span<const MarkerT> markers = TakeMarkersUpTo(word.From());
+  const std::span<const MarkerT> markers = TakeMarkersFor(word.From());
   const size_t through_pause = CountThroughLast(markers, MARKER_INSERT_PAUSE);
   const bool needs_cut =
       through_pause == 0 && !plan.is_recorded && CountThroughLast(markers, MARKER_INSERT_AUDIO) > 0;

@@ -91,12 +91,16 @@ TEST_F(Inserter, PausesShareTheirSilenceAndMissingSpeechIsSilence) {
     EXPECT_EQ(Output(speech, {pause(one.first_ms), Insert(4), pause(one.second_ms), silence,
                               Insert(24), At(24, MARKER_PHONEME, 'a')}),
               Join({before, clip, between, clip, Pcm(16, 7)}));
-    EXPECT_THAT(Positions(),
-                ElementsAre(4, one.first_clip, 2504, 2500 + one.first_clip, 2524, 5024));
+    // The silence phoneme marks where the silence begins: before the first clip when that goes
+    // into it, behind the clip when it comes first.
+    const u32 silence_at = one.first_clip > 4 ? 4 : 2504;
+    std::vector<u32> expected = {4, one.first_clip, 2500 + one.first_clip, 2524, 5024};
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), silence_at), silence_at);
+    EXPECT_EQ(Positions(), expected);
   }
   EXPECT_EQ(Output(speech, {pause(1), Insert(4), pause(3), silence, Insert(4)}),
             Join({Pcm(13, 7), clip, Pcm(27, 7), clip}));
-  EXPECT_THAT(Positions(), ElementsAre(4, 13, 2504, 2513, 2540));
+  EXPECT_THAT(Positions(), ElementsAre(4, 4, 13, 2513, 2540));
   EXPECT_EQ(Output(Pcm(20, 7), {Insert(30), At(30, MARKER_WORD)}),
             Join({Pcm(20, 7), Pcm(10), clip}));
   EXPECT_THAT(Positions(), ElementsAre(30, 2530));

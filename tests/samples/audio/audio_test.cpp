@@ -195,6 +195,77 @@ TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
   }
 }
 
+// The markers of `plain` with clips cut in at `places` (samples of `plain`), each moved by the
+// clips before it. At a clip's place a phoneme is speech behind it; another marker goes behind it
+// when the text has it behind the escape sequence at `escapes`.
+std::vector<SpokenMarker> MovedByClips(const Speech& plain, const std::vector<size_t>& places,
+                                       const std::vector<size_t>& escapes, size_t length) {
+  std::vector<SpokenMarker> moved = plain.markers;
+  for (SpokenMarker& marker : moved) {
+    const size_t sample = marker.sample;
+    for (size_t k = 0; k < places.size(); ++k) {
+      const bool behind = sample > places[k] ||
+                          (sample == places[k] &&
+                           (marker.type == KX_MRK_PHONEME || marker.source_position > escapes[k]));
+      if (behind) marker.sample += u32(length);
+    }
+  }
+  return moved;
+}
+
+// Every marker comes where what it marks is heard: the silence phoneme of pauses where their
+// silence begins, before the clips that go into it. Inside a sentence the markers are those of the
+// text with blanks in place of the audio, moved by the clips before them. (At the start of a text
+// unit a parametric voice lets the pauses of the text without audio wait for the end of their
+// silence, so there only the silence phoneme is checked. The back end's own pause marker, which
+// stands for nothing in the text, may come on either side of a clip at its place.)
+TEST_F(InsertedAudio, MarkersComeWhereWhatTheyMarkIsHeard) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string pause = "\x1b\\pause=300\\";
+  const auto stands_for_nothing = [](const SpokenMarker& marker) {
+    return marker.type != KX_MRK_PHONEME && marker.source_length == 0;
+  };
+  struct Row {
+    std::string before, tail;
+    bool in_sentence = true;
+  };
+  const std::vector<Row> rows = {{"Hi ", " there."},  {"Hi, ", " there."},
+                                 {"Hi ", ""},         {"Hi ", " there. Now."},
+                                 {"", " Hi.", false}, {"Hi. ", " there.", false}};
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const std::string audio = Record(hertz), blanks(audio.size(), ' ');
+    for (const Row& row : rows) {
+      const std::string text = row.before + pause + audio + pause + audio + row.tail;
+      SCOPED_TRACE(std::string(voice) + ": " + text);
+      Speech speech = speaker.Speak(text);
+      ASSERT_OK(speech.result);
+      std::vector<size_t> places = ClipsIn(speech.pcm);
+      ASSERT_EQ(places.size(), 2u);
+      const auto pause_at = std::find_if(speech.markers.begin(), speech.markers.end(),
+                                         [](auto& marker) { return marker.type == KX_MRK_PAUSE; });
+      ASSERT_NE(pause_at, speech.markers.end());
+      const auto silence = std::find_if(pause_at, speech.markers.end(),
+                                        [](auto& marker) { return marker.type == KX_MRK_PHONEME; });
+      ASSERT_NE(silence, speech.markers.end());
+      EXPECT_EQ(silence->value, u32('#'));
+      EXPECT_EQ(silence->sample, pause_at->sample);
+      EXPECT_LT(silence->sample, places[0]);
+      if (!row.in_sentence) continue;
+
+      const Speech plain = speaker.Speak(row.before + pause + blanks + pause + blanks + row.tail);
+      places[1] -= clip.size();
+      const size_t first = row.before.size() + pause.size();
+      const std::vector<size_t> escapes = {first, first + audio.size() + pause.size()};
+      std::vector<SpokenMarker> expected = MovedByClips(plain, places, escapes, clip.size());
+      std::erase_if(expected, stands_for_nothing);
+      std::erase_if(speech.markers, stands_for_nothing);
+      EXPECT_EQ(speech.markers, expected);
+    }
+  }
+}
+
 // Audio that cannot be had is left out with its event, and the rest is spoken as if it were not
 // there: the same samples and markers as the text with blanks in place of its escape sequence,
 // which keep the places of the words. Inside a sentence it makes no phrase break, at the start of a
@@ -273,6 +344,46 @@ TEST_F(InsertedAudio, AudioInsideAWordSplitsIt) {
       const Speech left_out = speaker.Speak(before + missing + after);
       const Speech blanks = speaker.Speak(before + std::string(missing.size(), ' ') + after);
       EXPECT_TRUE(left_out.pcm == blanks.pcm);
+    }
+  }
+}
+
+// A phonetic region is one word with one place, which its markers share. Audio that the text puts
+// behind the start of the region's first word plays behind the region's word, as audio behind the
+// region does; audio at its start plays before it.
+TEST_F(InsertedAudio, AudioInAPhoneticRegionPlaysBehindTheWordBeforeIt) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  const std::string opens = "\x1b\\toi=qzp\\", closes = "\x1b\\toi=orth\\";
+  const auto samples_of = [](const Speech& speech) {
+    std::vector<std::pair<u32, u32>> samples;
+    for (const SpokenMarker& marker : speech.markers)
+      samples.emplace_back(marker.type, marker.sample);
+    return samples;
+  };
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const std::string audio = Record(hertz);
+    const std::string behind = opens + "t$.'me&I.to&U " + closes + " " + audio;
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"say " + opens + "t$.'me&I.to&U " + audio + " " + closes + " now.",
+         "say " + behind + " now."},
+        {"say " + opens + "t$.'me&I" + audio + ".to&U " + closes + " now.",
+         "say " + behind + " now."},
+        {opens + "t$.'me&I.to&U " + audio + " " + closes + " now.", behind + " now."},
+        {"say " + opens + "t$.'me&I.to&U " + audio + " 'ha&Us " + closes + " now.",
+         "say " + opens + "t$.'me&I.to&U 'ha&Us " + closes + " " + audio + " now."},
+        {"say " + opens + "t$.'me&I.to&U " + audio + " " + closes + ".", "say " + behind + "."},
+        {"say " + opens + audio + "t$.'me&I.to&U " + closes + " now.",
+         "say " + audio + opens + "t$.'me&I.to&U " + closes + " now."},
+    };
+    for (const auto& [text, reference] : rows) {
+      SCOPED_TRACE(std::string(voice) + ": " + text);
+      const Speech speech = speaker.Speak(text), expected = speaker.Speak(reference);
+      ASSERT_OK(speech.result);
+      EXPECT_EQ(ClipsIn(speech.pcm).size(), 1u);
+      EXPECT_TRUE(speech.pcm == expected.pcm);
+      EXPECT_EQ(samples_of(speech), samples_of(expected));
     }
   }
 }

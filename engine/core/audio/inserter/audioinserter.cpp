@@ -179,10 +179,10 @@ class AudioInserterObject : public Component {
     const std::span<const MarkerT> markers = markers_in_.Peek();
     std::span<MarkerT> moved;
     KX_TRY(log().Report(markers_out_.Reserve(markers.size(), moved), Event::kCannotWriteMarkers));
-    moved = moved.first(MoveMarkers(markers, moved));
-    const size_t count = moved.size();
+    const auto [count, written] = MoveMarkers(markers, moved);
+    moved = moved.first(written);
     StableSort(moved, [](const MarkerT& a, const MarkerT& b) { return a.cur_pos < b.cur_pos; });
-    KX_TRY(log().Report(markers_out_.Commit(count), Event::kCannotWriteMarkers));
+    KX_TRY(log().Report(markers_out_.Commit(written), Event::kCannotWriteMarkers));
 
     const bool inserts = count > 0 && markers[count - 1].type == MARKER_INSERT_AUDIO;
     // With the last marker handled, one more call closes the outputs.
@@ -202,10 +202,16 @@ class AudioInserterObject : public Component {
     return CopyAudio(place - std::min(place, audio_in_.position()));
   }
 
+  struct Moved {
+    size_t consumed = 0;
+    size_t written = 0;
+  };
+
   // Gives the markers their places in the output, up to and with the first insertion, or up to it
   // while the speech has not got there, or up to a pause while the end of its silence is not known.
-  // Returns how many those are.
-  size_t MoveMarkers(std::span<const MarkerT> markers, std::span<MarkerT> moved) {
+  // Says how many markers those are, and how many it wrote for them.
+  Moved MoveMarkers(std::span<const MarkerT> markers, std::span<MarkerT> moved) {
+    size_t written = 0;
     for (size_t i = 0; i < markers.size(); ++i) {
       const MarkerT& marker = markers[i];
       if (marker.cur_pos != pause_position_) {
@@ -215,13 +221,45 @@ class AudioInserterObject : public Component {
       }
       if (marker.type == MARKER_INSERT_PAUSE && !pauses_.is_measured &&
           !Measure(markers.subspan(i)))
-        return i;
-      moved[i] = marker;
-      moved[i].cur_pos += shift_ + (marker.type == MARKER_PHONEME ? 0 : pause_samples_);
-      if (marker.type == MARKER_INSERT_AUDIO) return HasAudioBeyond(PlaceOf(marker)) ? i + 1 : i;
+        return {i, written};
+      if (IsSilencePhoneme(marker) && pauses_.phonemes_given > 0) {
+        --pauses_.phonemes_given;
+        continue;
+      }
+      MarkerT& copy = moved[written++] = marker;
+      copy.cur_pos += shift_ + (marker.type == MARKER_PHONEME ? 0 : pause_samples_);
+      if (marker.type == MARKER_INSERT_AUDIO) {
+        if (!HasAudioBeyond(PlaceOf(marker))) return {i, written - 1};
+        if (pause_samples_ > 0) {
+          written += GiveSilencePhonemes(markers.subspan(i + 1), moved.subspan(written));
+        }
+        return {i + 1, written};
+      }
       Obey(marker);
     }
-    return markers.size();
+    return {markers.size(), written};
+  }
+
+  // The silence phoneme of pauses marks where their silence begins, and audio inside the silence
+  // goes in behind that. The back end may have put the phoneme behind the audio: it is given here,
+  // in front of the audio, and passed over when it is reached. Writes those not given yet to `out`
+  // and returns how many.
+  size_t GiveSilencePhonemes(std::span<const MarkerT> ahead, std::span<MarkerT> out) {
+    size_t found = 0, written = 0;
+    for (const MarkerT& marker : ahead) {
+      if (marker.cur_pos != pause_position_) break;
+      if (marker.type != MARKER_PHONEME) continue;
+      if (!IsSilencePhoneme(marker)) break;
+      if (found++ < pauses_.phonemes_given) continue;
+      out[written] = marker;
+      out[written++].cur_pos += shift_;
+    }
+    pauses_.phonemes_given = found;
+    return written;
+  }
+
+  static bool IsSilencePhoneme(const MarkerT& marker) {
+    return marker.type == MARKER_PHONEME && marker.value() == kSilencePhoneme;
   }
 
   // Measures the silence of the pauses that open `markers`. With no speech behind them it lasts to
@@ -317,6 +355,7 @@ class AudioInserterObject : public Component {
     u32 silence = 0;  // samples, behind all pauses there
     u64 ms = 0;       // of all pauses there
     u64 ms_passed = 0;
+    size_t phonemes_given = 0;  // silence phonemes ahead, given already
   } pauses_;
 
   ParamSubscription subscription_{rsrc(), this};
