@@ -105,7 +105,9 @@ TEST_F(BlockStreamTest, AnyFlippedByteIsFoundOrHarmlessAndAnyCutIsRefused) {
     damaged[at] ^= 0x10;
     const Status read = ReadNested(damaged, outer, inner);
     EXPECT_TRUE(read.failed() || (outer == Noise(21) && inner == Noise(30)));
-    if (read.text() == "CRC error") EXPECT_EQ(Check(), ChecksumResult::kMismatch);
+    if (read.text() == "CRC error") {
+      EXPECT_EQ(Check(), ChecksumResult::kMismatch);
+    }
 
     const Bytes cut(whole.begin(), whole.begin() + at);
     EXPECT_EQ(ReadNested(cut, outer, inner), kNotEnoughData);

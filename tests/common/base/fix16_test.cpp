@@ -50,8 +50,9 @@ TEST(Fix16, ExponentialIsTheSeriesWithOrWithoutCache) {
   Fix16ExpCache cache;
   for (fix16 x = -730000; x < 690000; x += 50) {
     ASSERT_EQ(tts_kx_fix16_exp_cache(x, cache), tts_kx_fix16_exp(x));
-    if (std::abs(x) < 2 * kFix16One)
+    if (std::abs(x) < 2 * kFix16One) {
       ASSERT_NEAR(tts_kx_fix16_exp(x), 65536 * std::exp(x / 65536.0), 12);
+    }
   }
 }
 

@@ -193,7 +193,9 @@ TEST_F(Requests, ARefusedLockLeavesNoCooperativeRequestOpen) {
           kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);
       const bool refused = platform.fail_lock_entry == 0;
       platform.fail_lock_entry = 0;
-      if (refused && id == KX_MSG_ENDPROCESS) EXPECT_EQ(result, 0x80000001);
+      if (refused && id == KX_MSG_ENDPROCESS) {
+        EXPECT_EQ(result, 0x80000001);
+      }
       for (int calls = 0; id != KX_MSG_ENDPROCESS && calls < 100; ++calls) {
         output = buffer;
         kx_ttsProcessText2SpeechCooperatively(instance(), nullptr, &id, &output);

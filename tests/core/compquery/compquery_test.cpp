@@ -170,7 +170,7 @@ TEST_F(CompQuery, ALanguageThatLooksLikeATagIsMatchedAsOne) {
       {{"language", "English"}, {"langietf", "en"}, {"voice", "Ann"}, {"frequencyhz", "22050"}});
   ASSERT_OK(Find(request));
   char name[64];
-  ASSERT_OK(query.Call(&ICompQuery::GetPipelineName, request, name));
+  ASSERT_OK(query.Call(&ICompQuery::GetPipelineName, request, std::span(name)));
   EXPECT_STREQ(name, "pipeline/English/Ann/22//text/pcm");
   EXPECT_EQ(query.Call(&ICompQuery::GetPipelineName, request, std::span(name, 34)), 0x89502009);
   EXPECT_STREQ(name, "");

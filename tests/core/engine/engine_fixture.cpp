@@ -170,7 +170,9 @@ ErrorCode EngineTest::SynthesizeInSlices() {
 ErrorCode OpenTextAndMarkersIn(StageTools& tools) {
   ErrorCode code = tools.text_in.Open(tools.site);
   if (code.ok()) code = tools.markers_in.Open(tools.site);
-  if (code.failed()) EXPECT_OK(tools.text_in.Close());
+  if (code.failed()) {
+    EXPECT_OK(tools.text_in.Close());
+  }
   return code;
 }
 

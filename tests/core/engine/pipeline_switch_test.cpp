@@ -17,7 +17,9 @@ class Switching : public EngineTest {
     scripts["voice_switch"].start = [](StageTools& tools) {
       KX_TRY(tools.text_in.Open(tools.site));
       const ErrorCode result = tools.text_out.Open(tools.site);
-      if (result.failed()) EXPECT_OK(tools.text_in.Close());
+      if (result.failed()) {
+        EXPECT_OK(tools.text_in.Close());
+      }
       return result;
     };
     scripts["voice_switch"].process = [this](StageTools& tools, ProcessResult& result) {

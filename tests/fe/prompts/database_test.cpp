@@ -51,7 +51,9 @@ TEST_F(Database, RefusesOtherFormats) {
     ActivePromptDb db(services);
     ApdbSpec spec{.format = c.format, .attributes = c.attributes};
     EXPECT_EQ(Open(db, spec), ErrorCode(0x88e02001)) << c.format;
-    if (c.line != nullptr) EXPECT_TRUE(install.log.HasLine(c.line)) << c.line;
+    if (c.line != nullptr) {
+      EXPECT_TRUE(install.log.HasLine(c.line)) << c.line;
+    }
   }
 }
 

@@ -40,7 +40,9 @@ class Domains : public testing::Test {
     EXPECT_OK(working.Assign(text));
     Vector<MarkerT> markers(harness.rsrc().heap);
     EXPECT_OK(markers.Add({.type = MARKER_SYNC, .cur_len = u32(text.size())}));
-    if (domain) EXPECT_OK(markers.Add({.type = MARKER_SET_DOMAIN, .arg = domain->c_str()}));
+    if (domain) {
+      EXPECT_OK(markers.Add({.type = MARKER_SET_DOMAIN, .arg = domain->c_str()}));
+    }
     EXPECT_OK(manager.Call(&IDomainMngr::ConsultOriOrth, working, markers));
     std::vector<std::string> found;
     for (const MarkerT& marker : markers) {
@@ -199,7 +201,9 @@ TEST_F(Domains, RefusedMemoryLeavesNothingBehind) {
     ErrorCode result = text.Assign("say p0 now");
     if (result.ok()) result = markers.Add({.type = MARKER_SYNC, .cur_len = 10});
     if (result.ok()) result = manager.Call(&IDomainMngr::ConsultOriOrth, text, markers);
-    if (result.ok()) EXPECT_EQ(markers.size(), 2u);
+    if (result.ok()) {
+      EXPECT_EQ(markers.size(), 2u);
+    }
     result.KeepFirstFailure(manager.Call(&IDomainMngr::ProcessEnd));
     result.KeepFirstFailure(manager.Call(&IDomainMngr::ResourceUnload, resource));
     return result;

@@ -246,8 +246,9 @@ TEST_F(Matching, TheTextAsWrittenAgreesWithAPlainReferenceOnEveryBoundaryConditi
           ReferenceMatch(Text::kAsWritten, text, "a b", prompt.begin, p, prompt.end, p);
       matched += expected >= 0;
       EXPECT_EQ(outcome.PromptAt(), expected);
-      if (expected >= 0)
+      if (expected >= 0) {
         EXPECT_EQ(outcome.text, text.substr(0, expected) + text.substr(expected + 3));
+      }
     });
   }
   EXPECT_GT(matched, 150);
@@ -346,7 +347,9 @@ TEST_F(Matching, AlignmentBeyondTheMatchLeavesTheWordsBehindIt) {
       if (word.Is(WORD_PHRASE)) continue;
       EXPECT_LE(end, word.From());
       end = word.To();
-      if (word.Is(WORD_BEG_PROMPT) || word.Is(WORD_PROMPT)) EXPECT_LE(word.To(), 3u);
+      if (word.Is(WORD_BEG_PROMPT) || word.Is(WORD_PROMPT)) {
+        EXPECT_LE(word.To(), 3u);
+      }
       if (word.Is(WORD_DCT))
         spoken.push_back(outcome.text.substr(word.From(), word.To() - word.From()));
     }

@@ -87,11 +87,12 @@ TEST_F(PhonemeMaps, CrossLanguageRulesTakeTheLongestRunOfWholeSymbols) {
       {"GED", "y:y:y:x", 0, "jujujuk"}, {"GED", "y:y:y:y:", 0x8bf02009, "jujuju"}};
   char out[8];
   for (const auto& [language, symbols, code, expected] : cases) {
-    EXPECT_EQ(clm.Call(&ICLM::ConvertTranscription, language, symbols, out), code) << symbols;
+    EXPECT_EQ(clm.Call(&ICLM::ConvertTranscription, language, symbols, std::span(out)), code)
+        << symbols;
     EXPECT_STREQ(out, expected);
   }
   EXPECT_EQ(clm.Call(&ICLM::LoadSettings, ByteSpan(rules).first(rules.size() - 1)), 0x8bf02004);
-  EXPECT_EQ(clm.Call(&ICLM::ConvertTranscription, "FRF", "x", out), 0x8bf02014);
+  EXPECT_EQ(clm.Call(&ICLM::ConvertTranscription, "FRF", "x", std::span(out)), 0x8bf02014);
 }
 
 }  // namespace

@@ -130,7 +130,9 @@ TEST_F(InsertedAudio, WordMarkersStayWithTheirWords) {
           });
           ASSERT_NE(first, phonemes.end());
           EXPECT_EQ(first->sample, word.sample) << word.source_position;
-          if (inserts && word.source_position > text.find(audio)) EXPECT_GE(word.sample, end);
+          if (inserts && word.source_position > text.find(audio)) {
+            EXPECT_GE(word.sample, end);
+          }
         }
         if (!inserts || text.find(pause + audio) == std::string::npos) continue;
         // Behind a pause the audio follows its silence: the last 10 ms before it are quiet.
@@ -187,7 +189,9 @@ TEST_F(InsertedAudio, PausesAtOnePlaceShareTheirSilence) {
         EXPECT_THAT(ClipsIn(speech.pcm), testing::ElementsAre(first, end + clip.size()));
         EXPECT_TRUE(speech.pcm == expected);
         for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
-          if (word.source_position > before.size()) EXPECT_GE(word.sample, end + 2 * clip.size());
+          if (word.source_position > before.size()) {
+            EXPECT_GE(word.sample, end + 2 * clip.size());
+          }
         }
       }
     }

@@ -436,7 +436,9 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
     EXPECT_THAT(left_out.MarkersOf(KX_MRK_PROMPT), testing::IsEmpty());
     const LoggedEvent* event = speaker.log.FindEvent(47016);
     EXPECT_NE(event, nullptr);
-    if (event != nullptr) EXPECT_EQ(event->Value("prompt"), "shop::bad");
+    if (event != nullptr) {
+      EXPECT_EQ(event->Value("prompt"), "shop::bad");
+    }
 
     const Speech words = speaker.Speak(holding);
     EXPECT_OK(words.result);

@@ -439,9 +439,10 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
         const Encoded encoded = Encode(text, utf16);
         const Speech speech = speaker.Speak(encoded.bytes);
         EXPECT_OK(speech.result) << voice << ": " << Shown(text.Utf8());
-        if (speech.result.ok())
+        if (speech.result.ok()) {
           EXPECT_EQ(FaultsOf(text, encoded, speech), "")
               << voice << (utf16 ? " in UTF-16: " : ": ") << Shown(text.Utf8());
+        }
       }
     }
   }

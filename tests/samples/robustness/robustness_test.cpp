@@ -380,7 +380,9 @@ TEST_P(Robustness, ALockThatRefusesToCloseIsClosedAtLast) {
     ASSERT_EQ(kx_ttsProcessText2Speech(channel, &text), KX_OK);
     install.fail_lock_close = n;
     kx_ttsClose(channel);
-    if (kx_ttsUnInitialize(engine) != KX_OK) ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+    if (kx_ttsUnInitialize(engine) != KX_OK) {
+      ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+    }
     const bool refused = install.fail_lock_close == 0;
     install.fail_lock_close = 0;
     ASSERT_EQ(install.open_locks(), 0);

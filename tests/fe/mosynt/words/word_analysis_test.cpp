@@ -383,7 +383,9 @@ TEST_F(WordAnalysis, RefusesGrammarsItCannotSearch) {
     auto bytes = damaged;
     bytes.bytes[12 + random() % (bytes.bytes.size() - 12)] = u8(random());
     Add(bytes);
-    if (grammar.LoadData(rsrc()).ok()) ASSERT_OK(Parse("a"));
+    if (grammar.LoadData(rsrc()).ok()) {
+      ASSERT_OK(Parse("a"));
+    }
   }
   Add(damaged);
   ASSERT_OK(grammar.LoadData(rsrc()));
