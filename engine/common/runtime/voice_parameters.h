@@ -11,6 +11,8 @@ namespace kx {
 inline constexpr std::string_view kVoiceParameter = "voice";
 inline constexpr std::string_view kVoiceModelParameter = "voicemodel";
 inline constexpr std::string_view kSampleRateParameter = "frequencyhz";
+// The content type of the audio that the application is handed, "audio/L16;rate=" and the rate.
+inline constexpr std::string_view kAudioOutputTypeParameter = "audiooutputmimetype";
 // Data names and the voice records give the sample rate in whole kHz.
 inline constexpr u32 kHzPerKhz = 1000;
 inline constexpr std::string_view kLangCodeParameter = "langcode";

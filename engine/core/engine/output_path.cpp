@@ -21,7 +21,7 @@ OutputPath::OutputPath(EngineContext& engine)
       buffer_markers_(engine.rsrc.heap) {}
 
 ErrorCode OutputPath::OpenOutputStreams(const StreamSite& site) {
-  const std::string_view type = engine_.params().TextOr("audiooutputmimetype");
+  const std::string_view type = engine_.params().TextOr(kAudioOutputTypeParameter);
   if (engine_.sink.PutOutput == nullptr || type.empty()) return kOk;
   ErrorCode result = pcm_.Open(site, type);
   if (result.ok()) result = markers_.Open(site);

@@ -2,6 +2,8 @@
 #include "core/pipeline/pipeline.h"
 
 #include "common/runtime/component.h"
+#include "common/runtime/voice_parameters.h"
+#include "interfaces/synth_stream.h"
 
 namespace kx {
 namespace {
@@ -58,6 +60,7 @@ ErrorCode Pipeline::Build(const PipelineDescription& description, const Pipeline
   for (const std::string_view name : names) KX_TRY(AddStage(name, previous));
 
   KX_TRY(ApplyParameters(description, audio));
+  if (audio == AudioFormat::kAsDescribed) KX_TRY(CheckAudioOutput());
   for (const auto& [name, tag] : description.objects) {
     KX_TRY(CheckObjectEntry(name, tag.text));
     KX_TRY(objects_.LoadObject(name, tag.text, &reopened));
@@ -129,6 +132,26 @@ ErrorCode Pipeline::ApplyParameters(const PipelineDescription& description,
     if (result.Is(Reason::kOutOfMemory)) return result;
   }
   return kOk;
+}
+
+// The stages write linear PCM at the rate "frequencyhz", and the application is handed the audio of
+// the type that the parameters name. Linear PCM of any other type would never reach it: no stage
+// converts. Output of another kind is the description's own business.
+ErrorCode Pipeline::CheckAudioOutput() const {
+  constexpr std::string_view kLinearPcm = "audio/L16";
+  const std::string_view type = rsrc_.paramc->TextOr(kAudioOutputTypeParameter);
+  u32 rate = 0;
+  if (!StartsWithNoCase(type, kLinearPcm) ||
+      rsrc_.paramc->ParamGetUInt(kSampleRateParameter, rate).failed()) {
+    return kOk;
+  }
+  const std::string_view prefix = kAudioContentTypePrefix;
+  if (StartsWithNoCase(type, prefix) && type.substr(prefix.size()) == tts_kx_QZ_utoa(rate).view()) {
+    return kOk;
+  }
+  return log_.Fail(
+      PipelineEvent::kAudioOutputMismatch, Reason::kBadData,
+      {rules_.label, name_, kAudioOutputTypeParameter, type, kSampleRateParameter, rate});
 }
 
 ErrorCode Pipeline::CheckObjectEntry(std::string_view name, std::string_view component) const {

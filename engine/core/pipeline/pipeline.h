@@ -84,6 +84,7 @@ class Pipeline {
   void OpenStatistics(size_t stage_count);
   ErrorCode AddStage(std::string_view name, const Pipeline* previous);
   ErrorCode ApplyParameters(const PipelineDescription& description, AudioFormat audio) const;
+  ErrorCode CheckAudioOutput() const;
   ErrorCode CheckObjectEntry(std::string_view name, std::string_view component) const;
   ErrorCode OpenStage(PipelineComponent& stage, bool& reopened) const;
   ErrorCode CloseStage(PipelineComponent& stage) const;

@@ -37,6 +37,7 @@ enum class PipelineEvent {
   kBadObjectEntry = 16099,
   kObjectNotClosed = 16100,
   kObjectNotUnregistered = 16101,
+  kAudioOutputMismatch = 16105,
 };
 
 }  // namespace kx

@@ -63,6 +63,12 @@ TEST_F(Pipelines, AFailedChangeKeepsThePipelineAndItsParameters) {
       {"I", Describe("I", {"b", "a", "c"}), kPlanned.value(), 16001,
        "b.open a.reopen c.open b.close a.reopen"},
       {"J", with_tag("J", "RESOURCES", {"RESOURCE", "x"}), 0x81202004, 16095, "b.open b.close"},
+      // Linear PCM at another rate than the stages' 8000 Hz would never be handed on.
+      {"K", with_tag("K", "PARAMETERS", {"audiooutputmimetype", "audio/L16;rate=16000"}),
+       0x81202004, 16105, ""},
+      {"L", with_tag("L", "PARAMETERS", {"frequencyhz", "16000"}), 0x81202004, 16105, ""},
+      {"M", with_tag("M", "PARAMETERS", {"audiooutputmimetype", "audio/L16;rate=8000;x=1"}),
+       0x81202004, 16105, ""},
   };
   failures["c.open"] = kPlanned;
   Use({"a"});
@@ -81,6 +87,21 @@ TEST_F(Pipelines, AFailedChangeKeepsThePipelineAndItsParameters) {
     EXPECT_EQ(AllParameters(), parameters);
     ASSERT_OK(Synthesize());
     EXPECT_EQ(TakeCalls(), "a.start a a.end");
+  }
+}
+
+TEST_F(Pipelines, AnAudioOutputAtTheStagesRateOrOfAnotherKindOpens) {
+  Use({"a"});
+  const std::string types[] = {"audio/l16;rate=8000", "AUDIO/L16;RATE=8000",
+                               "text/plain;charset=utf-8", "other", ""};
+  for (size_t i = 0; i < std::size(types); ++i) {
+    SCOPED_TRACE(types[i]);
+    const std::string voice = "B" + std::to_string(i);
+    AddHeader(datakit::HeaderWriter(PipelineOf(voice))
+                  .Component("b")
+                  .Parameter("audiooutputmimetype", types[i]));
+    EXPECT_OK(SetPipeline(voice));
+    EXPECT_EQ(params().TextOr("audiooutputmimetype"), types[i]);
   }
 }
 

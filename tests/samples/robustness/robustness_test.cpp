@@ -169,6 +169,34 @@ TEST(DataCodes, AFileCutShortIsBadData) {
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
 }
 
+// The stages write their audio at the voice's rate, and the application is handed the audio of
+// the type that the voice's header names: a header that names linear PCM at another rate, such as
+// one with a flipped bit, is damaged, and must not give a request that succeeds without speech.
+TEST(DataCodes, AVoiceWhoseAudioTypeNamesAnotherRateIsBadData) {
+  const struct {
+    std::string voice, rate, damaged;
+  } cases[] = {
+      {"Lark", "16000", "8000"},
+      {"Wren", "22050", "8000"},
+      {"Finch", "16000", "8000"},
+      {"Finch", "16000", "36000"},
+      {"Wren", "22050", "22050;channels=1"},
+  };
+  const std::string type = "<audiooutputmimetype>audio/L16;rate=";
+  SampleInstall install;
+  const std::string whole = install.broker_text;
+  for (const auto& [voice, rate, damaged] : cases) {
+    SCOPED_TRACE(voice + " at " + damaged);
+    const size_t at = whole.find(type + rate + "<", whole.find("/" + voice + "/"));
+    ASSERT_NE(at, std::string::npos);
+    install.broker_text = std::string(whole).replace(at + type.size(), rate.size(), damaged);
+    Speaker speaker(install);
+    EXPECT_EQ(speaker.Select(voice).value(), KX_E_BAD_DATA);
+    const Speech speech = speaker.Speak("Hello.");
+    EXPECT_TRUE(speech.result.failed() || !speech.pcm.empty()) << "no speech, and no error";
+  }
+}
+
 // A unit voice's font and pitch marks are read a part at a time as requests need them, so a cut
 // near their end is found only when the voice is chosen.
 TEST(DataCodes, AUnitVoiceCutShortIsRefusedWhenChosen) {
