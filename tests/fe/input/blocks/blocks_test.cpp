@@ -138,7 +138,8 @@ TEST(PhoneticRegionWalk, OpensAndClosesRegionsInEachReading) {
   } cases[] = {
       {Regions::kEngineAlphabet, "+.+.", "O1-1C0-0"},
       {Regions::kEngineAlphabet, "+o+x", "O1C0O1C0"},
-      {Regions::kEngineAlphabet, "x+w+", "-0O1C0O1"},
+      // A written text opens a region of its own, as the escape layer says.
+      {Regions::kEngineAlphabet, "x+w+", "-0O1B1C0"},
       {Regions::kEveryAlphabet, "+.+", "O1-1C0"},
       {Regions::kEveryAlphabet, "xxo", "O1B1C0"},
       {Regions::kEveryAlphabet, "+wwo+", "O1B1B1C0O1"},
