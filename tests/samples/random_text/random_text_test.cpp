@@ -178,9 +178,9 @@ class TextMaker {
     if (left_open) return;  // it ends with the request
     // Closed, or followed at once by another, with or without being closed first.
     if (!Chance(4)) return Add(kind == 0 ? kEsc + std::string("/+") : Escape("toi=orth"));
-    // A region that opens right where the last one was closed is kept apart by a blank.
+    // A region may open right where the last one was closed, with or without a blank between.
     const bool closed = Chance(2);
-    if (closed) Add(Escape("toi=orth") + " ");
+    if (closed) Add(Escape("toi=orth") + (Chance(2) ? " " : ""));
     AddRegion(closed ? 0 : kTypes[kind]);
   }
 
@@ -427,6 +427,10 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
        {0, 2},
        {dog, hello}},
       {{R"(~\toi=xts\ k@t ~/+ h$.'lo&U ~/+ )", "café"}, {1}, {cat, hello}},
+      // A region opened where the last one was closed, with no blank between.
+      {{"fish", R"( ~/+ dAg ~\toi=orth\~/+ 'ha&I ~\toi=orth\ )", "more."},
+       {0, 2},
+       {dog, Codes({"h", "a&I"})}},
       {{"One ", R"(~\wait=5\)", " ", "two."}, {0, 3}, {}},
   };
   Speaker speaker(KX_SAMPLE_DATA);

@@ -116,7 +116,11 @@ void Transliterator::SetType(const char* type) {
 
 // The phonemes move into the marker, and a placeholder for each of their words into the text.
 ErrorCode Transliterator::HandlePhoneticRegion(MarkerT opening) {
-  if (at_ > 0 && input_.text[at_ - 1] != ' ') KX_TRY(output_.Write(kBlank, language_));
+  // A region that opens where the last one closed takes the blank between them into its phonemes,
+  // so its placeholder is kept apart from the last one's here.
+  const bool follows_word = !output_.text().empty() && output_.text().back() != ' ';
+  if ((at_ > 0 && input_.text[at_ - 1] != ' ') || follows_word)
+    KX_TRY(output_.Write(kBlank, language_));
   const auto closing = std::ranges::find(markers_, MARKER_SET_TYPE_OF_INPUT, &MarkerT::type);
   const size_t end = closing == markers_.end()
                          ? input_.text.size()

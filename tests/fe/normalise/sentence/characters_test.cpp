@@ -100,6 +100,11 @@ TEST_F(Characters, PhoneticInputLeavesAPlaceholderForEachWord) {
        "§?",
        "SET_PHON(ab)@0 SET_TN(normal)@3 WORD@3"},
       {"ab x", {Phonetic(0), Phonetic(2)}, "§ x", "SET_PHON(ab)@0 SET_TN(normal)@2"},
+      // A region opened where the last one closed, with the blank between them in its phonemes.
+      {"ab  cd x",
+       {Phonetic(0), Written(3), Phonetic(3), Written(6)},
+       "§ § x",
+       "SET_PHON(ab )@0 SET_TN(normal)@2 SET_PHON( cd)@3 SET_TN(normal)@5"},
       {"€ § a&a €",
        {At(0, MARKER_SET_PHON, "a_b_c_d"), At(14, MARKER_SET_TN, "normal")},
        "§ § a-and-a § ",
