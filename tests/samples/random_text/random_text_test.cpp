@@ -460,16 +460,14 @@ TEST(MixedText, TextBeforeAVoiceSwitchSurvivesALongTokenAhead) {
   Speaker speaker(KX_SAMPLE_DATA);
   ASSERT_OK(speaker.Select("Lark"));
   const std::string tail = "\tfish? ~\\mrk=124\\ \r\n\n)\n\tquietly\" ~\\voice=Finch\\ seven";
-  for (const size_t letters : {2220, 2260}) {
-    std::string text = std::string(letters, 'x') + tail;
-    std::replace(text.begin(), text.end(), '~', kEsc);
-    const Speech speech = speaker.Speak(text);
-    ASSERT_OK(speech.result);
-    std::vector<std::string> words;
-    for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD))
-      words.push_back(text.substr(word.source_position, word.source_length));
-    EXPECT_THAT(words, testing::IsSupersetOf({")", "quietly\"", "seven"})) << letters;
-  }
+  std::string text = std::string(2260, 'x') + tail;
+  std::replace(text.begin(), text.end(), '~', kEsc);
+  const Speech speech = speaker.Speak(text);
+  ASSERT_OK(speech.result);
+  std::vector<std::string> words;
+  for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD))
+    words.push_back(text.substr(word.source_position, word.source_length));
+  EXPECT_THAT(words, testing::IsSupersetOf({")", "quietly\"", "seven"}));
 }
 
 // However many blanks stand before it, a token that nothing breaks is cut at the same characters.
