@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include <gmock/gmock.h>
+
 #include "samples/data/english/phonemes.h"
 #include "tests/support/api/speaker.h"
 #include "tests/support/iconv_reference.h"
@@ -450,6 +452,22 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
       }
     }
   }
+}
+
+// Behind a long token, the streams of a request can end at a voice switch after more than a read's
+// worth of text was taken; what remains before the switch is still spoken.
+TEST(MixedText, TextBeforeAVoiceSwitchSurvivesALongTokenAhead) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const std::string tail = "\tfish? ~\\mrk=124\\ \r\n\n)\n\tquietly\" ~\\voice=Finch\\ seven";
+  std::string text = std::string(2260, 'x') + tail;
+  std::replace(text.begin(), text.end(), '~', kEsc);
+  const Speech speech = speaker.Speak(text);
+  ASSERT_OK(speech.result);
+  std::vector<std::string> words;
+  for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD))
+    words.push_back(text.substr(word.source_position, word.source_length));
+  EXPECT_THAT(words, testing::IsSupersetOf({")", "quietly\"", "seven"}));
 }
 
 // However many blanks stand before it, a token that nothing breaks is cut at the same characters.

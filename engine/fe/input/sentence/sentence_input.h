@@ -25,7 +25,8 @@ class SentenceInput {
   void NoteNewRead();
   ErrorCode RequestMore(const char* log_line);
   bool no_more_comes() const { return request_.blocked; }
-  void ClearRequest() { request_ = {}; }
+  // Streams that have ended bring nothing more, however much has been read since.
+  void ClearRequest() { request_ = {.blocked = request_.blocked && ended()}; }
   bool empty() const { return text.empty() && markers.empty(); }
   bool ended() const { return text.ended() && markers.ended(); }
 
