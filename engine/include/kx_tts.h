@@ -7,8 +7,10 @@
  *   kx_ttsProcessText2Speech  speaks, as often as needed
  *   kx_ttsClose, kx_ttsUnInitialize
  *
- * The engine starts no thread. With locks in the install record, several threads may each use an
- * instance, and any thread may stop one. Texts are NUL-terminated unless a length goes with them.
+ * The engine starts no thread. With re-entrant locks in the install record (ICritSec, which the
+ * ready-made platform does not hand out), several threads may each use an instance, and any thread
+ * may stop one: docs/api.md, "Threads", says what to supply, with an example. Texts are
+ * NUL-terminated unless a length goes with them.
  */
 #ifndef KX_TTS_H
 #define KX_TTS_H
@@ -414,8 +416,8 @@ KX_ERROR kx_ttsAnalyzeText(KX_HINSTANCE instance, const KX_INTEXT* input);
 
 /* Sends KX_MSG_STOP and, unless the callback refuses, makes the running request end with
  * KX_E_STOPPED. KX_E_WRONG_STATE when no request runs or it is stopping already. It may be called
- * from another thread than the request's; the callback then runs on that thread too, beside the
- * request's own calls of it. */
+ * from another thread than the request's when the install record has locks (see the top of this
+ * file); the callback then runs on that thread too, beside the request's own calls of it. */
 KX_ERROR kx_ttsStop(KX_HINSTANCE instance);
 
 /* These only send KX_MSG_PAUSE or KX_MSG_RESUME during a request, and return the callback's answer;
