@@ -248,8 +248,9 @@ enum {
   KX_MSG_TAIBUFDONE = 0x80000 /* the KX_TAIDATA holds a text unit and its records */
 };
 
-/* The value of the KX_MSG_OUTBUFDONE that ends the speech of a request. Every request that speaks
- * has one, just before KX_MSG_ENDPROCESS, also when it was stopped or failed. */
+/* The value of the KX_MSG_OUTBUFDONE that ends the speech of a request. The callback receives it
+ * once in every request that speaks, just before KX_MSG_ENDPROCESS, also when the request was
+ * stopped or failed. */
 #define KX_LAST_BUFFER 0xFFFFu
 
 typedef struct KX_CALLBACKMSG {
