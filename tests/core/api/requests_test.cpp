@@ -99,6 +99,7 @@ TEST_F(Requests, AStopAtAnyMessageEndsTheRequestAndTheNextOneWorks) {
           EXPECT_THAT(std::vector(ends.end() - 2, ends.end()),
                       ElementsAre(KX_MSG_OUTBUFDONE, KX_MSG_ENDPROCESS));
           EXPECT_EQ(std::count(done_values.begin(), done_values.end(), KX_LAST_BUFFER), 1);
+          ASSERT_FALSE(done_values.empty());
           EXPECT_EQ(done_values.back(), KX_LAST_BUFFER);
         }
         ASSERT_LE(speech.pcm.size(), whole.size());
