@@ -21,8 +21,9 @@ typedef struct IHeap {
   void (*Free)(void* context, void* block);
 } IHeap;
 
-/* Locks, needed only when the engine is called from several threads. The thread that holds a lock
- * must be able to enter it again. */
+/* Locks, needed only when the engine is called from several threads, kx_ttsStop from another
+ * thread included. The thread that holds a lock must be able to enter it again. docs/api.md,
+ * "Threads", has an example. */
 typedef struct ICritSec {
   KX_ERROR (*ObjOpen)(void* context, void* heap_context, void** lock);
   KX_ERROR (*ObjClose)(void* lock);

@@ -7,8 +7,10 @@
  *   kx_ttsProcessText2Speech  speaks, as often as needed
  *   kx_ttsClose, kx_ttsUnInitialize
  *
- * The engine starts no thread. With locks in the install record, several threads may each use an
- * instance, and any thread may stop one. Texts are NUL-terminated unless a length goes with them.
+ * The engine starts no thread. With re-entrant locks in the install record (ICritSec, which the
+ * ready-made platform does not hand out), several threads may each use an instance, and any thread
+ * may stop one: docs/api.md, "Threads", says what to supply, with an example. Texts are
+ * NUL-terminated unless a length goes with them.
  */
 #ifndef KX_TTS_H
 #define KX_TTS_H
@@ -78,8 +80,8 @@ enum {
   KX_PARAM_FREQUENCY = 1,      /* kHz: 8, 11, 16 or 22 */
   KX_PARAM_DOCUMENT_TYPE = 9,  /* up to 15 characters; "text" by default */
 
-  /* Prosody. A list of only these four may also be set while a request runs. A voice may refuse a
-   * value outside the range given here with KX_E_VALUE_REFUSED. */
+  /* Prosody. A list of only these four may also be set while a request runs. A value outside the
+   * range given here is refused with KX_E_VALUE_REFUSED, whether the voice is loaded or not. */
   KX_PARAM_VOLUME = 2,     /* 0 to 100; 80 by default */
   KX_PARAM_SPEECHRATE = 3, /* per cent of the voice's own, 50 to 400 */
   KX_PARAM_PITCH = 4,      /* per cent of the voice's own, 50 to 200 */
@@ -246,7 +248,9 @@ enum {
   KX_MSG_TAIBUFDONE = 0x80000 /* the KX_TAIDATA holds a text unit and its records */
 };
 
-/* The value of the KX_MSG_OUTBUFDONE that ends the speech of a request. */
+/* The value of the KX_MSG_OUTBUFDONE that ends the speech of a request. The callback receives it
+ * once in every request that speaks, just before KX_MSG_ENDPROCESS, also when the request was
+ * stopped or failed. */
 #define KX_LAST_BUFFER 0xFFFFu
 
 typedef struct KX_CALLBACKMSG {
@@ -413,8 +417,8 @@ KX_ERROR kx_ttsAnalyzeText(KX_HINSTANCE instance, const KX_INTEXT* input);
 
 /* Sends KX_MSG_STOP and, unless the callback refuses, makes the running request end with
  * KX_E_STOPPED. KX_E_WRONG_STATE when no request runs or it is stopping already. It may be called
- * from another thread than the request's; the callback then runs on that thread too, beside the
- * request's own calls of it. */
+ * from another thread than the request's when the install record has locks (see the top of this
+ * file); the callback then runs on that thread too, beside the request's own calls of it. */
 KX_ERROR kx_ttsStop(KX_HINSTANCE instance);
 
 /* These only send KX_MSG_PAUSE or KX_MSG_RESUME during a request, and return the callback's answer;

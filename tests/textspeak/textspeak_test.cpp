@@ -157,7 +157,7 @@ TEST_F(Textspeak, AFailureReleasesWhatWasOpenedAndSetsTheStatus) {
       {kAnn + "-b none", "Initialize\nCan't open none\n"},
       {kAnn + "-i empty", "Initialize\nCan't read input from the file empty\n"},
       {kAnn + "-o none/" + std::string(200, 'o'),
-       "Can't open none/" + std::string(111, 'o') + "\n"},
+       "Process\nCan't open none/" + std::string(111, 'o') + "\n" + kClosing},
       {kAnn + "-v Nobody", kOpening + "Error (kx_ttsSetParamList) : 0x8000000d\n" + kClosing},
       {kAnn + "-x 'text/x-tone none'", kOpening + "Can't read none\n" + kClosing},
       {kAnn + "-t 2", "Process\nError (kx_ttsProcessText2Speech) : 0x80000300\n" + kClosing},
@@ -169,11 +169,32 @@ TEST_F(Textspeak, AFailureReleasesWhatWasOpenedAndSetsTheStatus) {
     EXPECT_EQ(run.status, 1) << arguments;
     EXPECT_THAT(run.output, EndsWith(ending));
   }
+  // A run that fails before it speaks leaves no output file behind.
+  for (const std::string arguments : {"-v Nobody", "-x 'text/x-tone none'"}) {
+    EXPECT_EQ(Run(kAnn + arguments).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "out")) << arguments;
+  }
 
   const CommandResult run = Run(kAnn + "-x 'text/other seven'");
   EXPECT_EQ(run.status, 0);
   EXPECT_THAT(run.output, HasSubstr("Error (kx_ttsResourceLoad seven) : 0x80000014\nProcess\n"));
   EXPECT_THAT(run.output, EndsWith("KX_MSG_ENDPROCESS\n" + kClosing));
+}
+
+// The text is not overwritten with speech, under any of its names.
+TEST_F(Textspeak, TheOutputMayNotBeTheInput) {
+  std::filesystem::create_hard_link(folder / "text", folder / "hard");
+  std::filesystem::create_symlink("text", folder / "soft");
+  for (const std::string output : {"text", "./text", "hard", "soft"}) {
+    const CommandResult run = Run("-I data -v Ann -T 2 -i text -o " + output);
+    EXPECT_EQ(run.status, 1) << output;
+    EXPECT_EQ(run.output,
+              kBanner + "Initialize\nThe output would overwrite the input file " + output + "\n");
+    std::string text;
+    ASSERT_EQ(platform::ReadWholeFile((folder / "text").c_str(), text), 0u);
+    EXPECT_EQ(text, kText) << output;
+  }
+  EXPECT_EQ(Run(kAnn + "-i hard -o text -n").status, 0) << "without output nothing is written";
 }
 
 TEST_F(Textspeak, ARefusedListSkipsTheRequestAndSetsTheStatus) {
@@ -188,7 +209,7 @@ TEST_F(Textspeak, ARefusedListSkipsTheRequestAndSetsTheStatus) {
     EXPECT_EQ(run.status, 1) << refused;
     EXPECT_EQ(run.output,
               kBanner + "Initialize\n" + listed + "Failed to allocate memoryUninitialize\n");
-    EXPECT_EQ(Samples(), std::vector<i16>{});
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
   }
 }
 

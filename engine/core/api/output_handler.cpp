@@ -68,9 +68,17 @@ ErrorCode OutputHandler::DeliverToCallback(const OutputBuffer& buffer,
     KX_TRY(ConvertMarkers(markers, data.marker_count));
   }
   const u32 value = std::exchange(next_done_value_, kFurtherBuffer);
+  last_delivered_ = last_delivered_ || is_last;
   const ErrorCode answer = Send({KX_MSG_OUTBUFDONE, is_last ? KX_LAST_BUFFER : value, &data});
   if (answer.Is(Reason::kStopped)) instance_.Interrupt().Ignore();
   return answer;
+}
+
+ErrorCode OutputHandler::EndSpeech() {
+  if (last_delivered_ || !has_callback() || step_ != nullptr) return kOk;
+  client_markers_ = {};
+  // Empty but not null, for applications that copy the speech that they are given.
+  return DeliverToCallback({.pcm = &no_sample_}, {}, true);
 }
 
 // Leaving `buffer` empty stops the engine.

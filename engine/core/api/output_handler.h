@@ -34,12 +34,16 @@ class OutputHandler {
   void BeginRequest(u32 prefix_length) {
     markers_.set_prefix_length(prefix_length);
     failure_ = kOk;
+    last_delivered_ = false;
   }
   // While a step is set, the output goes there and not to the callback.
   void set_step(CooperativeStep* step) { step_ = step; }
 
   // Sends a message without data, if there is a callback.
   ErrorCode PcmNotify(u32 message_id) const { return Send({.id = message_id}); }
+  // Sends the last KX_MSG_OUTBUFDONE of a request's speech, empty, unless the engine has had it
+  // sent: a stop or a failure leaves the engine no buffer to end with.
+  ErrorCode EndSpeech();
 
  private:
   ErrorCode Send(KX_CALLBACKMSG message) const;
@@ -63,6 +67,8 @@ class OutputHandler {
   KX_OUTDEVINFO device_{};
   CooperativeStep* step_ = nullptr;
   ErrorCode failure_;  // what has ended the request's output
+  bool last_delivered_ = false;
+  i16 no_sample_ = 0;
   u32 next_done_value_ = 0;
   std::span<KX_MARKINFO> client_markers_;
   PublicMarkers markers_;

@@ -2,6 +2,7 @@
 // others select the voice, and decide when its pipeline is loaded.
 #include "core/api/parameters.h"
 
+#include "common/dsp/volume.h"
 #include "common/runtime/voice_parameters.h"
 #include "core/api/api_params.h"
 #include "core/api/content_types.h"
@@ -13,6 +14,7 @@ struct NumberParam {
   u32 id;
   std::string_view name;
   std::string_view follower = {};  // a second parameter that gets the same value
+  u16 minimum = 0;
   u16 maximum = UINT16_MAX;
 };
 
@@ -20,15 +22,22 @@ constexpr u16 kMaxPromptLexSize = 1024;
 constexpr u16 kShortestInputLimit = 25;
 constexpr u16 kLongestInputLimit = 2500;
 
+// The prosody ranges of kx_tts.h, which every voice holds to. A loaded voice refuses a value
+// outside them; checked here, such a value is refused as well when the voice is only being chosen,
+// and would otherwise be brought into range when it loads.
 constexpr NumberParam kNumberParams[] = {
-    {KX_PARAM_VOLUME, api_param::kVolume, api_param::kInsertedVolume},
-    {KX_PARAM_SPEECHRATE, api_param::kRate, api_param::kInsertedRate},
-    {KX_PARAM_PITCH, api_param::kPitch},
-    {KX_PARAM_WAITFACTOR, api_param::kWaitFactor},
+    {KX_PARAM_VOLUME, api_param::kVolume, api_param::kInsertedVolume, 0, kMaxVolumeLevel},
+    {KX_PARAM_SPEECHRATE, api_param::kRate, api_param::kInsertedRate, 50, 400},
+    {KX_PARAM_PITCH, api_param::kPitch, {}, 50, 200},
+    {KX_PARAM_WAITFACTOR, api_param::kWaitFactor, {}, 0, 9},
     {KX_PARAM_READMODE, api_param::kReadMode},
-    {KX_PARAM_PROMPTLEXSIZE, "promptlexsize", {}, kMaxPromptLexSize},
+    {KX_PARAM_PROMPTLEXSIZE, "promptlexsize", {}, 0, kMaxPromptLexSize},
     {KX_PARAM_PROMPTLEXMSGS, "promptlexmsgs"},
-    {KX_PARAM_MAXINPUTLENGTH, api_param::kMaxInputLength},
+    {KX_PARAM_MAXINPUTLENGTH,
+     api_param::kMaxInputLength,
+     {},
+     kShortestInputLimit,
+     kLongestInputLimit},
 };
 
 // The application's number is the index of a word.
@@ -176,10 +185,10 @@ class ListSetter {
   }
 
   ErrorCode SetNumber(const NumberParam& param, u16 number) {
-    if (number > param.maximum) return ApiError(Reason::kValueRefused);
-    if (id_ == KX_PARAM_MAXINPUTLENGTH &&
-        !InRange(number, kShortestInputLimit, kLongestInputLimit)) {
-      return ReportEntry(ApiError(Reason::kValueRefused));
+    if (!InRange(number, param.minimum, param.maximum)) {
+      // Only a prompt lexicon that is too large is refused without an event.
+      const ErrorCode refused = ApiError(Reason::kValueRefused);
+      return id_ == KX_PARAM_PROMPTLEXSIZE ? refused : ReportEntry(refused);
     }
     KX_TRY(ReportEntry(params_.ParamSetUIntPermanent(param.name, number)));
     if (param.follower.empty()) return kOk;

@@ -48,10 +48,11 @@ ErrorCode ProcessMessage2Speech(ApiInstanceRecord& instance, RequestKind kind,
                                 InputMessage& message) {
   KX_TRY(PreparePipeline(instance, kind));
   const bool analyses = kind == RequestKind::kAnalysis;
-  const OutputHandler& output = instance.output();
+  OutputHandler& output = instance.output();
   ErrorCode result = output.PcmNotify(analyses ? KX_MSG_TAIBEGIN : KX_MSG_BEGINPROCESS);
   if (result.ok()) result = SynthesizeUnlessStopped(instance, message);
   result.KeepFirstFailure(message.Close());
+  if (!analyses) result.KeepFirstFailure(output.EndSpeech());
   result.KeepFirstFailure(output.PcmNotify(analyses ? KX_MSG_TAIEND : KX_MSG_ENDPROCESS));
   return result;
 }

@@ -231,7 +231,7 @@ TEST_F(LifeCycle, AnInstanceHasItsOwnHeapAndCallbackContext) {
   };
   ASSERT_EQ(kx_ttsSetOutDevice(second, &device), KX_OK);
   EXPECT_EQ(kx_ttsProcessText2Speech(second, &input), 0x80000807) << "it gives no buffer";
-  EXPECT_THAT(messages, ElementsAre(1, 8, 2));
+  EXPECT_THAT(messages, ElementsAre(1, 8, 16, 2));
   EXPECT_EQ(kx_ttsClose(second), KX_OK);
 }
 

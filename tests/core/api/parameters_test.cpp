@@ -95,6 +95,31 @@ TEST_F(Parameters, ARefusedEntryEndsTheListAndKeepsTheSelection) {
   EXPECT_EQ(speaker.Set({Param(9, "mail")}), 0x80000000) << "it changes the selection by itself";
 }
 
+// Whether the voice is loaded already or only with the same list, a value outside the range that
+// the header gives is refused, and one at its edge is taken.
+TEST_F(Parameters, ProsodyOutOfRangeIsRefusedWithOrWithoutAVoice) {
+  const struct {
+    u32 id;
+    u16 refused;
+    u16 taken;
+  } cases[] = {{KX_PARAM_VOLUME, 101, 100},   {KX_PARAM_VOLUME, 150, 0},
+               {KX_PARAM_SPEECHRATE, 49, 50}, {KX_PARAM_SPEECHRATE, 1000, 400},
+               {KX_PARAM_PITCH, 49, 50},      {KX_PARAM_PITCH, 300, 200},
+               {KX_PARAM_WAITFACTOR, 10, 0}};
+  for (const auto& [id, refused, taken] : cases) {
+    SCOPED_TRACE(testing::Message() << id << " " << refused);
+    Speaker fresh(platform);
+    EXPECT_EQ(fresh.Set({Param(KX_PARAM_VOICE, "Ann"), Param(id, refused)}), 0x8000000f);
+    EXPECT_TRUE(fresh.log.HasEvent(18019));
+    ASSERT_OK(fresh.Set({Param(KX_PARAM_VOICE, "Ann"), Param(id, taken)}));
+    EXPECT_EQ(fresh.Set({Param(KX_PARAM_VOICE, "Ann"), Param(id, refused)}), 0x8000000f);
+    EXPECT_EQ(fresh.Set({Param(id, refused)}), 0x8000000f);
+    KX_PARAM param{id};
+    ASSERT_EQ(kx_ttsGetParamList(fresh.instance(), &param, 1), KX_OK);
+    EXPECT_EQ(param.value.number, taken);
+  }
+}
+
 // Each lock entry of a change of voice, and of a request, is refused in turn. The call may fail,
 // but the instance takes the next change, speaks and closes as before.
 TEST_F(Parameters, ARefusedLockLeavesTheInstanceFree) {

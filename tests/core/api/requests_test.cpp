@@ -78,7 +78,9 @@ TEST_F(Requests, AStopAtAnyMessageEndsTheRequestAndTheNextOneWorks) {
       for (const bool by_answer : {false, true}) {
         SCOPED_TRACE(testing::Message() << stop_at << " of " << count << ", answer " << by_answer);
         size_t seen = 0;
-        speaker.on_message = [&](KX_CALLBACKMSG&) {
+        std::vector<u32> done_values;
+        speaker.on_message = [&](KX_CALLBACKMSG& message) {
+          if (message.id == KX_MSG_OUTBUFDONE) done_values.push_back(message.value);
           if (++seen != stop_at) return KX_OK;
           if (by_answer) return KX_E_STOPPED;
           EXPECT_EQ(kx_ttsStop(instance()), KX_OK);
@@ -90,6 +92,16 @@ TEST_F(Requests, AStopAtAnyMessageEndsTheRequestAndTheNextOneWorks) {
         EXPECT_EQ(speech.result, 0x80000807);
         const auto later = std::span(speech.messages).subspan(stop_at);
         EXPECT_EQ(std::count(later.begin(), later.end(), KX_MSG_OUTBUFREQ), 0);
+        if (request == &Speaker::Speak) {
+          // An application that waits for the last buffer is not left waiting.
+          std::vector<u32> ends = speech.messages;
+          std::erase(ends, KX_MSG_STOP);
+          EXPECT_THAT(std::vector(ends.end() - 2, ends.end()),
+                      ElementsAre(KX_MSG_OUTBUFDONE, KX_MSG_ENDPROCESS));
+          EXPECT_EQ(std::count(done_values.begin(), done_values.end(), KX_LAST_BUFFER), 1);
+          ASSERT_FALSE(done_values.empty());
+          EXPECT_EQ(done_values.back(), KX_LAST_BUFFER);
+        }
         ASSERT_LE(speech.pcm.size(), whole.size());
         EXPECT_TRUE(std::equal(speech.pcm.begin(), speech.pcm.end(), whole.begin()));
         ASSERT_EQ(speaker.Speak(text).pcm, whole);
@@ -104,8 +116,8 @@ TEST_F(Requests, AFailureEndsTheRequestWithItsReason) {
     speaker.on_message = [&](KX_CALLBACKMSG& it) { return it.id == failing ? 0x12340005 : KX_OK; };
     const Speech speech = speaker.Speak("abc");
     EXPECT_EQ(speech.result, 0x80000005);
-    EXPECT_THAT(std::vector(speech.messages.end() - 2, speech.messages.end()),
-                ElementsAre(failing, 2));
+    EXPECT_THAT(std::vector(speech.messages.end() - 3, speech.messages.end()),
+                ElementsAre(failing, KX_MSG_OUTBUFDONE, KX_MSG_ENDPROCESS));
     EXPECT_LE(speech.pcm.size(), 2u);
   }
   speaker.on_message = [](KX_CALLBACKMSG& it) {

@@ -73,14 +73,18 @@ TEST_F(Threads, AnotherThreadStopsARequest) {
     Speaker speaker(engine);
     ASSERT_OK(speaker.Set({Param(KX_PARAM_VOICE, voice)}));
     std::future<KX_ERROR> stopper;
+    u32 last_value = 0;
     speaker.on_message = [&](KX_CALLBACKMSG& message) {
-      if (message.id == KX_MSG_OUTBUFDONE && !stopper.valid()) {
+      if (message.id != KX_MSG_OUTBUFDONE) return KX_OK;
+      last_value = message.value;
+      if (!stopper.valid()) {
         stopper = std::async(std::launch::async, kx_ttsStop, speaker.instance());
       }
       return KX_OK;
     };
     EXPECT_EQ(speaker.Speak(endless).result, KX_E_STOPPED);
     EXPECT_EQ(stopper.get(), KX_OK);
+    EXPECT_EQ(last_value, KX_LAST_BUFFER) << "the application learns that the speech has ended";
     speaker.on_message = nullptr;
     EXPECT_OK(speaker.Speak("Again.").result);
   }

@@ -1,5 +1,6 @@
 /* A ready-made platform for the engine: the C heap, and data files found on disk. It hands out no
- * locks and no log, so the engine must be called from one thread. */
+ * locks and no log, so the engine must be called from one thread unless the application adds its
+ * own re-entrant locks to the install record (docs/api.md, "Threads"). */
 #ifndef VPLATFORM_H
 #define VPLATFORM_H
 
@@ -52,7 +53,8 @@ KX_ERROR vplatform_data_GetPlatformInfo(void* data_context, void** info);
 KX_ERROR vplatform_data_SetPlatformInfo(void* data_context, void* info);
 
 /* Two tables that vplatform_GetInterfaces does not hand out. The first maps data files instead of
- * reading them, with the install record's data context; the second makes locks that do nothing. */
+ * reading them, with the install record's data context; the second makes locks that do nothing,
+ * which do not make the engine safe for threads. */
 extern const IDataMapping vplatform_IDataMapping;
 extern const ICritSec vplatform_ICritSec;
 

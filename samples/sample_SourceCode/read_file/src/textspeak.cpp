@@ -1,6 +1,7 @@
 // textspeak speaks one text file. It also shows the order in which an application calls the engine:
 // each function here opens one thing, calls the next function, and releases what it has opened.
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <new>
 
@@ -93,6 +94,8 @@ bool Speak(Job& job, KX_HINSTANCE instance) {
     if (!resources.Load(resource)) return false;
   }
   std::printf("Process\n");
+  // Opened only now, so that a run that fails before it can speak leaves no empty file.
+  if (!job.output.Open()) return false;
   const KX_INTEXT input{job.options.text_format, static_cast<uint32_t>(job.text.size()),
                         job.text.data()};
   return Succeeded(kx_ttsProcessText2Speech(instance, &input), "kx_ttsProcessText2Speech");
@@ -133,12 +136,22 @@ bool RunOnFiles(const Options& options, const KX_INSTALL& install) {
     PrintFileError("Can't read input from the file ", options.text_file);
     return false;
   }
-  const bool ok = job.output.Open() && RunEngine(job);
+  const bool ok = RunEngine(job);
   return job.output.Close() && ok;
+}
+
+// Speech written over the text would cost the user the text, under whatever name it is given.
+bool OutputSparesInput(const Options& options) {
+  if (options.output_file.empty() || options.no_output) return true;
+  std::error_code missing;
+  if (!std::filesystem::equivalent(options.text_file, options.output_file, missing)) return true;
+  PrintFileError("The output would overwrite the input file ", options.output_file);
+  return false;
 }
 
 bool RunPlatform(const Options& options) {
   std::printf("Initialize\n");
+  if (!OutputSparesInput(options)) return false;
   PlatformConfig config{.version = VPLATFORM_CONFIG_VERSION};
   if (options.scanning != Scanning::kReadSaved) {
     config.install_path_count = static_cast<uint16_t>(options.install_paths.size());
