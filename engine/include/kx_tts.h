@@ -81,7 +81,9 @@ enum {
   KX_PARAM_DOCUMENT_TYPE = 9,  /* up to 15 characters; "text" by default */
 
   /* Prosody. A list of only these four may also be set while a request runs. A value outside the
-   * range given here is refused with KX_E_VALUE_REFUSED, whether the voice is loaded or not. */
+   * range given here is refused with KX_E_VALUE_REFUSED, whether the voice is loaded or not. A
+   * voice that keeps the pitch of its recordings speaks at 100 whatever pitch is set, and once it
+   * has spoken it refuses any other with KX_E_NOT_SUPPORTED. */
   KX_PARAM_VOLUME = 2,     /* 0 to 100; 80 by default */
   KX_PARAM_SPEECHRATE = 3, /* per cent of the voice's own, 50 to 400 */
   KX_PARAM_PITCH = 4,      /* per cent of the voice's own, 50 to 200 */

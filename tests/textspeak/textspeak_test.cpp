@@ -195,6 +195,26 @@ TEST_F(Textspeak, TheOutputMayNotBeTheInput) {
     EXPECT_EQ(text, kText) << output;
   }
   EXPECT_EQ(Run(kAnn + "-i hard -o text -n").status, 0) << "without output nothing is written";
+  // Nor are the other files that it reads.
+  for (const std::string& option : {"-b seven", "-x 'text/x-tone seven'"}) {
+    const CommandResult run = Run("-I data -v Ann -T 2 -i text -o seven " + option);
+    EXPECT_EQ(run.status, 1) << option;
+    EXPECT_THAT(run.output, EndsWith("The output would overwrite the input file seven\n"));
+    std::string seven;
+    ASSERT_EQ(platform::ReadWholeFile((folder / "seven").c_str(), seven), 0u);
+    EXPECT_EQ(seven, "7") << option;
+  }
+  // The saved scan that -B 1 reads is kept.
+  ASSERT_EQ(Run(kAnn + "-B 0").status, 0);
+  std::string saved;
+  ASSERT_EQ(platform::ReadWholeFile((folder / "filelist.txt").c_str(), saved), 0u);
+  for (const std::string output : {"binbroker.txt", "filelist.txt"}) {
+    EXPECT_EQ(Run("-B 1 -v Ann -T 2 -i text -o " + output).status, 1) << output;
+  }
+  std::string kept;
+  ASSERT_EQ(platform::ReadWholeFile((folder / "filelist.txt").c_str(), kept), 0u);
+  EXPECT_EQ(kept, saved);
+  EXPECT_EQ(Run("-B 1 -v Ann -T 2 -i text -o out").status, 0);
 }
 
 TEST_F(Textspeak, ARefusedListSkipsTheRequestAndSetsTheStatus) {

@@ -1,9 +1,12 @@
 // textspeak speaks one text file. It also shows the order in which an application calls the engine:
 // each function here opens one thing, calls the next function, and releases what it has opened.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <new>
+#include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "output.h"
@@ -140,11 +143,24 @@ bool RunOnFiles(const Options& options, const KX_INSTALL& install) {
   return job.output.Close() && ok;
 }
 
-// Speech written over the text would cost the user the text, under whatever name it is given.
+// Where -B saves the scan of the install folders, and -B 1 reads it.
+constexpr const char* kSavedBrokerFile = "binbroker.txt";
+constexpr const char* kSavedListFile = "filelist.txt";
+
+// Speech written over a file that is read, the text, the broker information, a tuning resource or
+// a saved scan, would cost the user that file, under whatever name it is given.
 bool OutputSparesInput(const Options& options) {
   if (options.output_file.empty() || options.no_output) return true;
-  std::error_code missing;
-  if (!std::filesystem::equivalent(options.text_file, options.output_file, missing)) return true;
+  std::vector<std::string_view> inputs = {options.text_file, options.broker_file};
+  for (const TuningResource& resource : options.resources) inputs.push_back(resource.path);
+  if (options.scanning == Scanning::kReadSaved) {
+    inputs.insert(inputs.end(), {kSavedBrokerFile, kSavedListFile});
+  }
+  const bool overwrites = std::any_of(inputs.begin(), inputs.end(), [&](std::string_view input) {
+    std::error_code missing;
+    return !input.empty() && std::filesystem::equivalent(input, options.output_file, missing);
+  });
+  if (!overwrites) return true;
   PrintFileError("The output would overwrite the input file ", options.output_file);
   return false;
 }
@@ -158,8 +174,8 @@ bool RunPlatform(const Options& options) {
     config.install_paths = options.install_paths.data();
   }
   if (options.scanning != Scanning::kScan) {
-    config.broker_file_name = "binbroker.txt";
-    config.list_file_name = "filelist.txt";
+    config.broker_file_name = kSavedBrokerFile;
+    config.list_file_name = kSavedListFile;
   }
   KX_INSTALL install{.version = KX_INSTALL_VERSION};
   if (!Succeeded(vplatform_GetInterfaces(&install, &config), "vplatform_GetInterfaces")) {
