@@ -1120,6 +1120,8 @@ TEST_F(English, ReadsLettersListsAndQuotationsAsTheirTwins) {
       {"Today's specials\nFish and chips\nLemon tart",
        "Today's specials. Fish and chips. Lemon tart.", 3},
       {"Chapter 3\nThe rain had stopped.", "Chapter three. The rain had stopped.", 2},
+      {"From what I've tasted of desire\nI hold with those who favor fire.",
+       "From what I've tasted of desire I hold with those who favor fire.", 1},
       {"DESCRIPTION\nTo start the server, type start.",
        "Description. To start the server, type start.", 2},
       {"To say that for destruction, ice\nIs also great\nAnd would suffice.",
