@@ -19,9 +19,9 @@ constexpr u32 kGenerations = (1u << (32 - kIndexBits)) - 1;
 constexpr u64 KeyOf(u32 kind, u32 tag) { return u64{kind} << 32 | tag; }
 
 // Shared by every engine of the process.
-constinit LiveRecord::Slot g_slots[LiveRecord::kCapacity];  // NOLINT
+constinit LiveRecord::Slot g_slots[LiveRecord::kCapacity];
 // Where the next search for an empty slot begins, so that the slots are taken in turn.
-constinit std::atomic<u32> g_next_slot{0};  // NOLINT
+constinit std::atomic<u32> g_next_slot{0};
 
 }  // namespace
 
