@@ -83,55 +83,51 @@ class ReusingHeap {
     for (const auto& [block, size] : freed_) std::free(block);
   }
 
+  static const IHeap kTable;
+
+ private:
   static ReusingHeap& Of(void* heap) { return *static_cast<ReusingHeap*>(heap); }
 
   void* Take(u32 size) {
     const auto found = std::find_if(freed_.rbegin(), freed_.rend(),
                                     [&](const auto& block) { return block.second == size; });
-    void* block = nullptr;
-    if (found != freed_.rend()) {
-      block = found->first;
-      freed_.erase(std::next(found).base());
-    } else {
-      block = std::malloc(size);
-    }
+    void* block = found != freed_.rend() ? found->first : std::malloc(size);
+    if (found != freed_.rend()) freed_.erase(std::next(found).base());
     sizes_[block] = size;
     return block;
   }
 
+  void* Resize(void* block, u32 size) {
+    void* fresh = Take(size);
+    if (block != nullptr) {
+      std::memcpy(fresh, block, std::min(size, sizes_.at(block)));
+      Give(block);
+    }
+    return fresh;
+  }
+
   void Give(void* block) {
+    if (block == nullptr) return;
     freed_.emplace_back(block, sizes_.at(block));
     sizes_.erase(block);
   }
 
   std::map<void*, u32> sizes_;
-
- private:
   std::vector<std::pair<void*, u32>> freed_;
 };
 
-constexpr IHeap kReusingHeap{
-    [](void* heap, u32 size) { return ReusingHeap::Of(heap).Take(size); },
+const IHeap ReusingHeap::kTable{
+    [](void* heap, u32 size) { return Of(heap).Take(size); },
     [](void* heap, u32 count, u32 size) {
-      void* block = ReusingHeap::Of(heap).Take(count * size);
-      return std::memset(block, 0, count * size);
+      return std::memset(Of(heap).Take(count * size), 0, count * size);
     },
-    [](void* heap, void* block, u32 size) {
-      void* fresh = ReusingHeap::Of(heap).Take(size);
-      if (block != nullptr) {
-        std::memcpy(fresh, block, std::min(size, ReusingHeap::Of(heap).sizes_.at(block)));
-        ReusingHeap::Of(heap).Give(block);
-      }
-      return fresh;
-    },
-    [](void* heap, void* block) {
-      if (block != nullptr) ReusingHeap::Of(heap).Give(block);
-    }};
+    [](void* heap, void* block, u32 size) { return Of(heap).Resize(block, size); },
+    [](void* heap, void* block) { Of(heap).Give(block); }};
 
 TEST_F(LifeCycle, AStaleHandleDoesNotReachTheRecordThatTookItsPlace) {
   ReusingHeap heap;
   KX_INSTALL install = platform.Install();
-  install.heap = &kReusingHeap;
+  install.heap = &ReusingHeap::kTable;
   install.heap_context = &heap;
   KX_HCLASS engine;
   KX_HINSTANCE first, second;
