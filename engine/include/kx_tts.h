@@ -49,8 +49,10 @@ extern "C" {
 #define KX_E_NO_CALLBACK 0x80000880u     /* kx_ttsSetOutDevice has not been called */
 
 /* ---- Handles ----
- * They are passed by value, and an all-zero one is refused with KX_E_BAD_HANDLE. A handle must not
- * be used after its release: the memory behind it has been freed. */
+ * They are passed by value, and an all-zero one is refused with KX_E_BAD_HANDLE, as is one that has
+ * been released, even when a record opened since has taken its memory. At most 4096 engines and
+ * instances are open at once in a process; beyond that kx_ttsInitialize and kx_ttsOpen give
+ * KX_E_OUT_OF_MEMORY. */
 
 typedef struct KX_HCLASS {
   void* record;

@@ -132,7 +132,8 @@ struct MemoryPlatform::Lock {
 
   static KX_ERROR Leave(void* handle) {
     EXPECT_GE(--Of(handle).depth, 0) << "a lock was left that was not held";
-    return 0;
+    int& refused = Of(handle).platform.fail_lock_leave;
+    return refused != 0 && --refused == 0 ? 0x80000001 : 0;
   }
 
   static constexpr ICritSec kTable{Open, Close, Enter, Leave};

@@ -44,6 +44,8 @@ class MemoryPlatform {
   bool fail_writes = false;
   // Refuses the n-th lock entry from now (1 is the next, 0 none), and only that one.
   int fail_lock_entry = 0;
+  // The n-th lock leave from now, and only that one, leaves the lock but reports a failure.
+  int fail_lock_leave = 0;
   // Refuses the n-th closing of a lock from now, and only that one. The lock stays open.
   int fail_lock_close = 0;
 

@@ -41,12 +41,14 @@ class CritSec {
   ErrorCode Enter() const { return table_ != nullptr ? Call(table_->Enter) : kOk; }
   ErrorCode Leave() const { return table_ != nullptr ? Call(table_->Leave) : kOk; }
 
-  // Runs `operation` under the lock. A failure to leave replaces the operation's success.
+  // Runs `operation` under the lock and gives its result. A failure to leave is not the
+  // operation's: what the operation did stands, and a caller that took the failure for its own
+  // would undo it, or let go of what it has handed over.
   template <class Operation>
   ErrorCode Locked(Operation operation) const {
     KX_TRY(Enter());
-    ErrorCode result = operation();
-    result.KeepFirstFailure(Leave());
+    const ErrorCode result = operation();
+    Leave().Ignore();
     return result;
   }
 

@@ -130,19 +130,20 @@ ErrorCode ParamContainer::Notify(std::string_view name, std::string_view text) c
   return kOk;
 }
 
-// A lock that fails does not make a value missing: the value is read all the same, and the lock's
-// failure returned with it.
 ErrorCode ParamContainer::ParamGet(std::string_view name, ByteSpan& value) const {
   value = {};
   const ErrorCode entered = lock_.Enter();
   const ParamValue* stored = values_.Find(name);
   if (stored != nullptr && !stored->bytes.empty()) value = AsBytes(stored->bytes);
-  ErrorCode result = stored != nullptr ? kOk : kModule.Error(Reason::kNotFound);
-  if (entered.ok()) {
-    result.KeepFirstFailure(lock_.Leave());
-  } else if (stored != nullptr) {
-    result = entered;
-  }
+  return Finish(entered, stored != nullptr);
+}
+
+// A lock that fails does not make a value missing: the value is read all the same, and the lock's
+// failure returned with it.
+ErrorCode ParamContainer::Finish(ErrorCode entered, bool found) const {
+  if (!entered.ok()) return found ? entered : kModule.Error(Reason::kNotFound);
+  ErrorCode result = found ? kOk : kModule.Error(Reason::kNotFound);
+  result.KeepFirstFailure(lock_.Leave());
   return result;
 }
 
@@ -154,17 +155,11 @@ ErrorCode ParamContainer::ParamGetStr(std::string_view name, std::string_view& t
 }
 
 ErrorCode ParamContainer::ParamGetInt(std::string_view name, i32& value) const {
-  std::string_view text;
-  const ErrorCode result = ParamGetStr(name, text);
-  value = tts_kx_QZ_atoi(text);
-  return result;
+  return ParamRead(name, [&](std::string_view text) { value = tts_kx_QZ_atoi(text); });
 }
 
 ErrorCode ParamContainer::ParamGetUInt(std::string_view name, u32& value) const {
-  std::string_view text;
-  const ErrorCode result = ParamGetStr(name, text);
-  value = tts_kx_QZ_atou(text);
-  return result;
+  return ParamRead(name, [&](std::string_view text) { value = tts_kx_QZ_atou(text); });
 }
 
 // These read through a failing lock: only a missing value gives the fallback.

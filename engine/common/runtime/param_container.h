@@ -5,6 +5,7 @@
 
 #include "common/base/mrblmap.h"
 #include "common/base/numbers.h"
+#include "common/base/strings.h"
 #include "common/runtime/resource_bundle.h"
 
 namespace kx {
@@ -55,11 +56,22 @@ class ParamContainer {
   ErrorCode ParamRipple(std::string_view name, std::string_view text);
 
   // An unset parameter gives kNotFound and clears the output. A view has a NUL behind it, and lasts
-  // until the parameter is set again or removed.
+  // until the parameter is set again or removed: where another thread may set it, use ParamRead.
   ErrorCode ParamGet(std::string_view name, ByteSpan& value) const;
   ErrorCode ParamGetStr(std::string_view name, std::string_view& text) const;
+  // These read the number under the lock.
   ErrorCode ParamGetInt(std::string_view name, i32& value) const;
   ErrorCode ParamGetUInt(std::string_view name, u32& value) const;
+
+  // Calls `read(text)` with the value as text, without its NUL, under the lock, so that it can be
+  // parsed or copied before another thread sets it; an unset parameter gives "" and kNotFound.
+  template <class Read>
+  ErrorCode ParamRead(std::string_view name, Read read) const {
+    const ErrorCode entered = lock_.Enter();
+    const ParamValue* stored = values_.Find(name);
+    read(stored != nullptr ? UpToNul(stored->bytes.view()) : std::string_view());
+    return Finish(entered, stored != nullptr);
+  }
 
   // The same for callers that have a default for an unset parameter.
   bool Has(std::string_view name) const;
@@ -98,6 +110,7 @@ class ParamContainer {
   class NewValue;
   enum class Change { kOrdinary, kPermanent, kRipple };
 
+  ErrorCode Finish(ErrorCode entered, bool found) const;
   ErrorCode SetLocked(std::string_view name, const NewValue& value, Change change);
   ErrorCode Set(std::string_view name, const NewValue& value, Change change);
   ErrorCode Store(std::string_view name, const NewValue& value);

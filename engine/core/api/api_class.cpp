@@ -34,8 +34,9 @@ ErrorCode ApiClassRecord::Initialize(const KX_INSTALL& install, KX_HCLASS& handl
   if (install.broker_text == nullptr) return ApiError(Reason::kNotInitialised);
   Owned<ApiClassRecord> record;
   KX_TRY(record.Create(Heap(install.heap, install.heap_context), install));
+  KX_TRY(record->live_.Enter(record.get(), kTag));
   KX_TRY(record->Open(install.broker_text));
-  handle = {record.Release(), kTag};
+  handle = record.Release()->handle();
   return kOk;
 }
 
@@ -72,6 +73,7 @@ ErrorCode ApiClassRecord::UnInitialize() {
     record_tag_ = kLive;
     return closed;
   }
+  live_.Leave();
   // The record holds the table with which it is freed.
   const IHeap heap_table = services_.heap_table();
   Owned(Heap(&heap_table, rsrc().heap.context()), this).Reset();

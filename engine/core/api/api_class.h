@@ -5,6 +5,7 @@
 
 #include "common/services/class_services.h"
 #include "core/api/api_common.h"
+#include "core/api/live_record.h"
 #include "core/api/platform_log.h"
 #include "interfaces/lingdb.h"
 #include "interfaces/synth_stream.h"
@@ -14,6 +15,7 @@ namespace kx {
 
 class ApiClassRecord {
  public:
+  // The kind of record in the table of live records.
   static constexpr u32 kTag = FourCC("SLCh");
 
   static ErrorCode Initialize(const KX_INSTALL& install, KX_HCLASS& handle);
@@ -24,6 +26,7 @@ class ApiClassRecord {
   ~ApiClassRecord() { CloseComponents().Ignore(); }
 
   bool is_live() const { return record_tag_ == kLive; }
+  KX_HCLASS handle() const { return {const_cast<ApiClassRecord*>(this), live_.tag()}; }
   const ClassServices& services() const { return services_; }
   const ResourceBundle& rsrc() const { return services_.rsrc(); }
   Log log() const { return {rsrc(), KxDrelApiModule}; }
@@ -48,6 +51,7 @@ class ApiClassRecord {
   ErrorCode CloseComponents();
 
   u32 record_tag_ = kLive;
+  LiveRecord live_;
   std::atomic<u32> instance_count_ = 0;
   PlatformLog platform_log_;
   ClassServices services_;

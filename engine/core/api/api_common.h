@@ -69,11 +69,4 @@ inline ErrorCode CopyToField(std::string_view text, std::span<char> field) {
   return kOk;
 }
 
-// The record behind a public handle, or null for any other handle and for a released record.
-template <class Record, class Handle>
-Record* RecordOf(Handle handle) {
-  Record* record = FromHandle<Record>({handle.record, handle.tag});
-  return record != nullptr && record->is_live() ? record : nullptr;
-}
-
 }  // namespace kx

@@ -34,7 +34,8 @@ ErrorCode ApiInstanceRecord::Open(ApiClassRecord& owner, Contexts contexts, KX_H
   const Heap heap(&owner.services().heap_table(), contexts.heap);
   Owned<ApiInstanceRecord> record;
   KX_TRY(record.Create(heap, owner, heap, contexts));
-  ErrorCode result = record->OpenServices();
+  ErrorCode result = record->live_.Enter(record.get(), kTag);
+  if (result.ok()) result = record->OpenServices();
   if (result.ok()) result = record->OpenEngine();
   KX_TRY(owner.log().Report(result, ApiEvent::kOpenFailed));
   owner.AddInstance();
@@ -90,17 +91,21 @@ ErrorCode ApiInstanceRecord::OpenEngine() {
 
 ErrorCode ApiInstanceRecord::Close() {
   KX_LOG(log(), kLogCalls, "Close : Begin");
-  // A lock that fails does not keep an idle instance open; its failure is the result.
+  // A lock that fails does not keep an idle instance open.
   ApiInstanceState state = kIdle;
-  ErrorCode result = state_.GetFor("kx_ttsClose", state);
+  state_.GetFor("kx_ttsClose", state).Ignore();
   if (state != kIdle) return ApiError(Reason::kWrongState);
   record_tag_ = kReleased;
-  result.KeepFirstFailure(CloseEngine());
+  live_.Leave();
+  // Once the record goes the close has succeeded, whatever the release meets: a failure would tell
+  // the caller that the handle is still there. A lock that does not close is closed as the record
+  // goes.
+  CloseEngine().Ignore();
   ApiClassRecord& owner = owner_;
   Owned(rsrc_.heap, this).Reset();
   KX_LOG(owner.log(), kLogCalls, "Close : End");
   owner.RemoveInstance();
-  return result;
+  return kOk;
 }
 
 ErrorCode ApiInstanceRecord::CloseEngine() {

@@ -22,6 +22,7 @@ struct InstanceSettings {
 
 class ApiInstanceRecord {
  public:
+  // The kind of record in the table of live records.
   static constexpr u32 kTag = FourCC("JBOh");
 
   struct Contexts {
@@ -37,7 +38,7 @@ class ApiInstanceRecord {
   ApiInstanceRecord(ApiClassRecord& owner, Heap heap, Contexts contexts);
 
   bool is_live() const { return record_tag_ == kLive; }
-  KX_HINSTANCE handle() { return {this, kTag}; }
+  KX_HINSTANCE handle() { return {this, live_.tag()}; }
   const ApiClassRecord& owner() const { return owner_; }
   const ResourceBundle& rsrc() const { return rsrc_; }
   ParamContainer& params() { return params_; }
@@ -75,6 +76,7 @@ class ApiInstanceRecord {
   ErrorCode CountVoiceLanguages(u16& count);
 
   u32 record_tag_ = kLive;
+  LiveRecord live_;
   ApiClassRecord& owner_;
   PlatformLog platform_log_;
   ResourceBundle rsrc_;

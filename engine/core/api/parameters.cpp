@@ -274,22 +274,27 @@ bool MaySet(const InstanceSettings& settings, std::span<const KX_PARAM> entries)
   return settings.voice.has_pipeline() || std::any_of(entries.begin(), entries.end(), SelectsVoice);
 }
 
+// The values are read under the lock: a request on another thread may set them.
 ErrorCode GetChoice(const ParamContainer& params, const ChoiceParam& param, u16& index) {
-  std::string_view word;
-  KX_TRY(params.ParamGetStr(param.name, word));
-  const auto found = std::find(param.words.begin(), param.words.end(), word);
-  if (word.empty() || found == param.words.end()) return ApiError(Reason::kBadArgument);
+  const auto* found = param.words.end();
+  KX_TRY(params.ParamRead(param.name, [&](std::string_view word) {
+    if (!word.empty()) found = std::find(param.words.begin(), param.words.end(), word);
+  }));
+  if (found == param.words.end()) return ApiError(Reason::kBadArgument);
   index = u16(found - param.words.begin());
   return kOk;
 }
 
 ErrorCode GetTypeOfChar(ApiInstanceRecord& instance, u16& type) {
-  std::string_view content_type;
-  KX_TRY(instance.params().ParamGetStr(api_param::kInputType, content_type));
-  const std::optional<TextKind> kind = tts_kx_TextMime2kx(content_type);
+  std::optional<TextKind> kind;
+  std::array<char, KX_TEXT_SIZE> content_type{};
+  KX_TRY(instance.params().ParamRead(api_param::kInputType, [&](std::string_view text) {
+    kind = tts_kx_TextMime2kx(text);
+    CopyCut(text, content_type);
+  }));
   if (!kind) {
     return instance.log().Report(ApiError(Reason::kBadArgument), ApiEvent::kUnknownInputType,
-                                 {"typeOfChar", content_type});
+                                 {"typeOfChar", content_type.data()});
   }
   type = kind->type_of_char;
   return kOk;
@@ -333,9 +338,10 @@ ErrorCode Get(ApiInstanceRecord& instance, KX_PARAM& entry) {
   if (entry.id == KX_PARAM_VOICE_MODEL) return CopyToField(voice.voice_model, entry.value.text);
   if (entry.id == KX_PARAM_DOCUMENT_TYPE) return CopyToField(voice.document_type, entry.value.text);
   if (const TextParam* param = FindRow(kTextParams, entry.id); param && param->is_readable) {
-    std::string_view text;
-    KX_TRY(instance.params().ParamGetStr(param->name, text));
-    return CopyToField(text, entry.value.text);
+    ErrorCode copied;
+    KX_TRY(instance.params().ParamRead(
+        param->name, [&](std::string_view text) { copied = CopyToField(text, entry.value.text); }));
+    return copied;
   }
   return GetNumber(instance, entry.id, entry.value.number);
 }

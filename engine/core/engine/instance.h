@@ -54,12 +54,13 @@ class TtsEgInstance : public Component {
  private:
   enum class Entry { kFromIdle, kFromIdleOrProcessing };
 
-  // Runs `change`, which reads or sets the state, under the lock.
+  // Runs `change`, which reads or sets the state, under the lock. As with CritSec::Locked, a
+  // failure to leave is not the change's: the caller must put back a state that was changed.
   template <class Change>
   ErrorCode UnderLock(const char* function, Change change) {
     KX_TRY(EnterLock(function));
-    ErrorCode result = change();
-    result.KeepFirstFailure(lock_.Leave());
+    const ErrorCode result = change();
+    lock_.Leave().Ignore();
     return result;
   }
 

@@ -137,7 +137,7 @@ TEST(CritSec, IsLeftAfterAFailureAndClosedWithItsOwner) {
     CritSec lock;
     ASSERT_OK(lock.ObjOpen(&locks));
     EXPECT_EQ(lock.Locked([] { return kOutOfMemory; }), kOutOfMemory);
-    EXPECT_EQ(lock.Locked([] { return kOk; }), 0x80000011);
+    EXPECT_OK(lock.Locked([] { return kOk; }));
   }
   EXPECT_EQ(calls, "()().");
 }

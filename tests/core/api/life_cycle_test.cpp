@@ -1,4 +1,6 @@
 // Handles, result codes, opening and closing, and the log.
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -46,34 +48,104 @@ TEST_F(LifeCycle, InitializeChecksTheInstallRecord) {
   EXPECT_EQ(kx_ttsInitialize(nullptr, nullptr), 0x80000006);
 }
 
+// The platform's heap frees what it is given back, so a released handle points at freed memory.
 TEST_F(LifeCycle, HandlesAreCheckedAndReleasedOnesRefused) {
-  // A heap that keeps what is freed, so that a released record can still be looked at.
-  std::vector<void*> freed;
-  const IHeap heap{
-      [](void*, u32 size) { return malloc(size); },
-      [](void*, u32 count, u32 size) { return calloc(count, size); },
-      [](void*, void* block, u32 size) { return realloc(block, size); },
-      [](void* list, void* block) { static_cast<std::vector<void*>*>(list)->push_back(block); }};
   KX_INSTALL install = platform.Install();
-  install.heap = &heap;
-  install.heap_context = &freed;
   KX_HCLASS engine;
   KX_HINSTANCE channel;
   ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
-  ASSERT_EQ(kx_ttsOpen(engine, &freed, nullptr, &channel, nullptr), KX_OK);
-  EXPECT_EQ(engine.tag, 0x68434c53u);
-  EXPECT_EQ(channel.tag, 0x684f424au);
+  ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
   EXPECT_EQ(*static_cast<u32*>(channel.record), 0x734f424au);
 
   EXPECT_EQ(kx_ttsStop({}), 0x80000008);
   EXPECT_EQ(kx_ttsStop({engine.record, channel.tag}), 0x80000008);
+  EXPECT_EQ(kx_ttsStop({channel.record, channel.tag + 1}), 0x80000008);
   EXPECT_EQ(kx_ttsUnInitialize({engine.record, channel.tag}), 0x80000008);
+  EXPECT_EQ(kx_ttsUnInitialize({channel.record, engine.tag}), 0x80000008);
   EXPECT_EQ(kx_ttsUnInitialize(engine), 0x80000011);
   EXPECT_EQ(kx_ttsClose(channel), KX_OK);
+  const KX_INTEXT text = InText(Wide("a"));
+  EXPECT_EQ(kx_ttsProcessText2Speech(channel, &text), 0x80000008);
   EXPECT_EQ(kx_ttsClose(channel), 0x80000008);
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
   EXPECT_EQ(kx_ttsUnInitialize(engine), 0x80000008);
-  for (void* block : freed) free(block);
+  EXPECT_EQ(kx_ttsClose(channel), 0x80000008);
+}
+
+// A heap that hands a freed block out again for the next request of its size, so that an instance
+// opened after another was closed takes the record's address.
+class ReusingHeap {
+ public:
+  ReusingHeap() = default;
+  ReusingHeap(const ReusingHeap&) = delete;
+  ReusingHeap& operator=(const ReusingHeap&) = delete;
+  ~ReusingHeap() {
+    for (const auto& [block, size] : freed_) std::free(block);
+  }
+
+  static const IHeap kTable;
+
+ private:
+  static ReusingHeap& Of(void* heap) { return *static_cast<ReusingHeap*>(heap); }
+
+  void* Take(u32 size) {
+    const auto found = std::find_if(freed_.rbegin(), freed_.rend(),
+                                    [&](const auto& block) { return block.second == size; });
+    void* block = found != freed_.rend() ? found->first : std::malloc(size);
+    if (found != freed_.rend()) freed_.erase(std::next(found).base());
+    sizes_[block] = size;
+    return block;
+  }
+
+  void* Resize(void* block, u32 size) {
+    void* fresh = Take(size);
+    if (block != nullptr) {
+      std::memcpy(fresh, block, std::min(size, sizes_.at(block)));
+      Give(block);
+    }
+    return fresh;
+  }
+
+  void Give(void* block) {
+    if (block == nullptr) return;
+    freed_.emplace_back(block, sizes_.at(block));
+    sizes_.erase(block);
+  }
+
+  std::map<void*, u32> sizes_;
+  std::vector<std::pair<void*, u32>> freed_;
+};
+
+const IHeap ReusingHeap::kTable{
+    [](void* heap, u32 size) { return Of(heap).Take(size); },
+    [](void* heap, u32 count, u32 size) {
+      return std::memset(Of(heap).Take(count * size), 0, count * size);
+    },
+    [](void* heap, void* block, u32 size) { return Of(heap).Resize(block, size); },
+    [](void* heap, void* block) { Of(heap).Give(block); }};
+
+TEST_F(LifeCycle, AStaleHandleDoesNotReachTheRecordThatTookItsPlace) {
+  ReusingHeap heap;
+  KX_INSTALL install = platform.Install();
+  install.heap = &ReusingHeap::kTable;
+  install.heap_context = &heap;
+  KX_HCLASS engine;
+  KX_HINSTANCE first, second;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  ASSERT_EQ(kx_ttsOpen(engine, &heap, nullptr, &first, nullptr), KX_OK);
+  ASSERT_EQ(kx_ttsClose(first), KX_OK);
+  ASSERT_EQ(kx_ttsOpen(engine, &heap, nullptr, &second, nullptr), KX_OK);
+  ASSERT_EQ(second.record, first.record) << "the heap gave the record's block out again";
+  EXPECT_EQ(kx_ttsStop(first), 0x80000008);
+  EXPECT_EQ(kx_ttsClose(first), 0x80000008);
+  EXPECT_EQ(kx_ttsClose(second), KX_OK);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
+
+  KX_HCLASS again;
+  ASSERT_EQ(kx_ttsInitialize(&install, &again), KX_OK);
+  ASSERT_EQ(again.record, engine.record);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), 0x80000008);
+  EXPECT_EQ(kx_ttsUnInitialize(again), KX_OK);
 }
 
 // Each lock entry of the release is refused in turn. The step that fails ends the release with
@@ -150,33 +222,33 @@ TEST_F(LifeCycle, AnOpenWhoseLockIsRefusedFailsOrKeepsTheDefaults) {
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
 }
 
-// Each lock that the close of an instance closes refuses in turn. The record's own locks give their
-// code; the engine object's only a notice, since that object is gone whatever its close meets. None
-// stays open.
-TEST_F(LifeCycle, ACloseReportsTheLocksOfTheRecordAndLeavesNoneOpen) {
+// Each lock that the close of an instance closes refuses in turn. The instance is gone all the
+// same, so the close succeeds, the handle is refused from then on, and no lock stays open.
+TEST_F(LifeCycle, ACloseWhoseLockDoesNotCloseSucceedsAndLeavesNoneOpen) {
   KX_INSTALL install = platform.Install();
   KX_HCLASS engine;
   ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
   const int locks = platform.open_locks();
-  int reported = 0;
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
     KX_HINSTANCE channel{};
     ASSERT_EQ(kx_ttsOpen(engine, install.heap_context, nullptr, &channel, nullptr), KX_OK);
     platform.fail_lock_close = n;
-    const KX_ERROR result = kx_ttsClose(channel);
+    EXPECT_EQ(kx_ttsClose(channel), KX_OK);
     const bool refused = platform.fail_lock_close == 0;
     platform.fail_lock_close = 0;
     EXPECT_EQ(platform.open_locks(), locks);
-    if (!refused) break;
-    reported += result == 0x80000001;
+    EXPECT_EQ(kx_ttsClose(channel), 0x80000008);
+    if (!refused) {
+      EXPECT_GT(n, 3) << "the objects, the parameters and the state each have a lock";
+      break;
+    }
   }
-  EXPECT_EQ(reported, 3) << "the objects, the parameters and the state";
   EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK);
 }
 
-// Each lock entry of the close of an instance that has spoken is refused in turn. The close may
-// fail, but the instance is gone: the engine then releases whole, with nothing left.
+// Each lock entry of the close of an instance that has spoken is refused in turn. The instance is
+// gone, so the close succeeds: the engine then releases whole, with nothing left.
 TEST_F(LifeCycle, ACloseWhoseLockIsRefusedStillTakesTheInstanceDown) {
   KX_INSTALL install = platform.Install();
   std::vector<i16> pcm(64);
@@ -201,7 +273,7 @@ TEST_F(LifeCycle, ACloseWhoseLockIsRefusedStillTakesTheInstanceDown) {
     ASSERT_EQ(kx_ttsSetParamList(channel, voice, 2), KX_OK);
     ASSERT_EQ(kx_ttsProcessText2Speech(channel, &text), KX_OK);
     platform.fail_lock_entry = n;
-    kx_ttsClose(channel);
+    EXPECT_EQ(kx_ttsClose(channel), KX_OK);
     const bool refused = platform.fail_lock_entry == 0;
     platform.fail_lock_entry = 0;
     ASSERT_EQ(kx_ttsUnInitialize(engine), KX_OK);

@@ -68,6 +68,32 @@ TEST_P(Robustness, ARefusedLockGivesAnErrorOrTheSameSpeech) {
   }
 }
 
+// Each lock leave of choosing the voice reports a failure in turn, though the lock is left. What
+// the call did stands: choosing the voice again and speaking meet no stage that is gone, and
+// closing leaves nothing behind.
+TEST_P(Robustness, ALeaveThatReportsAFailureLeavesNothingHalfDone) {
+  const std::string_view text = "\x1b\\rate=120\\Hello.";
+  Speaker first(install);
+  ASSERT_OK(first.Select(GetParam()));
+  const Speech expected = first.Speak(text);
+  ASSERT_OK(expected.result);
+  first.Close();
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(testing::Message() << "leave " << n);
+    Speaker speaker(install);
+    ASSERT_OK(speaker.Open());
+    install.fail_lock_leave = n;
+    speaker.Select(GetParam()).Ignore();
+    const bool refused = install.fail_lock_leave == 0;
+    install.fail_lock_leave = 0;
+    ASSERT_OK(speaker.Select(GetParam()));
+    ASSERT_EQ(speaker.Speak(text).pcm, expected.pcm);
+    speaker.Close();
+    ASSERT_EQ(install.heap.live_blocks(), 0u);
+    if (!refused) break;
+  }
+}
+
 TEST_P(Robustness, ADamagedFileGivesAnErrorOrSpeech) {
   std::mt19937 random(1);
   const auto speak = [&](const std::string& what) {

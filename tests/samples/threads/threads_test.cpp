@@ -1,7 +1,9 @@
 // Instances of one engine on threads of their own. The preset "tsan" runs this under
 // ThreadSanitizer.
+#include <atomic>
 #include <future>
 #include <mutex>
+#include <set>
 
 #include "kx_tts.h"
 #include "tests/support/api/speaker.h"
@@ -87,6 +89,63 @@ TEST_F(Threads, AnotherThreadStopsARequest) {
     EXPECT_EQ(last_value, KX_LAST_BUFFER) << "the application learns that the speech has ended";
     speaker.on_message = nullptr;
     EXPECT_OK(speaker.Speak("Again.").result);
+  }
+}
+
+// Escape sequences change the volume and the rate while another thread reads the parameters, as it
+// may at any time. It reads back only values that were set.
+TEST_F(Threads, ParametersAreReadWhileARequestChangesThem) {
+  std::string text;
+  std::set<u16> volumes{80}, rates{100};
+  for (u16 i = 0; i < 20; ++i) {
+    text += "\x1b\\vol=" + std::to_string(40 + i) + "\\ \x1b\\rate=" + std::to_string(90 + 3 * i) +
+            "\\ Words at another speed. ";
+    volumes.insert(40 + i);
+    rates.insert(90 + 3 * i);
+  }
+  for (const std::string& voice : kSampleVoices) {
+    Speaker speaker(engine);
+    ASSERT_OK(speaker.Select(voice));
+    std::atomic<bool> done = false;
+    std::future<std::set<std::pair<u16, u16>>> reader = std::async(std::launch::async, [&] {
+      std::set<std::pair<u16, u16>> seen;
+      while (!done) {
+        KX_PARAM params[] = {Param(KX_PARAM_VOLUME, 0), Param(KX_PARAM_SPEECHRATE, 0)};
+        if (kx_ttsGetParamList(speaker.instance(), params, 2) == KX_OK) {
+          seen.emplace(params[0].value.number, params[1].value.number);
+        }
+      }
+      return seen;
+    });
+    const ErrorCode result = speaker.Speak(text).result;
+    done = true;
+    EXPECT_OK(result) << voice;
+    for (const auto& [volume, rate] : reader.get()) {
+      EXPECT_TRUE(volumes.contains(volume) && rates.contains(rate)) << volume << " " << rate;
+    }
+  }
+}
+
+// The prosody may be set from another thread while a request runs; the request goes on.
+TEST_F(Threads, ProsodyIsSetWhileARequestRuns) {
+  for (const std::string& voice : kSampleVoices) {
+    Speaker speaker(engine);
+    ASSERT_OK(speaker.Select(voice));
+    std::atomic<bool> done = false;
+    std::future<void> setter = std::async(std::launch::async, [&] {
+      for (u16 i = 0; !done; ++i) {
+        const KX_PARAM params[] = {Param(KX_PARAM_VOLUME, 40 + i % 50),
+                                   Param(KX_PARAM_SPEECHRATE, 90 + i % 100)};
+        EXPECT_EQ(kx_ttsSetParamList(speaker.instance(), params, 2), KX_OK);
+      }
+    });
+    const ErrorCode result = speaker
+                                 .Speak("Words at many speeds, and at many volumes. " +
+                                        std::string("And a second sentence, to be sure."))
+                                 .result;
+    done = true;
+    setter.get();
+    EXPECT_OK(result) << voice;
   }
 }
 
