@@ -264,10 +264,14 @@ TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
       text.replace(at, 1, PromptEscape("shop::hi"));
     return text;
   };
-  const std::pair<const char*, const char*> cases[] = {{"Call 12%34 now.", "Call 12 % 34 now."},
-                                                       {"Ask for%today.", "Ask for % today."},
-                                                       {"Hel%lo, x%%y.", "Hel % lo, x % % y."},
-                                                       {"Add 12,%,34.", "Add 12, % ,34."}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Call 12%34 now.", "Call 12 % 34 now."},
+      {"Ask for%today.", "Ask for % today."},
+      {"Hel%lo, x%%y.", "Hel % lo, x % % y."},
+      {"Add 12,%,34.", "Add 12, % ,34."},
+      // In word read mode too.
+      {"\x1b\\readmode=word\\Call 12%34 now.", "\x1b\\readmode=word\\Call 12 % 34 now."},
+      {"\x1b\\readmode=word\\Ask for%today.", "\x1b\\readmode=word\\Ask for % today."}};
   for (const auto& [glued, spaced] : cases) {
     SCOPED_TRACE(glued);
     const std::string inside_text = with_prompts(glued), spaced_text = with_prompts(spaced);
