@@ -321,7 +321,7 @@ TEST_F(Prompts, AudioBesideANamedPromptPlaysWhereTheTextPutsIt) {
     std::string text;
     std::vector<std::string> heard;
   };
-  const std::vector<Row> rows = {
+  std::vector<Row> rows = {
       {"Hi " + user + hi + " there.", {"Hi", "user", "prompt shop::hi", "there."}},
       {"Hi " + hi + user + " there.", {"Hi", "prompt shop::hi", "user", "there."}},
       {" " + user + bell, {"user", "prompt shop::bell", "bell"}},
@@ -330,10 +330,34 @@ TEST_F(Prompts, AudioBesideANamedPromptPlaysWhereTheTextPutsIt) {
       // A matched recorded prompt is reported behind its audio.
       {"Please ring the bell now.",
        {"Please", "ring", "bell", "prompt shop::bell", "the", "bell", "now."}},
-      // The rate of the inserter stays set behind this.
-      {"Hi " + user + hi + " there. \x1b\\rate=50\\ Now it is slow.",
-       {"Hi", "user", "prompt shop::hi", "there.", "Now", "it", "is", "slow."}},
   };
+  // And words, clips and prompts in random order, escapes side by side with or without a blank.
+  std::mt19937 random(1);
+  const auto any = [&random](size_t count) { return size_t(random() % count); };
+  static const char* const kWords[] = {"Hi", "cat", "fish", "now", "today", "you"};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> escapes = {
+      {user, {"user"}}, {hi, {"prompt shop::hi"}}, {bell, {"prompt shop::bell", "bell"}}};
+  for (const size_t fixed = rows.size(); rows.size() < fixed + 40;) {
+    Row row;
+    bool word_before = false;
+    for (size_t items = 2 + any(7); items > 0; --items) {
+      const bool word = any(2) == 0;
+      if (word || word_before || any(2) == 0) row.text += ' ';
+      if (word) {
+        row.heard.push_back(kWords[any(std::size(kWords))]);
+        row.text += row.heard.back();
+      } else {
+        const auto& [escape, heard] = escapes[any(escapes.size())];
+        row.text += escape;
+        row.heard.insert(row.heard.end(), heard.begin(), heard.end());
+      }
+      word_before = word;
+    }
+    rows.push_back(row);
+  }
+  // The rate of the inserter stays set behind this.
+  rows.push_back({"Hi " + user + hi + " there. \x1b\\rate=50\\ Now it is slow.",
+                  {"Hi", "user", "prompt shop::hi", "there.", "Now", "it", "is", "slow."}});
   const ApdbPrompt ring{.name = "bell",
                         .user_norm = "ring the bell",
                         .system_norm = "ring the bell",
