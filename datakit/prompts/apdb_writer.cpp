@@ -67,7 +67,9 @@ void WriteEntry(Pools& pools, const ApdbPrompt& prompt, std::size_t position, By
     const std::size_t offset = spoken_text.find(word.text, search);
     if (offset == std::string::npos) throw std::invalid_argument("word not in the spoken text");
     search = offset + word.text.size();
-    pools.words.U16(offset).U16(pools.unit_count - first_unit).U16(word.unit_ids.size());
+    pools.words.U16(word.text_offset.value_or(offset))
+        .U16(pools.unit_count - first_unit)
+        .U16(word.unit_ids.size());
     pools.words.U16(word.boundary);
     pools.unit_ids.Array<std::uint32_t>(word.unit_ids);
     pools.unit_count += word.unit_ids.size();

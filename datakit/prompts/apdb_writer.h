@@ -24,6 +24,8 @@ struct ApdbWord {
   std::vector<std::uint32_t> unit_ids;
   std::uint16_t boundary = prompts::kNoBoundary;  // the phrase-boundary value
   std::vector<std::uint8_t> values;               // its row of the word-value matrix
+  // Written in place of the offset of its text: for words that a reader must refuse.
+  std::optional<std::uint16_t> text_offset;
 };
 
 struct ApdbPrompt {

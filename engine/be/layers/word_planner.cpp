@@ -16,11 +16,13 @@ size_t CountThroughLast(std::span<const MarkerT> markers, MarkerType type) {
 }
 
 // The first text position of the words whose markers stand at the place of `run`, which holds all
-// the markers there.
+// the markers there. Words that hold no characters of the text, such as those of a prompt, have no
+// position there to order audio by.
 std::optional<u32> FirstWordAt(std::span<const MarkerT> run) {
   std::optional<u32> first;
   for (const MarkerT& marker : run) {
-    if (marker.type == MARKER_WORD) first = std::min(first.value_or(UINT32_MAX), marker.ref_pos);
+    if (marker.type == MARKER_WORD && marker.ref_len != 0)
+      first = std::min(first.value_or(UINT32_MAX), marker.ref_pos);
   }
   return first;
 }

@@ -484,8 +484,9 @@ void ActivePromptDb::hlp_FillActivePrompt(const PartsGroup& group, u32 position,
 }
 
 // A prompt is sound when its texts lie in the string pool and are UTF-8, it has an orthography to
-// write into the text, and a text prompt's words, their phonemes and their units lie in their
-// pools. Any other prompt could only fail the sentences that name or hold it.
+// write into the text, and a text prompt has a spoken text and words, and its words, their phonemes
+// and their units lie in their pools. Any other prompt could only fail the sentences that name or
+// hold it.
 bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
   const PromptEntry entry = EntryAt(group, position);
   const auto in_pool = [&](u16 distance) {
@@ -503,6 +504,8 @@ bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
     if (text && !tts_kx_utf8_CheckValid(*text)) return false;
   }
   if (group.kind != PromptKind::kText) return true;
+  // A text prompt without words would say nothing where it replaces the words that it matched.
+  if (!prompt.spokenText || entry.wordCount == 0) return false;
   const size_t word_count = words.size() / kWordEntrySize;
   if (entry.wordIndex > word_count || entry.wordCount > word_count - entry.wordIndex) return false;
   if (entry.unitIndex > unitIds.size()) return false;
@@ -510,6 +513,8 @@ bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
   for (size_t k = 0; k < entry.wordCount; ++k) {
     const WordEntry word = prompt.Word(k);
     if (word.first_unit > units || word.unit_count > units - word.first_unit) return false;
+    const size_t phonemes = size_t(entry.name) + entry.spokenText + word.text_offset;
+    if (phonemes >= strings.size()) return false;
     if (!tts_kx_utf8_CheckValid(prompt.WordText(word))) return false;
   }
   return true;

@@ -270,6 +270,33 @@ TEST_F(InsertedAudio, MarkersComeWhereWhatTheyMarkIsHeard) {
   }
 }
 
+// At the start of a text unit, a marker behind a pause comes where the pause's silence ends, and
+// one between a clip and a pause where the clip ends and the silence begins.
+TEST_F(InsertedAudio, MarkersAroundAPauseAtTheStartOfAUnitKeepTheirOrder) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    SCOPED_TRACE(voice);
+    ASSERT_OK(speaker.Select(voice));
+    ASSERT_OK(speaker.rsrc().paramc->ParamSetUInt("audioinserterrateadjust", 0));
+    const Speech paused = speaker.Speak("\x1b\\pause=1000\\the cat.");
+    ASSERT_OK(paused.result);
+    const std::vector<SpokenMarker> words = paused.MarkersOf(KX_MRK_WORD);
+    ASSERT_FALSE(words.empty());
+    EXPECT_GE(words[0].sample, size_t(hertz) * 99 / 100);  // the second, as frames round it
+
+    const Speech speech = speaker.Speak(Record(hertz) + "\x1b\\mrk=5\\\x1b\\pause=300\\ Hi.");
+    ASSERT_OK(speech.result);
+    const std::vector<size_t> clips = ClipsIn(speech.pcm);
+    const std::vector<SpokenMarker> bookmarks = speech.MarkersOf(KX_MRK_BOOKMARK);
+    const std::vector<SpokenMarker> pauses = speech.MarkersOf(KX_MRK_PAUSE);
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(bookmarks.size(), 1u);
+    ASSERT_FALSE(pauses.empty());
+    EXPECT_EQ(bookmarks[0].sample, clips[0] + clip.size());
+    EXPECT_LE(bookmarks[0].sample, pauses[0].sample);
+  }
+}
+
 // Audio that cannot be had is left out with its event, and the rest is spoken as if it were not
 // there: the same samples and markers as the text with blanks in place of its escape sequence,
 // which keep the places of the words. Inside a sentence it makes no phrase break, at the start of a

@@ -264,10 +264,14 @@ TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
       text.replace(at, 1, PromptEscape("shop::hi"));
     return text;
   };
-  const std::pair<const char*, const char*> cases[] = {{"Call 12%34 now.", "Call 12 % 34 now."},
-                                                       {"Ask for%today.", "Ask for % today."},
-                                                       {"Hel%lo, x%%y.", "Hel % lo, x % % y."},
-                                                       {"Add 12,%,34.", "Add 12, % ,34."}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"Call 12%34 now.", "Call 12 % 34 now."},
+      {"Ask for%today.", "Ask for % today."},
+      {"Hel%lo, x%%y.", "Hel % lo, x % % y."},
+      {"Add 12,%,34.", "Add 12, % ,34."},
+      // In word read mode too.
+      {"\x1b\\readmode=word\\Call 12%34 now.", "\x1b\\readmode=word\\Call 12 % 34 now."},
+      {"\x1b\\readmode=word\\Ask for%today.", "\x1b\\readmode=word\\Ask for % today."}};
   for (const auto& [glued, spaced] : cases) {
     SCOPED_TRACE(glued);
     const std::string inside_text = with_prompts(glued), spaced_text = with_prompts(spaced);
@@ -278,6 +282,109 @@ TEST_F(Prompts, APromptInsideAWordOrNumberDividesIt) {
     EXPECT_EQ(inside.pcm, with_blanks.pcm);
     EXPECT_EQ(inside.MarkersOf(KX_MRK_PROMPT).size(), with_blanks.MarkersOf(KX_MRK_PROMPT).size());
     EXPECT_EQ(words(inside_text, inside), words(spaced_text, with_blanks));
+  }
+}
+
+// What is heard, in its order: the words of the text, the prompts that markers report, and the
+// clips "user" and "bell", each where it starts.
+std::vector<std::string> Timeline(const std::string& text, const Speech& speech,
+                                  const std::vector<std::pair<std::string, Pcm>>& clips) {
+  std::vector<std::pair<size_t, std::string>> heard;
+  for (const SpokenMarker& marker : speech.markers) {
+    if (marker.type == KX_MRK_WORD && marker.source_length != 0) {
+      heard.emplace_back(marker.sample, text.substr(marker.source_position, marker.source_length));
+    } else if (marker.type == KX_MRK_PROMPT) {
+      heard.emplace_back(marker.sample, "prompt " + marker.text);
+    }
+  }
+  // A clip comes behind the markers at its first sample.
+  for (const auto& [name, clip] : clips) {
+    for (auto at = speech.pcm.begin();; at += std::ssize(clip)) {
+      at = std::search(at, speech.pcm.end(), clip.begin(), clip.end());
+      if (at == speech.pcm.end()) break;
+      heard.emplace_back(size_t(at - speech.pcm.begin()) + 1, name);
+    }
+  }
+  std::ranges::stable_sort(heard, {}, &std::pair<size_t, std::string>::first);
+  std::vector<std::string> names;
+  for (auto& [sample, name] : heard) names.push_back(std::move(name));
+  return names;
+}
+
+// Audio beside a prompt that the text names plays where the text puts it, in every voice, and is
+// inserted as it was recorded.
+TEST_F(Prompts, AudioBesideANamedPromptPlaysWhereTheTextPutsIt) {
+  const std::string user = "\x1b\\audio=\"" + folder / "user.wav" + "\"\\";
+  const std::string hi = PromptEscape("shop::hi"), bell = PromptEscape("shop::bell");
+  const std::string pause = "\x1b\\pause=500\\";
+  struct Row {
+    std::string text;
+    std::vector<std::string> heard;
+  };
+  std::vector<Row> rows = {
+      {"Hi " + user + hi + " there.", {"Hi", "user", "prompt shop::hi", "there."}},
+      {"Hi " + hi + user + " there.", {"Hi", "prompt shop::hi", "user", "there."}},
+      {" " + user + bell, {"user", "prompt shop::bell", "bell"}},
+      {"Hi " + bell + user + " there.", {"Hi", "prompt shop::bell", "bell", "user", "there."}},
+      {"Hi " + pause + user + pause + hi + " there.", {"Hi", "user", "prompt shop::hi", "there."}},
+      // A matched recorded prompt is reported behind its audio.
+      {"Please ring the bell now.",
+       {"Please", "ring", "bell", "prompt shop::bell", "the", "bell", "now."}},
+  };
+  // And words, clips and prompts in random order, escapes side by side with or without a blank.
+  std::mt19937 random(1);
+  const auto any = [&random](size_t count) { return size_t(random() % count); };
+  static const char* const kWords[] = {"Hi", "cat", "fish", "now", "today", "you"};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> escapes = {
+      {user, {"user"}}, {hi, {"prompt shop::hi"}}, {bell, {"prompt shop::bell", "bell"}}};
+  for (const size_t fixed = rows.size(); rows.size() < fixed + 40;) {
+    Row row;
+    bool word_before = false;
+    for (size_t items = 2 + any(7); items > 0; --items) {
+      const bool word = any(2) == 0;
+      if (word || word_before || any(2) == 0) row.text += ' ';
+      if (word) {
+        row.heard.push_back(kWords[any(std::size(kWords))]);
+        row.text += row.heard.back();
+      } else {
+        const auto& [escape, heard] = escapes[any(escapes.size())];
+        row.text += escape;
+        row.heard.insert(row.heard.end(), heard.begin(), heard.end());
+      }
+      word_before = word;
+    }
+    rows.push_back(row);
+  }
+  // The rate of the inserter stays set behind this.
+  rows.push_back({"Hi " + user + hi + " there. \x1b\\rate=50\\ Now it is slow.",
+                  {"Hi", "user", "prompt shop::hi", "there.", "Now", "it", "is", "slow."}});
+  const ApdbPrompt ring{.name = "bell",
+                        .user_norm = "ring the bell",
+                        .system_norm = "ring the bell",
+                        .words = {{"r"}, {"D"}, {"b"}}};
+  for (const auto& [voice, hertz] : {std::pair{"Lark", 16000}, {"Wren", 22050}, {"Finch", 16000}}) {
+    SCOPED_TRACE(voice);
+    const Pcm user_clip = Voiced(5000, hertz, 300, 100), bell_clip = Voiced(4000, hertz, 200, 50);
+    for (const auto& [name, clip] : {std::pair{"user", user_clip}, {"bell", bell_clip}}) {
+      datakit::WriteFile(folder / "clip.raw", datakit::ByteWriter().Array<i16>(clip).Take());
+      ASSERT_EQ(RunCommand("sox -e signed -b 16 -c 1 -r " + std::to_string(hertz) + " " +
+                           folder / "clip.raw " + folder / (std::string(name) + ".wav"))
+                    .status,
+                0);
+    }
+    Speaker speaker(KX_SAMPLE_DATA);
+    ASSERT_OK(speaker.Select(voice));
+    const datakit::Bytes db = datakit::WriteApdb(
+        Database(voice, {{.prompts = {UnitPrompt(100)}}, {.recorded = true, .prompts = {ring}}}));
+    const std::string type =
+        std::string(kAutomatic) + ";uriprefix=" + folder.path() + "/;urisuffix=.wav";
+    ASSERT_OK(speaker.Load(type.c_str(), std::string(db.begin(), db.end())));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.text);
+      const Speech speech = speaker.Speak(row.text);
+      ASSERT_OK(speech.result);
+      EXPECT_EQ(Timeline(row.text, speech, {{"user", user_clip}, {"bell", bell_clip}}), row.heard);
+    }
   }
 }
 
@@ -404,6 +511,12 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
   not_utf8.system_norm = "ring the b\xe9ll";
   ApdbPrompt phonemes_not_utf8 = bad;
   phonemes_not_utf8.words[1].text = "\xe9";
+  ApdbPrompt phonemes_outside = bad;
+  phonemes_outside.words[1].text_offset = 0xfff0;
+  ApdbPrompt nothing_spoken = bad;
+  nothing_spoken.entry_bytes[16] = {0xff, 0xff};  // no spoken text
+  ApdbPrompt no_words = bad;
+  no_words.entry_bytes[18] = {0, 0};
   const std::string escape = PromptEscape("shop::bad");
   const std::string named = "Hi. " + escape + " End.";
   const std::string holding = "Please ring the bell now.";
@@ -416,6 +529,9 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
       {"65535 words", many_words},
       {"system text not UTF-8", not_utf8},
       {"phonemes not UTF-8", phonemes_not_utf8},
+      {"phonemes outside the pool", phonemes_outside},
+      {"no spoken text", nothing_spoken},
+      {"no words", no_words},
   };
   for (const auto& [damage, prompt] : cases) {
     SCOPED_TRACE(damage);

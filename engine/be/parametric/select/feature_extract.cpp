@@ -30,10 +30,6 @@ ErrorCode ConsumePrompt(PromptStreams& prompts) {
   return prompts.segment_ids.ConsumeAll();
 }
 
-bool InsertsSound(const MarkerT& marker) {
-  return marker.type == MARKER_INSERT_PAUSE || marker.type == MARKER_INSERT_AUDIO;
-}
-
 }  // namespace
 
 ErrorCode FeatureExtract::Process(const VParam& param, const Sentence& sentence,
@@ -89,10 +85,11 @@ ErrorCode FeatureExtract::MergeMarkers() {
 }
 
 // A slot's markers, and then its phoneme. Pauses and audio at the very start of a text unit wait
-// until that phoneme is over. Where the unit starts with inserted audio, no marker may come before
-// audio that precedes it in the text, so what follows the audio waits with it; the pauses then stay
-// in front of the phoneme, the silence that holds them, so that the audio goes in behind it. Audio
-// between those pauses stays between them, where the inserter gives it its share of the silence.
+// until that phoneme is over, and so does what the text puts behind the first of them. Where the
+// unit starts with inserted audio, no marker may come before audio that precedes it in the text, so
+// what follows the audio waits with it; the pauses then stay in front of the phoneme, the silence
+// that holds them, so that the audio goes in behind it. Audio and markers between those pauses stay
+// between them, where the inserter gives each its place in the silence.
 ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::optional<u8> phoneme) {
   const auto is_sync = [](const MarkerT& marker) { return marker.type == MARKER_SYNC; };
   const auto is_audio = [](const MarkerT& marker) { return marker.type == MARKER_INSERT_AUDIO; };
@@ -101,27 +98,20 @@ ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::opti
       markers_.empty() ? markers.begin() : std::find_if(markers.begin(), markers.end(), is_sync);
   const auto audio = std::find_if(unit_start, markers.end(), is_audio);
   const std::span<const MarkerT> opening(unit_start, audio), behind_audio(audio, markers.end());
-  const bool has_audio = !behind_audio.empty();
   const auto last_pause = std::find_if(behind_audio.rbegin(), behind_audio.rend(), is_pause);
   const std::span<const MarkerT> among_pauses =
       behind_audio.first(behind_audio.rend() - last_pause);
   const std::span<const MarkerT> behind_pauses = behind_audio.subspan(among_pauses.size());
+  // Without audio, the opening waits from its first pause on.
+  const auto waiting =
+      behind_audio.empty() ? std::find_if(opening.begin(), opening.end(), is_pause) : opening.end();
 
   KX_TRY(markers_.Append({markers.begin(), unit_start}));
-  for (const MarkerT& marker : opening) {
-    if (has_audio || !InsertsSound(marker)) KX_TRY(markers_.Add(marker));
-  }
-  for (const MarkerT& marker : among_pauses) {
-    if (InsertsSound(marker)) KX_TRY(markers_.Add(marker));
-  }
+  KX_TRY(markers_.Append({opening.begin(), waiting}));
+  KX_TRY(markers_.Append(among_pauses));
   if (phoneme) KX_TRY(markers_.Add({.type = MARKER_PHONEME, .arg = *phoneme}));
-  for (const MarkerT& marker : among_pauses) {
-    if (!InsertsSound(marker)) KX_TRY(markers_.Add(marker));
-  }
-  for (const MarkerT& marker : has_audio ? behind_pauses : opening) {
-    if (has_audio || InsertsSound(marker)) KX_TRY(markers_.Add(marker));
-  }
-  return kOk;
+  KX_TRY(markers_.Append({waiting, opening.end()}));
+  return markers_.Append(behind_pauses);
 }
 
 void FeatureExtract::AdjustLayers(const VParam& param, u32 wait_factor) {

@@ -198,6 +198,11 @@ ElementEnd ElementFinder::GetWordLength() const {
     log_.OutPublic(Event::kWordTooLong);
     end = limit;
   }
+  // A prompt inside the word divides it, as blanks around the prompt would.
+  const size_t prompt = pending_.Find(pending_.FirstBehind(head_), [](const IntMarkerT& marker) {
+    return marker.type == MARKER_INSERT_PROMPT;
+  });
+  end = std::min(end, pending_.OffsetAt(prompt));
   const std::optional<size_t> opener = PhoneticRegionBefore(end);
   if (!opener) return EndAtOffset(end);
   if (pending_.OffsetAt(*opener) > 0) return EndAtMarker(*opener);
