@@ -543,7 +543,7 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
   const Phonemes cat = Codes({"k", "@", "t"});
   const Phonemes dog = Codes({"d", "A", "g"});
   const Phonemes hello = Codes({"h", "$", "l", "o&U"});
-  const Mixed cases[] = {
+  std::vector<Mixed> cases = {
       // Settings that stand alone in word mode, before a phonetic region.
       {{R"(~\readmode=word\ )", "ab", R"( ~\rate=120\ ~/+dAg)", " more words here."}, {1}, {dog}},
       {{R"(~\readmode=word\ )", "ab", R"( ~\vol=70\ ~/+dAg~/+ )", "more"}, {1, 3}, {dog}},
@@ -594,6 +594,13 @@ TEST(MixedText, EveryWordIsSpokenWithItsMarker) {
        {cat, cat},
        {1, 3}},
   };
+  // A region with a written text behind as many bookmarks as blank text may hold.
+  Mixed crowded{{"fish.", " "}, {0}, {cat}};
+  for (int count = 199; count > 0; --count)
+    crowded.pieces.push_back("~\\mrk=" + std::to_string(count) + "\\");
+  crowded.pieces.insert(crowded.pieces.end(), {R"( ~\toi=qzp:candle\k@t ~\toi=orth\ )", "two."});
+  crowded.spoken.push_back(crowded.pieces.size() - 1);
+  cases.push_back(crowded);
   Speaker speaker(KX_SAMPLE_DATA);
   for (const char* voice : {"Lark", "Finch", "Wren"}) {
     ASSERT_OK(speaker.Select(voice));

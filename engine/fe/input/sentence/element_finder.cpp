@@ -98,7 +98,11 @@ ElementEnd ElementFinder::EndOfCrowdedHead(size_t max_markers) const {
            "[SPARSER] inserting EOS as number of markers in empty text exceeded, end marker now %u",
            u32(last));
   }
-  return EndBehindMarker(last);
+  // A region that comes with a written text opens in the element that holds its text.
+  const bool opens_written_region = last > 1 && last < pending_.markers.size() &&
+                                    pending_.markers[last].type == MARKER_SET_TYPE_OF_INPUT &&
+                                    OpensRegionOfItsOwn(pending_.markers[last]);
+  return opens_written_region ? EndAtMarker(last) : EndBehindMarker(last);
 }
 
 // The cut falls on the last sync marker in reach, or else as far on as it may.
