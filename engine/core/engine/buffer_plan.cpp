@@ -34,7 +34,9 @@ u32 SelectingBits(const MarkerT& marker) {
     case MARKER_SET_VOLUME_100:
       return kDeliverProsody;
     case MARKER_INSERT_PAUSE:
-      return kDeliverPauses;
+      // A pause of no length that stands for no text only marks, inside a back end, where the
+      // silence of one ends.
+      return marker.value() == 0 && marker.ref_len == 0 ? 0 : u32{kDeliverPauses};
     case MARKER_SET_LANG:
       return kDeliverLanguages;
     case MARKER_SET_WAIT_FACTOR:

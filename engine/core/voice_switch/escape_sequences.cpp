@@ -29,6 +29,14 @@ bool IsSentenceFinal(std::string_view sequence) {
          BehindKey(sequence, "end").value_or("").starts_with('=');
 }
 
+// A bookmark, pause or wait is reported where its sequence stands, which no sequence may move
+// across.
+bool HasItsPlace(std::string_view sequence) {
+  return BehindKey(sequence, "mrk").value_or("").starts_with('=') ||
+         BehindKey(sequence, "pause").value_or("").starts_with('=') ||
+         BehindKey(sequence, "wait").value_or("").starts_with('=');
+}
+
 bool EndsSentence(std::string_view sequence) {
   const std::string_view rest = BehindKey(sequence, "eos").value_or("");
   return rest.starts_with('\\') ||
@@ -98,7 +106,7 @@ void MoveSentenceFinalSequences(std::span<char> buffer) {
     } else if (IsSentenceFinal(sequence)) {
       std::rotate(buffer.begin() + target, buffer.begin() + position, buffer.begin() + end);
       target += length;
-    } else if (position == target && !EndsSentence(sequence)) {
+    } else if ((position == target && !EndsSentence(sequence)) || HasItsPlace(sequence)) {
       target = end;
     }
   }

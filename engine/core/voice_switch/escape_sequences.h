@@ -19,7 +19,8 @@ size_t findLengthOfEscapeSequence(std::string_view text);
 size_t LengthSafeToPass(std::string_view text);
 
 // Moves each sequence with the key "new" or "end" back to the word that it follows: behind the
-// sequences that touch that word, but ahead of one that ends the sentence.
+// sequences that touch that word, but ahead of one that ends the sentence. It stays behind a
+// bookmark, pause or wait, whose place would move with it.
 void MoveSentenceFinalSequences(std::span<char> text);
 
 }  // namespace kx

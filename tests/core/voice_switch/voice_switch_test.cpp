@@ -103,6 +103,9 @@ TEST_F(VoiceSwitch, ThePiecesMakeNoDifference) {
       {R"(a~\eos = 1\~\end=x\b~\eos=0\~\end=y\)", R"(a~\end=x\~\eos = 1\b~\eos=0\~\end=y\)"},
       {R"(a ~\ending=x\ ~\end=x)", R"(a ~\ending=x\ ~\end=x)"},
       {R"(a ~\voice=b\~\end=x\c)", R"(a           <b>~\end=x\c)"},
+      // Not across a sequence whose place is reported.
+      {R"(a ~\mrk=3\ ~\end=x\ b)", R"(a ~\mrk=3\~\end=x\  b)"},
+      {R"(a~\pause=9\ ~\q\ ~\NEW=x\)", R"(a~\pause=9\~\NEW=x\ ~\q\ )"},
       // An ESC inside a sequence that is still open belongs to it.
       {R"(a ~\audio="x~\p\y"\ ~\end=z\ c)", R"(a~\end=z\ ~\audio="x~\p\y"\  c)"}};
   for (const auto& [text, expected] : cases) ExpectInAnyPieces(text, expected);

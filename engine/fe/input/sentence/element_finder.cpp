@@ -30,6 +30,12 @@ bool CrowdsBlankText(const IntMarkerT& marker) {
   return marker.origin == MarkerOrigin::kText && marker.type != MARKER_SYNC;
 }
 
+// Whether a marker that closes a phonetic region opens one of its own: one with a written text, or
+// in another alphabet. It goes with the text of its region.
+bool OpensRegionOfItsOwn(const IntMarkerT& closer) {
+  return closer.extension != nullptr || closer.value() >= UTOI_PHON_XTS;
+}
+
 }  // namespace
 
 ReadMode ReadModeAfter(std::span<const IntMarkerT> markers, ReadMode before) {
@@ -59,12 +65,13 @@ ReadMode ElementFinder::GetReadMode(ReadMode before) const {
   return ReadModeAfter(pending_.MarkersUpTo(head_), before);
 }
 
-// Markers at the cut go with the next element, except one that closes a phonetic region: there it
-// would open one.
+// Markers at the cut go with the next element, except one that only closes a phonetic region:
+// there it would open one.
 ElementEnd ElementFinder::EndAtOffset(size_t offset) const {
   if (const std::optional<size_t> opener = pending_.PhoneticRegionAt(offset - 1)) {
     const size_t closer = pending_.NextTypeOfInput(*opener);
-    if (closer < pending_.markers.size() && pending_.OffsetAt(closer) == offset)
+    if (closer < pending_.markers.size() && pending_.OffsetAt(closer) == offset &&
+        !OpensRegionOfItsOwn(pending_.markers[closer]))
       return EndBehindMarker(closer);
   }
   return {offset, pending_.FirstFrom(offset)};
@@ -91,7 +98,11 @@ ElementEnd ElementFinder::EndOfCrowdedHead(size_t max_markers) const {
            "[SPARSER] inserting EOS as number of markers in empty text exceeded, end marker now %u",
            u32(last));
   }
-  return EndBehindMarker(last);
+  // A region that comes with a written text opens in the element that holds its text.
+  const bool opens_written_region = last > 1 && last < pending_.markers.size() &&
+                                    pending_.markers[last].type == MARKER_SET_TYPE_OF_INPUT &&
+                                    OpensRegionOfItsOwn(pending_.markers[last]);
+  return opens_written_region ? EndAtMarker(last) : EndBehindMarker(last);
 }
 
 // The cut falls on the last sync marker in reach, or else as far on as it may.
@@ -207,7 +218,9 @@ ElementEnd ElementFinder::GetWordLength() const {
   if (!opener) return EndAtOffset(end);
   if (pending_.OffsetAt(*opener) > 0) return EndAtMarker(*opener);
   const size_t closer = pending_.NextTypeOfInput(*opener);
-  return closer < pending_.markers.size() ? EndBehindMarker(closer) : EndOfText();
+  if (closer == pending_.markers.size()) return EndOfText();
+  return OpensRegionOfItsOwn(pending_.markers[closer]) ? EndAtMarker(closer)
+                                                       : EndBehindMarker(closer);
 }
 
 ElementEnd ElementFinder::GetLineLength() const {

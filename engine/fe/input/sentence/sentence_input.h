@@ -24,7 +24,9 @@ class SentenceInput {
   // Asking for more. When that brings nothing, or the streams have ended, no more will come.
   void NoteNewRead();
   ErrorCode RequestMore(const char* log_line);
-  bool no_more_comes() const { return request_.blocked; }
+  // Streams that have ended need no request to say so: at a voice switch the stage does not run
+  // again before it is ended.
+  bool no_more_comes() const { return request_.blocked || ended(); }
   // Streams that have ended bring nothing more, however much has been read since.
   void ClearRequest() { request_ = {.blocked = request_.blocked && ended()}; }
   bool empty() const { return text.empty() && markers.empty(); }

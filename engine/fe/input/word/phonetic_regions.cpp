@@ -117,11 +117,15 @@ class WrittenRegion {
     KX_TRY(FitWrittenText(markers_[opener_].extension, words, written));
     KX_TRY(data_.out_text.Replace(start_, end_ - start_, written.view()));
     markers_[0].cur_len = u32(data_.out_text.size());
+    const size_t settings =
+        GatherSettingsAtEnd(markers_.span(), opener_ + 1, closer_, start_, end_);
     // The words of a region that its rewriting emptied stand at its start, and stay there.
     const size_t first_behind = start_ == end_ ? closer_ : opener_ + 1;
     AdjustMarkerPositions(markers_.span(), first_behind, start_, end_,
                           i32(written.size()) - i32(end_ - start_));
     end_ = start_ + written.size();
+    for (IntMarkerT& marker : markers_.span().subspan(closer_ - settings, settings))
+      marker.cur_pos = PositionOf(end_);
     return kOk;
   }
 
@@ -245,6 +249,24 @@ ErrorCode HandleExtendedToi(DataContainer& data) {
       KX_TRY(WrittenRegion(data, index).Handle(tn_type));
   }
   return kOk;
+}
+
+size_t GatherSettingsAtEnd(std::span<IntMarkerT> markers, size_t first, size_t last, size_t start,
+                           size_t end) {
+  const MarkedText sentence{"", markers};
+  const u32 from = sentence.PositionOf(start);
+  const u32 to = sentence.PositionOf(end);
+  size_t moved = 0;
+  last = std::min(last, markers.size());
+  for (size_t index = last; index-- > first;) {
+    const IntMarkerT& marker = markers[index];
+    const bool inside = marker.cur_pos >= from && marker.cur_pos < to;
+    if (!inside || (marker.type != MARKER_SET_TN && marker.type != MARKER_SET_LANG)) continue;
+    std::rotate(markers.begin() + index, markers.begin() + index + 1,
+                markers.begin() + (last - moved));
+    ++moved;
+  }
+  return moved;
 }
 
 void AdjustMarkerPositions(std::span<IntMarkerT> markers, size_t first, size_t start, size_t end,

@@ -20,6 +20,13 @@ void PreProcessExtendedTOIWords(DataContainer& data);
 // have.
 ErrorCode HandleExtendedToi(DataContainer& data);
 
+// A normalisation or a language set inside a phonetic region takes effect behind it: its marker at
+// the region's start would end the region at once. Moves such markers among those of the indexes
+// [first, last) that lie between the offsets `start` and `end` to the end of that range, in order,
+// and gives how many there are.
+size_t GatherSettingsAtEnd(std::span<IntMarkerT> markers, size_t first, size_t last, size_t start,
+                           size_t end);
+
 // Moves the markers from the index `first` on after the text between the offsets `start` and `end`
 // has grown by `growth` bytes. The sync marker already has the new length.
 void AdjustMarkerPositions(std::span<IntMarkerT> markers, size_t first, size_t start, size_t end,

@@ -4,6 +4,7 @@
 #include "common/text/char_class.h"
 #include "fe/input/blocks/marked_text.h"
 #include "fe/input/blocks/marker_lists.h"
+#include "fe/input/word/phonetic_regions.h"
 #include "fe/support/cross_language.h"
 #include "fe/support/data_names.h"
 
@@ -105,6 +106,7 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
   KX_TRY(dictionary.Rewrite(TrimClass(region, CharClass::kBlank), phonemes_));
 
   const auto growth = u32(phonemes_.size() - region.size());
+  const size_t settings = GatherSettingsAtEnd(sentence.markers, opener + 1, closer, start, end);
   // Nothing of a region that came to nothing is spoken, unless a written text stands for it.
   const bool silent = phonemes_.empty() && sentence.markers[opener].extension == nullptr;
   for (IntMarkerT& marker : sentence.markers.subspan(opener + 1)) {
@@ -117,6 +119,8 @@ ErrorCode PhoneticRewriter::RewriteRegion(DataContainer& data, size_t opener,
       if (marker.type == MARKER_WORD && silent) marker.type = MARKER_REF;
     }
   }
+  for (IntMarkerT& marker : sentence.markers.subspan(closer - settings, settings))
+    marker.cur_pos = sentence.PositionOf(start + phonemes_.size());
   sentence.markers[0].cur_len += growth;
   sentence.markers[opener].arg = u32{UTOI_PHON_QZP};
   return data.out_text.Replace(start, region.size(), phonemes_.view());

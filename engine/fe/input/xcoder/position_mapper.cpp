@@ -102,17 +102,19 @@ class PositionMapper : public XcoderStage {
     KX_TRY(Reserve(markers_out_, "marker output", markers.size(), mapped));
     std::copy(markers.begin(), markers.end(), mapped.begin());
     const SyncWindow sync(log(), sync_in_.position(), sync_in_.Peek());
-    u32 furthest = 0;
+    // A back end may report a pause at the start of a text unit behind the unit's first word, so
+    // only what lies before the latest text unit is done with.
+    u32 settled = 0;
     for (MarkerT& marker : mapped) {
       if (!IsMapped(marker.type)) continue;
-      furthest = std::max(furthest, marker.ref_pos);
+      if (marker.IsTextUnit()) settled = std::max(settled, marker.ref_pos);
       const u32 start = sync.Map(marker.ref_pos);
       marker.ref_len = std::max(sync.Map(marker.ref_pos + marker.ref_len), start) - start;
       marker.ref_pos = start;
     }
     ErrorCode code = markers_out_.Commit(markers.size());
     code.KeepFirstFailure(markers_in_.Consume(markers.size()));
-    code.KeepFirstFailure(sync_in_.Consume(sync.EntriesBefore(furthest)));
+    code.KeepFirstFailure(sync_in_.Consume(sync.EntriesBefore(settled)));
     return code;
   }
 

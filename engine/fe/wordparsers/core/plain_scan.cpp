@@ -58,16 +58,22 @@ std::span<const IntMarkerT> MarkersFrom(const MarkedText& sentence, size_t index
   return sentence.markers.first(end).subspan(index);
 }
 
-// Written text that follows phonetic text without a blank is a word of its own.
-size_t CutBehindPhoneticText(const MarkedText& sentence, size_t index, size_t start, size_t end) {
-  bool phonetic = false;
-  size_t written_again = start;
-  for (const IntMarkerT& marker : MarkersFrom(sentence, index, end)) {
-    if (sentence.OffsetOf(marker) < start) continue;
-    phonetic = phonetic || IsTypeOfInput(marker, UTOI_PHON_QZP);
-    if (IsTypeOfInput(marker, UTOI_ORTH)) written_again = sentence.OffsetOf(marker);
+// A phonetic region is a word of its own, and so is written text that follows one without a blank:
+// a word ends where a region opens or closes inside it.
+size_t CutAtPhoneticText(const MarkedText& sentence, size_t index, size_t start, size_t end) {
+  const std::span<const IntMarkerT> markers = MarkersFrom(sentence, index, end);
+  const bool may_cut = std::ranges::any_of(markers, [&](const IntMarkerT& marker) {
+    const size_t offset = sentence.OffsetOf(marker);
+    return marker.type == MARKER_SET_TYPE_OF_INPUT && offset > start && offset < end;
+  });
+  if (!may_cut) return end;
+  PhoneticRegionWalk walk(PhoneticRegionWalk::Regions::kEveryAlphabet);
+  for (const IntMarkerT& marker : sentence.markers.subspan(1)) {
+    const size_t offset = sentence.OffsetOf(marker);
+    if (offset >= end) break;
+    if (walk.Take(marker) != PhoneticRegionWalk::Step::kNone && offset > start) return offset;
   }
-  return phonetic && written_again > start ? written_again : end;
+  return end;
 }
 
 // The bytes of the caller's text that these markers stand for. Those at the sentence's start are
@@ -93,7 +99,7 @@ ErrorCode tts_kx_wparser_ScanWords(DataContainer& data, const ReferenceFrame& re
   size_t counted = 1;                           // the markers that `shift` accounts for
   for (size_t start = EndOfBlanks(text, 0); start < text.size();) {
     const MarkedText sentence = OutputText(data);
-    const size_t end = CutBehindPhoneticText(sentence, counted, start, EndOfWord(text, start));
+    const size_t end = CutAtPhoneticText(sentence, counted, start, EndOfWord(text, start));
     const std::span<const IntMarkerT> before = MarkersFrom(sentence, counted, start);
     shift += EscapeLength(sentence, before);
     counted += before.size();

@@ -76,7 +76,8 @@ TEST_F(SentenceParser, EndsOnInputWithoutText) {
   ASSERT_OK(Open());
   ASSERT_OK(Start(""));
   harness.EndInput();
-  for (const ProcessResult result : {RESULTS_NONE_NEED_MORE_INPUT, RESULTS_PARTIAL, RESULTS_FULL})
+  // Input that has ended is not asked for more.
+  for (const ProcessResult result : {RESULTS_PARTIAL, RESULTS_FULL})
     EXPECT_EQ(harness.Step(), result);
   EXPECT_THAT(harness.Take<IntMarkerT>(), ElementsAre());
 

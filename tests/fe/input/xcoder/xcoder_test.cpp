@@ -85,7 +85,9 @@ TEST_F(XcoderTest, PositionsOutsideTheHeldTextAreClamped) {
     return std::pair<int, int>(mapped.ref_pos, mapped.ref_len);
   };
   EXPECT_EQ(span(MARKER_WORD, 1, 2), std::pair(2, 2));
+  EXPECT_EQ(span(MARKER_INSERT_PAUSE, 0, 1), std::pair(0, 2)) << "reported behind a later word";
   EXPECT_EQ(span(MARKER_SET_LANG, 1, 2), std::pair(1, 2)) << "not a mapped type";
+  EXPECT_EQ(span(MARKER_SYNC, 1, 2), std::pair(2, 2)) << "a text unit, before which all is done";
   EXPECT_EQ(span(MARKER_INSERT_PAUSE, 0, 50), std::pair(2, 2));
   EXPECT_EQ(span(MARKER_SET_WAIT_FACTOR, 1, 2), std::pair(2, 2));
   EXPECT_EQ(span(MARKER_INSERT_PROMPT, 1, 2), std::pair(2, 2)) << "an escape that names a prompt";
