@@ -1,3 +1,4 @@
+#include "datakit/classifiers/igtree_writer.h"
 #include "datakit/phoneme_map_writer.h"
 #include "fe/core/lingdb_stages/lingdb_stages.h"
 #include "fe/normalise/abbreviations/fe_abbrtn.h"
@@ -83,6 +84,57 @@ TEST_F(Words, AreTranscribedWholeInPiecesOrLetterByLetter) {
     ASSERT_OK(Process({.text = row.text, .tokens = {region}}));
     EXPECT_EQ(Transcribed(), row.expected);
     ExpectConsistent();
+  }
+}
+
+// "b" and "c" stand for a phoneme each, "a" for a stressed syllable, or at the end of a word for
+// one with the secondary stress.
+datakit::Bytes LetterToSoundTree(std::string first_feature = "0") {
+  return datakit::WriteIgTree(
+      {.feature_names = {first_feature, "+1", "class"},
+       .root = {"_", {{"b", {"b"}}, {"c", {"k"}}, {"a", {"-\"@", {{"#", {"'A"}}}}}}},
+       .short_paths = true});
+}
+
+TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
+  harness.AddData("lts/enu", LetterToSoundTree());
+  Open(tts_kx_fe_oneword_GetInterface);
+  const struct {
+    std::string text;
+    const char* expected;
+  } kCases[] = {
+      {"Abba dog", "Abba=\"@bb-'A? dog='dOg"},
+      // One accent: the first primary stress, else the first stressed syllable.
+      {"cabab bca", "cabab=k-\"@b-'@b? bca=bk-\"A?"},
+      {"bab's hot-bab", "bab's=b-\"@bz? hot-bab='hOt-b-\"@b?"},
+      // Capitals, a word without a vowel letter and one with a letter beyond "z" are spelled.
+      {"BAB bb abé", "BAB='bi-'e-'bi? bb='bi-'bi? abé='e-'bi?"},
+  };
+  for (const auto& row : kCases) {
+    ASSERT_OK(Process({.text = row.text}));
+    EXPECT_EQ(Transcribed(), row.expected) << row.text;
+  }
+}
+
+TEST_F(Words, ADamagedLetterToSoundTreeIsRefusedAndTheWordsAreSpelled) {
+  const datakit::Bytes good = LetterToSoundTree();
+  const std::vector<datakit::Bytes> damaged = {
+      {good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)},
+      {good.begin(), good.end() - 3},
+      LetterToSoundTree("left"),
+      LetterToSoundTree("99"),
+  };
+  Open(tts_kx_fe_oneword_GetInterface);
+  for (const datakit::Bytes& bytes : damaged) {
+    harness.CloseStages();
+    harness.AddData("lts/enu", bytes);
+    harness.log.Clear();
+    ASSERT_OK(harness.AddStage(tts_kx_fe_oneword_GetInterface));
+    ASSERT_OK(harness.Start());
+    ASSERT_NE(harness.log.FindEvent(34003), nullptr);
+    EXPECT_EQ(harness.log.FindEvent(34003)->Value("file"), "lts/enu");
+    ASSERT_OK(Process({.text = "Abba"}));
+    EXPECT_EQ(Transcribed(), "Abba='e-'bi-'bi-'e?");
   }
 }
 
