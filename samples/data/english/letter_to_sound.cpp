@@ -21,11 +21,14 @@ namespace {
 using datakit::IgTreeBranch;
 using datakit::IgTreeNode;
 
-constexpr int kContext = 5;  // letters on either side
+constexpr int kContext = 3;  // letters on either side
 constexpr std::size_t kFeatures = 2 * kContext + 1;
 constexpr char kOutside = '#';           // stands for the letters beyond the word
 constexpr std::string_view kNone = "_";  // the class of a silent letter
+// A word is held out with all the words that begin with the same letters, so that no form of it
+// is learnt: one such family in kHeldOutEvery.
 constexpr std::size_t kHeldOutEvery = 40;
+constexpr std::size_t kFamilyLetters = 6;
 constexpr int kAlignmentRounds = 3;
 constexpr std::size_t kMaxPhonemesOfLetter = 2;
 
@@ -400,6 +403,12 @@ struct Score {
   }
 };
 
+bool IsHeldOut(const std::string& word) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : word.substr(0, kFamilyLetters)) hash = (hash ^ std::uint8_t(c)) * 16777619u;
+  return hash % kHeldOutEvery == 0;
+}
+
 }  // namespace
 
 datakit::Bytes WriteLetterToSound(const Lexicon& lexicon, std::ostream& report) {
@@ -412,7 +421,7 @@ datakit::Bytes WriteLetterToSound(const Lexicon& lexicon, std::ostream& report) 
   std::vector<Instance> instances;
   std::vector<const Sample*> held_out;
   for (std::size_t s = 0; s < samples.size(); ++s) {
-    if (s % kHeldOutEvery == kHeldOutEvery / 2) {
+    if (IsHeldOut(samples[s].word)) {
       held_out.push_back(&samples[s]);
       continue;
     }
