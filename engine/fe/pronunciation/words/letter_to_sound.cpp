@@ -17,6 +17,10 @@ constexpr char kBoundary = Pronunciation::kSyllableBoundary;
 constexpr char kPrimaryStress = '"';
 constexpr char kSecondaryStress = '\'';
 constexpr std::string_view kVowelLetters = "aeiouyAEIOUY";
+// A word in capitals is spelled unless it is as long and has as many vowel letters: "FBI", "IEEE"
+// and "NHTSA" are spelled, "POSIX" and "MERCHANTABILITY" read.
+constexpr size_t kMinCapitalsRead = 5;
+constexpr size_t kMinCapitalVowels = 2;
 
 bool IsStress(char c) { return c == kPrimaryStress || c == kSecondaryStress; }
 bool IsMark(char c) { return c == kBoundary || IsStress(c); }
@@ -70,8 +74,11 @@ ErrorCode LetterToSound::FindOffsets() {
 
 bool LetterToSound::Reads(std::string_view word) const {
   if (!is_loaded() || word.size() < 2 || !std::ranges::all_of(word, IsAsciiLetter)) return false;
-  return word.find_first_of(kVowelLetters) != std::string_view::npos &&
-         !std::ranges::all_of(word, IsCapital);
+  const size_t vowels = size_t(std::ranges::count_if(
+      word, [](char c) { return kVowelLetters.find(c) != std::string_view::npos; }));
+  if (vowels == 0) return false;
+  return !std::ranges::all_of(word, IsCapital) ||
+         (word.size() >= kMinCapitalsRead && vowels >= kMinCapitalVowels);
 }
 
 ErrorCode LetterToSound::Read(std::string_view word, mrblstring& transcription) {

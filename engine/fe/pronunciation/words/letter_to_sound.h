@@ -21,8 +21,9 @@ class LetterToSound {
   ErrorCode Open(const ResourceBundle& rsrc);
   bool is_loaded() const { return model_.is_loaded(); }
 
-  // A reader spells what has no vowel letter, a single letter and what is written in capitals, and
-  // so does this; words of other letters than "a" to "z" are spelled too.
+  // A reader spells what has no vowel letter, a single letter, and short words in capitals or those
+  // with a single vowel letter, and so does this; words of other letters than "a" to "z" are
+  // spelled too.
   bool Reads(std::string_view word) const;
   // Replaces `transcription`. The word has one accent, the first primary stress that the tree
   // gives, else one on its first stressed syllable, else on its first syllable.

@@ -107,8 +107,10 @@ TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
       // One accent: the first primary stress, else the first stressed syllable.
       {"cabab bca", "cabab=k-\"@b-'@b? bca=bk-\"A?"},
       {"bab's hot-bab", "bab's=b-\"@bz? hot-bab='hOt-b-\"@b?"},
-      // Capitals, a word without a vowel letter and one with a letter beyond "z" are spelled.
+      // Short words in capitals, a word without a vowel letter and one with a letter beyond "z"
+      // are spelled; long words in capitals with two vowel letters are read.
       {"BAB bb abé", "BAB='bi-'e-'bi? bb='bi-'bi? abé='e-'bi?"},
+      {"BABBB BABAB", "BABBB='bi-'e-'bi-'bi-'bi? BABAB=b-\"@b-'@b?"},
   };
   for (const auto& row : kCases) {
     ASSERT_OK(Process({.text = row.text}));
