@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "common/broker/broker.h"
-#include "common/datafiles/riff_model.h"
+#include "common/datafiles/riff_reader.h"
 #include "fe/pronunciation/words/pronunciation.h"
 #include "fe/support/data_names.h"
 
@@ -37,9 +37,10 @@ ErrorCode LetterToSound::Open(const ResourceBundle& rsrc) {
   const ErrorCode loaded = Load(rsrc, name);
   if (loaded.ok()) return kOk;
   model_.Deinit();
-  if (loaded.Is(Reason::kOutOfMemory)) return loaded;
-  log_.OutPublic(Event::kBadLetterToSound, {"file", name.view()});
-  return kOk;
+  if (!loaded.Is(Reason::kOutOfMemory)) {
+    log_.OutPublic(Event::kBadLetterToSound, {"file", name.view()});
+  }
+  return loaded;
 }
 
 // Succeeds without a model where the language has none.
@@ -49,9 +50,10 @@ ErrorCode LetterToSound::Load(const ResourceBundle& rsrc, mrblstring& name) {
   KX_TRY(names.Build(name, {"lts/", names.language()}, {DataPrefix::kByConfiguration}));
   if (!rsrc.broker->DataExists(name)) return kOk;
   mrblriff_reader riff(rsrc);
-  const RiffModelLoad load = LoadRiffModel(riff, RiffSource::kBrokerQuietly, name,
-                                           IgTreeModel::kForm, IgTreeModel::kVersion, model_);
-  KX_TRY(load.result);
+  KX_TRY(riff.ObjOpen(RiffSource::kBroker, name, IgTreeModel::kForm, IgTreeModel::kVersion));
+  KX_TRY(riff.RequireWholeForm());
+  KX_TRY(model_.Init(riff));
+  KX_TRY(riff.ObjClose());
   return FindOffsets();
 }
 

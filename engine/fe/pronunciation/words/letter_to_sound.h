@@ -16,8 +16,8 @@ class LetterToSound {
   LetterToSound(const Log& log, Heap heap)
       : log_(log), model_(heap), offsets_(heap), letters_(heap), values_(heap), raw_(heap) {}
 
-  // Takes the language's tree, if it has one. A damaged one is refused with kBadLetterToSound,
-  // and the words are then spelled; only a lack of memory fails.
+  // Takes the language's tree, if it has one. A damaged one is refused with kBadLetterToSound and
+  // its reader's failure.
   ErrorCode Open(const ResourceBundle& rsrc);
   bool is_loaded() const { return model_.is_loaded(); }
 

@@ -118,7 +118,7 @@ TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
   }
 }
 
-TEST_F(Words, ADamagedLetterToSoundTreeIsRefusedAndTheWordsAreSpelled) {
+TEST_F(Words, ADamagedLetterToSoundTreeIsRefused) {
   const datakit::Bytes good = LetterToSoundTree();
   const std::vector<datakit::Bytes> damaged = {
       {good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)},
@@ -131,13 +131,17 @@ TEST_F(Words, ADamagedLetterToSoundTreeIsRefusedAndTheWordsAreSpelled) {
     harness.CloseStages();
     harness.AddData("lts/enu", bytes);
     harness.log.Clear();
-    ASSERT_OK(harness.AddStage(tts_kx_fe_oneword_GetInterface));
-    ASSERT_OK(harness.Start());
+    EXPECT_TRUE(harness.AddStage(tts_kx_fe_oneword_GetInterface).Is(Reason::kBadData));
     ASSERT_NE(harness.log.FindEvent(34003), nullptr);
     EXPECT_EQ(harness.log.FindEvent(34003)->Value("file"), "lts/enu");
-    ASSERT_OK(Process({.text = "Abba"}));
-    EXPECT_EQ(Transcribed(), "Abba='e-'bi-'bi-'e?");
   }
+  // Without the tree the words are spelled.
+  harness.CloseStages();
+  harness.RemoveFile("lts/enu");
+  ASSERT_OK(harness.AddStage(tts_kx_fe_oneword_GetInterface));
+  ASSERT_OK(harness.Start());
+  ASSERT_OK(Process({.text = "Abba"}));
+  EXPECT_EQ(Transcribed(), "Abba='e-'bi-'bi-'e?");
 }
 
 TEST_F(Words, WhatCannotBeSpokenIsReported) {
