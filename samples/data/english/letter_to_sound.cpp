@@ -32,7 +32,10 @@ constexpr std::size_t kFamilyLetters = 6;
 constexpr int kAlignmentRounds = 3;
 constexpr std::size_t kMaxPhonemesOfLetter = 2;
 
-using Window = std::array<char, kFeatures>;
+// The letters around one, and the class of the letter before (kStart for the first), by feature.
+constexpr std::size_t kPrevious = kFeatures;
+constexpr int kStart = -1;
+using Window = std::array<int, kFeatures + 1>;
 
 struct Sample {
   std::string word;
@@ -190,13 +193,21 @@ std::vector<std::string> LetterClasses(const Sample& sample,
   return classes;
 }
 
-Window WindowAt(const std::string& word, std::size_t at) {
+Window WindowAt(const std::string& word, std::size_t at, int previous) {
   Window window;
+  window[kPrevious] = previous;
   for (std::size_t f = 0; f < kFeatures; ++f) {
     const long index = long(at) + long(f) - kContext;
     window[f] = index < 0 || index >= long(word.size()) ? kOutside : word[std::size_t(index)];
   }
   return window;
+}
+
+constexpr std::string_view kPreviousName = "previous";
+
+std::string ValueText(std::size_t feature, int value, const std::vector<std::string>& labels) {
+  if (feature != kPrevious) return std::string(1, char(value));
+  return value == kStart ? std::string(1, kOutside) : labels.at(std::size_t(value));
 }
 
 struct Instance {
@@ -220,8 +231,8 @@ std::vector<int> OrderFeatures(const std::vector<Instance>& instances) {
   const long total = long(instances.size());
   const double entropy = Entropy(all, total);
   std::vector<std::pair<double, int>> gains;
-  for (std::size_t f = 0; f < kFeatures; ++f) {
-    std::map<char, std::map<int, long>> by_value;
+  for (std::size_t f = 0; f <= kPrevious; ++f) {
+    std::map<int, std::map<int, long>> by_value;
     for (const Instance& instance : instances) ++by_value[instance.letters[f]][instance.label];
     double remaining = 0;
     for (const auto& [value, counts] : by_value) {
@@ -246,7 +257,7 @@ class TreeBuilder {
   IgTreeNode Build(std::size_t from, std::size_t to, std::size_t level) {
     const auto [label, uniform] = Majority(from, to);
     IgTreeNode node(labels_[std::size_t(label)]);
-    if (uniform || level == kFeatures) return node;
+    if (uniform || level == kPrevious + 1) return node;
     const int feature = order_[level];
     const auto first = instances_.begin();
     std::sort(first + long(from), first + long(to),
@@ -254,13 +265,14 @@ class TreeBuilder {
                 return a.letters[std::size_t(feature)] < b.letters[std::size_t(feature)];
               });
     for (std::size_t group = from; group < to;) {
-      const char value = instances_[group].letters[std::size_t(feature)];
+      const int value = instances_[group].letters[std::size_t(feature)];
       std::size_t end = group;
       while (end < to && instances_[end].letters[std::size_t(feature)] == value) ++end;
       IgTreeNode child = Build(group, end, level + 1);
       // A path that finds no branch takes this node's class.
       if (!child.branches.empty() || child.label != node.label) {
-        node.branches.push_back(IgTreeBranch{std::string(1, value), std::move(child)});
+        node.branches.push_back(
+            IgTreeBranch{ValueText(std::size_t(feature), value, labels_), std::move(child)});
       }
       group = end;
     }
@@ -289,10 +301,12 @@ class TreeBuilder {
   std::vector<long> counts_;
 };
 
-std::string ClassOf(const IgTreeNode& root, const std::vector<int>& order, const Window& letters) {
+std::string ClassOf(const IgTreeNode& root, const std::vector<int>& order,
+                    const std::vector<std::string>& labels, const Window& letters) {
   const IgTreeNode* node = &root;
-  for (std::size_t level = 0; level < kFeatures && !node->branches.empty(); ++level) {
-    const std::string value(1, letters[std::size_t(order[level])]);
+  for (std::size_t level = 0; level <= kPrevious && !node->branches.empty(); ++level) {
+    const std::size_t feature = std::size_t(order[level]);
+    const std::string value = ValueText(feature, letters[feature], labels);
     const auto branch = std::ranges::find(node->branches, value,
                                           [](const IgTreeBranch& b) { return b.value.value(); });
     if (branch == node->branches.end()) break;
@@ -324,10 +338,13 @@ std::string Tidy(const std::string& raw) {
 }
 
 std::string Transcribe(const IgTreeNode& root, const std::vector<int>& order,
-                       const std::string& word) {
+                       const std::vector<std::string>& labels, const std::string& word) {
   std::string raw;
+  int previous = kStart;
   for (std::size_t at = 0; at < word.size(); ++at) {
-    const std::string label = ClassOf(root, order, WindowAt(word, at));
+    const std::string label = ClassOf(root, order, labels, WindowAt(word, at, previous));
+    const auto known = std::ranges::find(labels, label);
+    previous = int(known - labels.begin());
     if (label != kNone) raw += label;
   }
   return Tidy(raw);
@@ -427,10 +444,12 @@ datakit::Bytes WriteLetterToSound(const Lexicon& lexicon, std::ostream& report) 
     }
     if (alignments[s].empty()) continue;
     const std::vector<std::string> classes = LetterClasses(samples[s], alignments[s]);
+    int previous = kStart;
     for (std::size_t at = 0; at < classes.size(); ++at) {
       const auto [entry, is_new] = label_ids.emplace(classes[at], int(labels.size()));
       if (is_new) labels.push_back(classes[at]);
-      instances.push_back({WindowAt(samples[s].word, at), entry->second});
+      instances.push_back({WindowAt(samples[s].word, at, previous), entry->second});
+      previous = entry->second;
     }
   }
 
@@ -442,12 +461,13 @@ datakit::Bytes WriteLetterToSound(const Lexicon& lexicon, std::ostream& report) 
   for (int offset = -kContext; offset <= kContext; ++offset) {
     tree.feature_names.push_back(std::to_string(offset));
   }
+  tree.feature_names.emplace_back(kPreviousName);
   tree.feature_names.emplace_back("class");
 
   Score own, theirs;
   for (const Sample* sample : held_out) {
     own.Add(StressedPhonemes(sample->transcription),
-            StressedPhonemes(Transcribe(tree.root, order, sample->word)));
+            StressedPhonemes(Transcribe(tree.root, order, labels, sample->word)));
     theirs.Add(StressedPhonemes(sample->transcription), RuleReading(rules, sample->word));
   }
   const datakit::Bytes bytes = datakit::WriteIgTree(tree);

@@ -13,6 +13,9 @@ namespace {
 constexpr std::string_view kOutside = "#";
 constexpr std::string_view kSilent = "_";
 constexpr int kMaxOffset = 16;
+// The feature "previous" asks for the class of the letter before, "#" for the first.
+constexpr std::string_view kPreviousName = "previous";
+constexpr int kPrevious = kMaxOffset + 1;
 constexpr char kBoundary = Pronunciation::kSyllableBoundary;
 constexpr char kPrimaryStress = '"';
 constexpr char kSecondaryStress = '\'';
@@ -62,6 +65,10 @@ ErrorCode LetterToSound::FindOffsets() {
   const std::span<const mrblstring> features = model_.feature_names();
   for (size_t f = 0; f + 1 < features.size(); ++f) {
     const std::string_view name = features[f].view();
+    if (name == kPreviousName) {
+      KX_TRY(offsets_.Add(kPrevious));
+      continue;
+    }
     const char* first = name.data() + (name.starts_with('+') ? 1 : 0);
     int offset = 0;
     const auto [end, error] = std::from_chars(first, name.data() + name.size(), offset);
@@ -89,13 +96,15 @@ ErrorCode LetterToSound::Read(std::string_view word, mrblstring& transcription) 
   KX_TRY(letters_.Assign(word));
   std::ranges::transform(letters_.span(), letters_.begin(), ToLower);
   const std::string_view letters = letters_.view();
+  std::string_view added = kOutside;
   for (size_t at = 0; at < letters.size(); ++at) {
     for (size_t f = 0; f < offsets_.size(); ++f) {
       const i64 index = i64(at) + offsets_[f];
       const bool inside = index >= 0 && index < i64(letters.size());
-      values_[f] = inside ? letters.substr(size_t(index), 1) : kOutside;
+      values_[f] = offsets_[f] == kPrevious ? added
+                   : inside                 ? letters.substr(size_t(index), 1)
+                                            : kOutside;
     }
-    std::string_view added;
     KX_TRY(model_.Process(values_.span(), added));
     if (added != kSilent) KX_TRY(raw_.Append(added));
   }

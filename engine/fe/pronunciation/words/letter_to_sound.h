@@ -2,7 +2,8 @@
 // model "lts/" language. It gives each letter, from the letters around it, what the letter adds to
 // the transcription: its phonemes, each behind the syllable boundary and stress mark that begin its
 // syllable, or "_" for nothing. A feature's name is the offset of the letter that it asks about,
-// "-2" or "0", and "#" stands for the letters beyond the word.
+// "-2" or "0", with "#" for the letters beyond the word; or "previous", which asks for the class
+// of the letter before, "#" for the first.
 #pragma once
 
 #include "common/runtime/log.h"

@@ -87,13 +87,17 @@ TEST_F(Words, AreTranscribedWholeInPiecesOrLetterByLetter) {
   }
 }
 
-// "b" and "c" stand for a phoneme each, "a" for a stressed syllable, or at the end of a word for
-// one with the secondary stress.
+// "b" and "c" stand for a phoneme each, but "b" behind one is silent; "a" stands for a stressed
+// syllable, or at the end of a word for one with the secondary stress.
 datakit::Bytes LetterToSoundTree(std::string first_feature = "0") {
-  return datakit::WriteIgTree(
-      {.feature_names = {first_feature, "+1", "class"},
-       .root = {"_", {{"b", {"b"}}, {"c", {"k"}}, {"a", {"-\"@", {{"#", {"'A"}}}}}}},
-       .short_paths = true});
+  const datakit::IgTreeNode a_before{"-\"@", {{"#", {"'A"}}}};
+  return datakit::WriteIgTree({.feature_names = {first_feature, "+1", "previous", "class"},
+                               .root = {"_",
+                                        {{"b", {"b", {{"b", {"_"}}}}},
+                                         {"c", {"k"}},
+                                         {"a", {"-\"@", {{datakit::kAnyValue, a_before}}}}}},
+                               .feature_order = {0, 2, 1},
+                               .short_paths = true});
 }
 
 TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
@@ -103,7 +107,7 @@ TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
     std::string text;
     const char* expected;
   } kCases[] = {
-      {"Abba dog", "Abba=\"@bb-'A? dog='dOg"},
+      {"Abba dog", "Abba=\"@b-'A? dog='dOg"},
       // One accent: the first primary stress, else the first stressed syllable.
       {"cabab bca", "cabab=k-\"@b-'@b? bca=bk-\"A?"},
       {"bab's hot-bab", "bab's=b-\"@bz? hot-bab='hOt-b-\"@b?"},
