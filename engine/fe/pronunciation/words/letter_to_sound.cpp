@@ -24,12 +24,29 @@ constexpr std::string_view kVowelLetters = "aeiouyAEIOUY";
 // and "NHTSA" are spelled, "POSIX" and "MERCHANTABILITY" read.
 constexpr size_t kMinCapitalsRead = 5;
 constexpr size_t kMinCapitalVowels = 2;
+// Short words in small letters that the dictionary lacks are mostly names of commands and codes,
+// which a reader spells: "acl", "aom".
+constexpr size_t kMaxSmallLettersSpelled = 3;
+// The two consonant letters that an English word can begin with. A word that begins with others,
+// such as "bzcat" or "xlsatoms", is spelled.
+constexpr std::string_view kInitialPairs[] = {
+    "bl", "br", "ch", "cl", "cr", "dr", "dw", "fl", "fr", "gh", "gl", "gn", "gr", "kh", "kl",
+    "kn", "kr", "pf", "ph", "pl", "pn", "pr", "ps", "rh", "sc", "sh", "sk", "sl", "sm", "sn",
+    "sp", "sq", "st", "sv", "sw", "th", "tr", "ts", "tw", "vl", "wh", "wr", "zh"};
 
 bool IsStress(char c) { return c == kPrimaryStress || c == kSecondaryStress; }
 bool IsMark(char c) { return c == kBoundary || IsStress(c); }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 char ToLower(char c) { return IsCapital(c) ? char(c - 'A' + 'a') : c; }
+bool IsVowelLetter(char c) { return kVowelLetters.find(c) != std::string_view::npos; }
+
+// Whether a reader can say the word's first letters as they stand.
+bool BeginsSayably(std::string_view word) {
+  if (word.size() < 2 || IsVowelLetter(word[0]) || IsVowelLetter(word[1])) return true;
+  const char pair[] = {ToLower(word[0]), ToLower(word[1])};
+  return std::ranges::find(kInitialPairs, std::string_view(pair, 2)) != std::end(kInitialPairs);
+}
 
 }  // namespace
 
@@ -83,9 +100,9 @@ ErrorCode LetterToSound::FindOffsets() {
 
 bool LetterToSound::Reads(std::string_view word) const {
   if (!is_loaded() || word.size() < 2 || !std::ranges::all_of(word, IsAsciiLetter)) return false;
-  const size_t vowels = size_t(std::ranges::count_if(
-      word, [](char c) { return kVowelLetters.find(c) != std::string_view::npos; }));
-  if (vowels == 0) return false;
+  const size_t vowels = size_t(std::ranges::count_if(word, IsVowelLetter));
+  if (vowels == 0 || !BeginsSayably(word)) return false;
+  if (std::ranges::none_of(word, IsCapital)) return word.size() > kMaxSmallLettersSpelled;
   return !std::ranges::all_of(word, IsCapital) ||
          (word.size() >= kMinCapitalsRead && vowels >= kMinCapitalVowels);
 }

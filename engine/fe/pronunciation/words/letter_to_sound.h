@@ -22,9 +22,10 @@ class LetterToSound {
   ErrorCode Open(const ResourceBundle& rsrc);
   bool is_loaded() const { return model_.is_loaded(); }
 
-  // A reader spells what has no vowel letter, a single letter, and short words in capitals or those
-  // with a single vowel letter, and so does this; words of other letters than "a" to "z" are
-  // spelled too.
+  // A reader spells what has no vowel letter, a single letter, short words in capitals or those
+  // with a single vowel letter, short words in small letters and words that begin with consonants
+  // that no English word begins with; so does this, and it spells words of other letters than "a"
+  // to "z" too.
   bool Reads(std::string_view word) const;
   // Replaces `transcription`. The word has one accent, the first primary stress that the tree
   // gives, else one on its first stressed syllable, else on its first syllable.

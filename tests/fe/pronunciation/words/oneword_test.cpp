@@ -87,14 +87,15 @@ TEST_F(Words, AreTranscribedWholeInPiecesOrLetterByLetter) {
   }
 }
 
-// "b" and "c" stand for a phoneme each, but "b" behind one is silent; "a" stands for a stressed
-// syllable, or at the end of a word for one with the secondary stress.
+// "b", "c" and "r" stand for a phoneme each, but "b" behind "b" is silent; "a" stands for a
+// stressed syllable, or at the end of a word for one with the secondary stress.
 datakit::Bytes LetterToSoundTree(std::string first_feature = "0") {
   const datakit::IgTreeNode a_before{"-\"@", {{"#", {"'A"}}}};
   return datakit::WriteIgTree({.feature_names = {first_feature, "+1", "previous", "class"},
                                .root = {"_",
                                         {{"b", {"b", {{"b", {"_"}}}}},
                                          {"c", {"k"}},
+                                         {"r", {"r"}},
                                          {"a", {"-\"@", {{datakit::kAnyValue, a_before}}}}}},
                                .feature_order = {0, 2, 1},
                                .short_paths = true});
@@ -109,12 +110,15 @@ TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
   } kCases[] = {
       {"Abba dog", "Abba=\"@b-'A? dog='dOg"},
       // One accent: the first primary stress, else the first stressed syllable.
-      {"cabab bca", "cabab=k-\"@b-'@b? bca=bk-\"A?"},
-      {"bab's hot-bab", "bab's=b-\"@bz? hot-bab='hOt-b-\"@b?"},
+      {"cabab Bra", "cabab=k-\"@b-'@b? Bra=br-\"A?"},
+      {"Bab's hot-Bab", "Bab's=b-\"@bz? hot-Bab='hOt-b-\"@b?"},
       // Short words in capitals, a word without a vowel letter and one with a letter beyond "z"
       // are spelled; long words in capitals with two vowel letters are read.
       {"BAB bb abé", "BAB='bi-'e-'bi? bb='bi-'bi? abé='e-'bi?"},
       {"BABBB BABAB", "BABBB='bi-'e-'bi-'bi-'bi? BABAB=b-\"@b-'@b?"},
+      // So are short words in small letters, and those that begin with consonants that English
+      // words do not begin with.
+      {"bab bbab", "bab='bi-'e-'bi? bbab='bi-'bi-'e-'bi?"},
   };
   for (const auto& row : kCases) {
     ASSERT_OK(Process({.text = row.text}));
