@@ -33,7 +33,8 @@ constexpr int kAlignmentRounds = 3;
 constexpr std::size_t kMaxPhonemesOfLetter = 2;
 // The tree asks further only about as many letters of the training words or more; fewer take
 // their most frequent class. That keeps the tree small enough to leave the engine's memory
-// within its bounds (12 to 6 instances: 1.24 to 0.97 MB, 60.2 to 58.9 % of held-out words).
+// within its bounds (1 against 6 instances: 1.24 against 0.97 MB, 60.2 against 58.9 % of
+// held-out words read right).
 constexpr std::size_t kMinInstances = 6;
 
 // The letters around one, and the class of the letter before (kStart for the first), by feature.
@@ -436,18 +437,16 @@ bool IsHeldOut(const std::string& word) {
 
 datakit::Bytes WriteLetterToSound(const Lexicon& lexicon, std::ostream& report) {
   const SpellingRules rules(KX_SPELLING_RULES);
-  const std::vector<Sample> samples = CollectSamples(lexicon);
+  std::vector<Sample> samples, held_out;
+  for (Sample& sample : CollectSamples(lexicon)) {
+    (IsHeldOut(sample.word) ? held_out : samples).push_back(std::move(sample));
+  }
   const std::vector<std::vector<std::size_t>> alignments = AlignAll(samples, rules);
 
   std::vector<std::string> labels;
   std::map<std::string, int> label_ids;
   std::vector<Instance> instances;
-  std::vector<const Sample*> held_out;
   for (std::size_t s = 0; s < samples.size(); ++s) {
-    if (IsHeldOut(samples[s].word)) {
-      held_out.push_back(&samples[s]);
-      continue;
-    }
     if (alignments[s].empty()) continue;
     const std::vector<std::string> classes = LetterClasses(samples[s], alignments[s]);
     int previous = kStart;
@@ -471,15 +470,15 @@ datakit::Bytes WriteLetterToSound(const Lexicon& lexicon, std::ostream& report) 
   tree.feature_names.emplace_back("class");
 
   Score own, theirs;
-  for (const Sample* sample : held_out) {
-    own.Add(StressedPhonemes(sample->transcription),
-            StressedPhonemes(Transcribe(tree.root, order, labels, sample->word)));
-    theirs.Add(StressedPhonemes(sample->transcription), RuleReading(rules, sample->word));
+  for (const Sample& sample : held_out) {
+    own.Add(StressedPhonemes(sample.transcription),
+            StressedPhonemes(Transcribe(tree.root, order, labels, sample.word)));
+    theirs.Add(StressedPhonemes(sample.transcription), RuleReading(rules, sample.word));
   }
   const datakit::Bytes bytes = datakit::WriteIgTree(tree);
   report << "letter-to-sound tree: " << bytes.size() << " bytes, " << labels.size()
-         << " classes, trained on " << samples.size() - held_out.size() << " words; on "
-         << held_out.size() << " held-out words:\n";
+         << " classes, trained on " << samples.size() << " words; on " << held_out.size()
+         << " held-out words:\n";
   own.Report(report, "the tree");
   theirs.Report(report, "the rules");
   return bytes;
