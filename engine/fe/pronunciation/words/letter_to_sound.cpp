@@ -63,10 +63,10 @@ ErrorCode LetterToSound::Open(const ResourceBundle& rsrc) {
   return loaded;
 }
 
-// Succeeds without a model where the language has none.
+// Succeeds without a model where the language has none, or no language is set.
 ErrorCode LetterToSound::Load(const ResourceBundle& rsrc, mrblstring& name) {
   const DataNames names(*rsrc.paramc);
-  KX_TRY(names.Require({kLangCodeParameter}));
+  if (names.language().empty() || rsrc.broker == nullptr) return kOk;
   KX_TRY(names.Build(name, {"lts/", names.language()}, {DataPrefix::kByConfiguration}));
   if (!rsrc.broker->DataExists(name)) return kOk;
   mrblriff_reader riff(rsrc);
