@@ -3,6 +3,7 @@
 #include "datakit/classifiers/crf_writer.h"
 #include "datakit/classifiers/igtree_writer.h"
 #include "fe/normalise/punctuation/fe_puncsptn.h"
+#include "fe/pronunciation/words/fe_oneword.h"
 #include "fe/prosody/common/phrasing.h"
 #include "fe/prosody/document_class/fe_sprop.h"
 #include "fe/prosody/prominence/fe_prmfx.h"
@@ -20,6 +21,7 @@ enum class Stage : u8 {
   kDocumentClass,
   kOnePassPhrasing,
   kTwoPassPhrasing,
+  kLetterToSound,
   kCount
 };
 
@@ -106,6 +108,21 @@ void RunPhrasing(ByteSpan model, bool two_passes) {
   harness.CloseStages();
 }
 
+// The words that the dictionary lacks, read by the language's letter-to-sound tree.
+void RunLetterToSound(ByteSpan model) {
+  test::StageHarness harness;
+  SetParameters(harness.params(), {{kLangCodeParameter, "enu"}});
+  harness.AddData("lts/enu", model);
+  datakit::DictionaryWriter language;
+  language["g2p"].AddFields("a", {"'e", "N", "spell"});
+  const test::TestDictionaries dictionaries(harness, language);
+  const test::TestRules rules(harness, "layers 2");
+  if (harness.AddStage(tts_kx_fe_oneword_GetInterface).ok() && harness.Start().ok()) {
+    Run(harness, {.text = "Abba cabbage's Zyzzyva-bac"});
+  }
+  harness.CloseStages();
+}
+
 Bytes Seed(Stage stage, const Bytes& model) {
   Bytes seed{u8(stage)};
   seed.insert(seed.end(), model.begin(), model.end());
@@ -130,11 +147,16 @@ Target StageModelsTarget() {
     document_class.AddUnigram("ukwonce", "tale", 1);
     const datakit::IgTree boundaries{{"pos_current", "class"}, {".", {{"S", {"1"}}, {"W", {"2"}}}}};
     const datakit::IgTree strong{{"pos_current", "class"}, {"-", {{"S", {"+"}}}}};
+    const datakit::IgTree letters{.feature_names = {"0", "-1", "class"},
+                                  .root = {"_", {{"b", {"b"}}, {"a", {"-\"@", {{"#", {"'A"}}}}}}},
+                                  .feature_order = {1, 0},
+                                  .short_paths = true};
     return std::vector<Bytes>{Seed(Stage::kPunctuation, datakit::WriteIgTree(quotes)),
                               Seed(Stage::kProminence, datakit::WriteIgTree(prominence)),
                               Seed(Stage::kDocumentClass, datakit::WriteCrf(document_class)),
                               Seed(Stage::kOnePassPhrasing, datakit::WriteIgTree(boundaries)),
-                              Seed(Stage::kTwoPassPhrasing, datakit::WriteIgTree(strong))};
+                              Seed(Stage::kTwoPassPhrasing, datakit::WriteIgTree(strong)),
+                              Seed(Stage::kLetterToSound, datakit::WriteIgTree(letters))};
   };
   return {"stage_models", seeds, [](ByteSpan input) {
             if (input.empty()) return;
@@ -150,6 +172,8 @@ Target StageModelsTarget() {
                 return RunPhrasing(model, false);
               case Stage::kTwoPassPhrasing:
                 return RunPhrasing(model, true);
+              case Stage::kLetterToSound:
+                return RunLetterToSound(model);
               case Stage::kCount:
                 return;
             }

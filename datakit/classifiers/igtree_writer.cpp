@@ -18,7 +18,10 @@ void AppendEscaped(Words& words, std::size_t number) {
 
 class Tables {
  public:
-  explicit Tables(const IgTree& tree) : tables_(tree.feature_names.size()) { Add(tree.root, 0); }
+  explicit Tables(const IgTree& tree)
+      : tables_(tree.feature_names.size()), short_paths_(tree.short_paths) {
+    Add(tree.root, 0);
+  }
 
   void WriteValues(ByteWriter& out) const {
     for (const std::string& value : values_) out.StringZ(value);
@@ -49,7 +52,8 @@ class Tables {
   void AddBranches(const IgTreeNode& node, std::size_t level) {
     // A node without branches would give the default of an earlier node that had only a wildcard.
     const std::vector<IgTreeBranch> lead_on{{kAnyValue, {node.label}}};
-    const std::vector<IgTreeBranch>& branches = node.branches.empty() ? lead_on : node.branches;
+    const bool leads_on = node.branches.empty() && !short_paths_;
+    const std::vector<IgTreeBranch>& branches = leads_on ? lead_on : node.branches;
     Words& table = tables_[level];
     table.push_back(branches.size());
     for (const IgTreeBranch& branch : branches) {
@@ -66,6 +70,7 @@ class Tables {
   }
 
   std::vector<Words> tables_;
+  bool short_paths_ = false;
   std::vector<std::string> values_;
   std::map<std::string, std::size_t> indexes_;
 };

@@ -39,6 +39,9 @@ struct IgTree {
   std::vector<std::pair<std::string, std::string>> parameters = {};
   std::optional<std::string> accentable_pos = {};
   std::vector<int> feature_order = {};  // the feature that each level tests; empty: its own number
+  // A node without branches above the last level ends its path there, with its label as the class.
+  // Only for trees without kAnyValue, where a path that finds no branch takes its node's label.
+  bool short_paths = false;
 };
 
 Bytes WriteIgTree(const IgTree& tree, const RiffOptions& options = {});

@@ -133,8 +133,7 @@ datakit::Bytes WriteSystemDictionary() {
   return dictionary.Finish();
 }
 
-datakit::Bytes WriteDictionary() {
-  const Lexicon lexicon = BuildLexicon();
+datakit::Bytes WriteDictionary(const Lexicon& lexicon) {
   DictionaryWriter dictionary;
   AddSettings(dictionary);
   AddWords(lexicon, dictionary["g2p"]);

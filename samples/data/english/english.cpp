@@ -1,5 +1,6 @@
 #include "samples/data/english/english.h"
 
+#include <iostream>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "datakit/phoneme_map_writer.h"
 #include "datakit/tokens/token_writer.h"
 #include "samples/data/english/dictionary.h"
+#include "samples/data/english/letter_to_sound.h"
 #include "samples/data/english/phonemes.h"
 #include "samples/data/english/source_file.h"
 
@@ -70,7 +72,9 @@ void AddEnglish(const Install& install) {
   install.AddData("pp/text/parser/enu", datakit::StandardEscapes().Write());
   install.AddData("pp/sent/parser/enu", WriteSentenceEnds());
   install.AddData("pp/word/parser/enu", datakit::WordBreaks().Write());
-  install.AddData("dct/enu", WriteDictionary());
+  const Lexicon lexicon = BuildLexicon();
+  install.AddData("dct/enu", WriteDictionary(lexicon));
+  install.AddData("lts/enu", WriteLetterToSound(lexicon, std::cout));
   install.AddData("sysdct", WriteSystemDictionary());
   install.AddData("depes/enu", datakit::AssembleGrammar(ReadSource("grammar.txt")));
   install.AddData("tokentn/enu", datakit::WriteTokenRules(

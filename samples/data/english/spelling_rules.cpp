@@ -174,10 +174,12 @@ int SpellingRules::ReadTree(const SExpression& tree) {
 }
 
 // The word stands between "#" marks, with "0" beyond them.
-std::vector<std::string> SpellingRules::Phonemes(const std::string& word) const {
+std::vector<std::vector<std::string>> SpellingRules::PhonemesByLetter(
+    const std::string& word) const {
+  if (!std::ranges::all_of(word, [](char c) { return c >= 'a' && c <= 'z'; })) return {};
   const std::string padded =
       std::string(kContext - 1, '0') + '#' + word + '#' + std::string(kContext - 1, '0');
-  std::vector<std::string> phonemes;
+  std::vector<std::vector<std::string>> letters;
   for (std::size_t at = kContext; at < kContext + word.size(); ++at) {
     int node = roots_[padded[at] - 'a'];
     if (node == 0) return {};
@@ -186,7 +188,15 @@ std::vector<std::string> SpellingRules::Phonemes(const std::string& word) const 
       node = padded[std::size_t(int(at) + question.offset)] == question.letter ? question.yes
                                                                                : question.no;
     }
-    phonemes.insert(phonemes.end(), nodes_[node].phonemes.begin(), nodes_[node].phonemes.end());
+    letters.push_back(nodes_[node].phonemes);
+  }
+  return letters;
+}
+
+std::vector<std::string> SpellingRules::Phonemes(const std::string& word) const {
+  std::vector<std::string> phonemes;
+  for (const std::vector<std::string>& letter : PhonemesByLetter(word)) {
+    phonemes.insert(phonemes.end(), letter.begin(), letter.end());
   }
   return phonemes;
 }

@@ -21,6 +21,8 @@ class SpellingRules {
   // ih ng) 0))), where the rules read it as a word list has it, without stress: "AH B R IH JH IH
   // NG". Empty where they read it otherwise, or where it has a character that no rule is for.
   std::string Entry(const std::string& word, std::string_view listed) const;
+  // The phonemes of each letter of a word in "a" to "z", with their stress; empty for another word.
+  std::vector<std::vector<std::string>> PhonemesByLetter(const std::string& word) const;
 
  private:
   struct Node {

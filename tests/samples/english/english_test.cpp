@@ -15,7 +15,7 @@
 namespace kx::test {
 namespace {
 
-// Words in lower case, "*" before one that had to be spelled, "," for a pause, "?" for a rising
+// Words in lower case, "*" before one that the dictionary lacks, "," for a pause, "?" for a rising
 // question and "/" between sentences; and the words' transcriptions.
 std::string words_heard;
 std::vector<std::string> sounds_heard;
@@ -239,6 +239,56 @@ TEST_F(English, PronouncesEndingsHomographsAndLetters) {
     ASSERT_LT(word, sounds_heard.size()) << text;
     EXPECT_EQ(sounds_heard[word], samples::Transcribe(sound)) << text;
   }
+}
+
+// Words that the dictionary lacks are read by their letters, as a reader would read them, but for
+// short words in capitals and words without a vowel letter, which are spelled.
+TEST_F(English, ReadsWordsThatTheDictionaryLacksByTheirLetters) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> readings = {
+      {"sorta", {"s ao r t ax"}},
+      {"crabgrass", {"k r ae b g r ae s"}},
+      {"sincerest", {"s ih n s ih r ax s t", "s ax n s ih r ax s t"}},
+      {"brigands", {"b r ih g ax n d z"}},
+      {"yokels", {"y ow k ax l z"}},
+      {"nitwit", {"n ih t w ih t"}},
+      {"lawgiver", {"l ao g ih v er"}},
+      {"Stormtroopers", {"s t ao r m t r uw p er z"}},
+      {"Pratchett", {"p r ae ch ih t", "p r ae ch ax t"}},
+      {"Tillich", {"t ih l ih k", "t ih l ax k"}},
+      {"Diogenes", {"d ay aa jh ax n iy z"}},
+      {"occassionally", {"ax k ey zh ax n ax l iy", "ax k ey sh ax n ax l iy"}},
+      {"sublicense", {"s ah b l ay s ax n s"}},
+  };
+  const auto without_marks = [](std::string sounds) {
+    std::erase_if(sounds, [](char c) {
+      return c == samples::kPrimaryStress || c == samples::kSecondaryStress ||
+             c == samples::kSyllableBoundary;
+    });
+    return sounds;
+  };
+  // Each letter but "w" has one syllable as a name: a spelled word has as many vowels.
+  const auto vowels = [](const std::string& sounds) {
+    return size_t(std::ranges::count_if(sounds, [](char c) {
+      return c != samples::kPrimaryStress && c != samples::kSecondaryStress &&
+             c != samples::kSyllableBoundary && samples::PhonemeOf(c).is_vowel();
+    }));
+  };
+  std::vector<std::string> misread;
+  for (const auto& [word, spoken] : readings) {
+    Read("the " + word + " now");
+    ASSERT_EQ(sounds_heard.size(), 3u) << word;
+    const std::string heard = without_marks(sounds_heard[1]);
+    EXPECT_LT(vowels(heard), word.size() - 1) << word << " is spelled";
+    const bool right = std::ranges::any_of(spoken, [&](const std::string& s) {
+      return heard == without_marks(samples::Transcribe(s));
+    });
+    if (!right) misread.push_back(word);
+  }
+  EXPECT_LE(misread.size(), 5u) << testing::PrintToString(misread);
+  ExpectWords({{"The FBI, NHTSA and xkcd", "the *fbi, *nhtsa and *xkcd"}});
+  EXPECT_EQ(vowels(sounds_heard[1]), 3u);
+  EXPECT_EQ(vowels(sounds_heard[2]), 5u);
+  EXPECT_EQ(vowels(sounds_heard[4]), 4u);
 }
 
 // A setting that a request leaves open ends with it.

@@ -78,6 +78,7 @@ class Oneword : public Component {
   }
   ErrorCode ObjReopen() {
     KX_TRY(phonetic_.Open(rsrc()));
+    KX_TRY(lexicon_.OpenLetterToSound(rsrc()));
     FeSettings settings(dictionaries_);
     lexicon_.set_part_count(u8(settings["nrpart_g2p"].NumberOr(1)));
     return settings.status();

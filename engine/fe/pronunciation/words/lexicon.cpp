@@ -80,12 +80,18 @@ ErrorCode Lexicon::ReadLetters(std::string_view& rest, Pronunciation& out) {
   const std::string_view stem = TakeBytes(rest, stem_end);
   KX_TRY(Find(stem, domain_, entry));
   out.unknown = out.unknown || !entry;
-  KX_TRY(entry ? AddWord(*entry, out) : Spell(stem, out));
+  KX_TRY(entry ? AddWord(*entry, out) : ReadUnknown(stem, out));
   if (!has_ending) return kOk;
   KX_TRY(Find(rest.substr(0, end - stem_end), domain_, entry));
   if (!entry) return kOk;
   rest.remove_prefix(end - stem_end);
   return out.AddEnding(entry->Field(kTranscription));
+}
+
+ErrorCode Lexicon::ReadUnknown(std::string_view letters, Pronunciation& out) {
+  if (!letter_to_sound_.Reads(letters)) return Spell(letters, out);
+  KX_TRY(letter_to_sound_.Read(letters, transcription_));
+  return out.AddSyllables(transcription_);
 }
 
 ErrorCode Lexicon::ReadMark(std::string_view& rest, Pronunciation& out) {

@@ -5,7 +5,12 @@
 
 namespace kx::words {
 
-enum class Event { kOutOfMemory = 34000, kUnspeakableCharacter = 34001, kUnknownPhoneme = 34002 };
+enum class Event {
+  kOutOfMemory = 34000,
+  kUnspeakableCharacter = 34001,
+  kUnknownPhoneme = 34002,
+  kBadLetterToSound = 34003,
+};
 
 struct Pronunciation {
   static constexpr char kSyllableBoundary = '-';

@@ -1,3 +1,4 @@
+#include "datakit/classifiers/igtree_writer.h"
 #include "datakit/phoneme_map_writer.h"
 #include "fe/core/lingdb_stages/lingdb_stages.h"
 #include "fe/normalise/abbreviations/fe_abbrtn.h"
@@ -84,6 +85,71 @@ TEST_F(Words, AreTranscribedWholeInPiecesOrLetterByLetter) {
     EXPECT_EQ(Transcribed(), row.expected);
     ExpectConsistent();
   }
+}
+
+// "b", "c" and "r" stand for a phoneme each, but "b" behind "b" is silent; "a" stands for a
+// stressed syllable, or at the end of a word for one with the secondary stress.
+datakit::Bytes LetterToSoundTree(std::string first_feature = "0") {
+  const datakit::IgTreeNode a_before{"-\"@", {{"#", {"'A"}}}};
+  return datakit::WriteIgTree({.feature_names = {first_feature, "+1", "previous", "class"},
+                               .root = {"_",
+                                        {{"b", {"b", {{"b", {"_"}}}}},
+                                         {"c", {"k"}},
+                                         {"r", {"r"}},
+                                         {"a", {"-\"@", {{datakit::kAnyValue, a_before}}}}}},
+                               .feature_order = {0, 2, 1},
+                               .short_paths = true});
+}
+
+TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
+  harness.AddData("lts/enu", LetterToSoundTree());
+  Open(tts_kx_fe_oneword_GetInterface);
+  const struct {
+    std::string text;
+    const char* expected;
+  } kCases[] = {
+      {"Abba dog", "Abba=\"@b-'A? dog='dOg"},
+      // One accent: the first primary stress, else the first stressed syllable.
+      {"cabab Bra", "cabab=k-\"@b-'@b? Bra=br-\"A?"},
+      {"Bab's hot-Bab", "Bab's=b-\"@bz? hot-Bab='hOt-b-\"@b?"},
+      // Short words in capitals, a word without a vowel letter and one with a letter beyond "z"
+      // are spelled; long words in capitals with two vowel letters are read.
+      {"BAB bb abé", "BAB='bi-'e-'bi? bb='bi-'bi? abé='e-'bi?"},
+      {"BABBB BABAB", "BABBB='bi-'e-'bi-'bi-'bi? BABAB=b-\"@b-'@b?"},
+      // So are short words in small letters, and those that begin with consonants that English
+      // words do not begin with.
+      {"bab bbab", "bab='bi-'e-'bi? bbab='bi-'bi-'e-'bi?"},
+  };
+  for (const auto& row : kCases) {
+    ASSERT_OK(Process({.text = row.text}));
+    EXPECT_EQ(Transcribed(), row.expected) << row.text;
+  }
+}
+
+TEST_F(Words, ADamagedLetterToSoundTreeIsRefused) {
+  const datakit::Bytes good = LetterToSoundTree();
+  const std::vector<datakit::Bytes> damaged = {
+      {good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2)},
+      {good.begin(), good.end() - 3},
+      LetterToSoundTree("left"),
+      LetterToSoundTree("99"),
+  };
+  Open(tts_kx_fe_oneword_GetInterface);
+  for (const datakit::Bytes& bytes : damaged) {
+    harness.CloseStages();
+    harness.AddData("lts/enu", bytes);
+    harness.log.Clear();
+    EXPECT_TRUE(harness.AddStage(tts_kx_fe_oneword_GetInterface).Is(Reason::kBadData));
+    ASSERT_NE(harness.log.FindEvent(34003), nullptr);
+    EXPECT_EQ(harness.log.FindEvent(34003)->Value("file"), "lts/enu");
+  }
+  // Without the tree the words are spelled.
+  harness.CloseStages();
+  harness.RemoveFile("lts/enu");
+  ASSERT_OK(harness.AddStage(tts_kx_fe_oneword_GetInterface));
+  ASSERT_OK(harness.Start());
+  ASSERT_OK(Process({.text = "Abba"}));
+  EXPECT_EQ(Transcribed(), "Abba='e-'bi-'bi-'e?");
 }
 
 TEST_F(Words, WhatCannotBeSpokenIsReported) {
