@@ -1319,6 +1319,14 @@ TEST_F(English, ReadsLettersListsAndQuotationsAsTheirTwins) {
       {"The poem is by C. Most.", "The poem is by C. Most.", 1},
       {"She flew back to the U.S. Last week she left again.",
        "She flew back to the U. S.! Last week she left again.", 2},
+      // The rest of a line behind a sentence's end is no short line
+      {"It is useful.  See the GNU\n    Lesser General Public License for more.",
+       "It is useful. See the GNU Lesser General Public License for more.", 2},
+      {"The town is old.  North of the South\nEnd lies the harbour.",
+       "The town is old. North of the South End lies the harbour.", 2},
+      {"Thanks for coming.\nBest regards\nAnna", "Thanks for coming. Best regards. Anna.", 3},
+      {"Hi all\nLunch is ready.\nSee you soon\nMax", "Hi all. Lunch is ready. See you soon. Max.",
+       4},
   });
 }
 
