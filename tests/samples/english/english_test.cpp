@@ -1352,6 +1352,31 @@ TEST_F(English, ReadsLettersListsAndQuotationsAsTheirTwins) {
       {"It was written by T. S. Eliot.", "It was written by T. S. Eliot.", 1},
       {"The U.S. Navy sailed.", "The U. S. Navy sailed.", 1},
       {"Ask John Q. Public.", "Ask John Q. Public.", 1},
+      // A place name with a saint, a title behind a word that praises or names a trade, and
+      // "No." behind a dotted abbreviation go on
+      {"He lives in East St. Louis with his wife.", "He lives in East saint Louis with his wife.",
+       1},
+      {"We climbed to Mount St. Helens last year.", "We climbed to Mount saint Helens last year.",
+       1},
+      {"They moved to Port St. Lucie last spring.", "They moved to Port saint Lucie last spring.",
+       1},
+      {"We bought a house on Pine St. Prices were low.",
+       "We bought a house on Pine street. Prices were low.", 2},
+      {"Retired Dr. Jones said the plan failed.", "Retired doctor Jones said the plan failed.", 1},
+      {"Local Dr. Brown opened a clinic.", "Local doctor Brown opened a clinic.", 1},
+      {"Sunset Dr. Cars park there.", "Sunset drive. Cars park there.", 2},
+      {"It reached U.S. No. 1 last week.", "It reached U. S. number one last week.", 1},
+      {"The poem is by C. Most.", "The poem is by C. Most.", 1},
+      {"She flew back to the U.S. Last week she left again.",
+       "She flew back to the U. S.! Last week she left again.", 2},
+      // The rest of a line behind a sentence's end is no short line
+      {"It is useful.  See the GNU\n    Lesser General Public License for more.",
+       "It is useful. See the GNU Lesser General Public License for more.", 2},
+      {"The town is old.  North of the South\nEnd lies the harbour.",
+       "The town is old. North of the South End lies the harbour.", 2},
+      {"Thanks for coming.\nBest regards\nAnna", "Thanks for coming. Best regards. Anna.", 3},
+      {"Hi all\nLunch is ready.\nSee you soon\nMax", "Hi all. Lunch is ready. See you soon. Max.",
+       4},
   });
 }
 
