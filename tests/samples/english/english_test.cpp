@@ -280,7 +280,7 @@ TEST_F(English, ReadsAddressesAndTimeZones) {
       {"john.doe@example.co.uk or bob@example.com",
        "john dot doe at example dot co dot uk or bob at example dot com"},
       {"4557 Melan Dr. Springfield, IL 62704. Dr. Smith",
-       "four thousand five hundred fifty seven *melan drive springfield, il six two seven zero "
+       "four thousand five hundred fifty seven *melan drive springfield, i l six two seven zero "
        "four / doctor smith"},
       {"1600 Pennsylvania Ave. NW, Washington. Main Ave. He left.",
        "sixteen hundred pennsylvania avenue *nw, washington / main avenue / he left"},
@@ -1215,6 +1215,25 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
       {"He fought in World War I and came home.", "He fought in World War one and came home.", 1},
       {"Henry VIII had six wives.", "Henry the eighth had six wives.", 1},
       {"See Part II for the proof.", "See Part two for the proof.", 1},
+      // A state's code after a city is read as letters, and a ZIP code is no count.
+      {"In NY 40000 people marched.", "In NY forty thousand people marched.", 1},
+      {"Portland, OR 12000 jobs were lost.", "Portland, O R twelve thousand jobs were lost.", 1},
+      {"In CA 25000 homes burned.", "In CA twenty five thousand homes burned.", 1},
+      {"Chicago, IL is cold.", "Chicago, I L is cold.", 1},
+      {"Springfield, OR 97403", "Springfield, O R 9 7 4 0 3", 1},
+      {"Boston, MA has old streets.", "Boston, M. A. has old streets.", 1},
+      {"Kansas City, MO is known for jazz.", "Kansas City, M O is known for jazz.", 1},
+      {"Peoria, IL 61602 is on the river.", "Peoria, I L 6 1 6 0 2 is on the river.", 1},
+      {"Send it to 42 Elm Road, Salem, OR 97301.",
+       "Send it to forty two Elm Road, Salem, O R 9 7 3 0 1.", 1},
+      {"Austin, TX 78701 is hot.", "Austin, TX 7 8 7 0 1 is hot.", 1},
+      {"Gary, IN is near Chicago.", "Gary, I N is near Chicago.", 1},
+      {"The office in Salem, OR has 40 staff.", "The office in Salem, O R has forty staff.", 1},
+      {"He said yes, OR maybe not.", "He said yes, or maybe not.", 1},
+      {"We moved from Dallas to Austin in 2019.",
+       "We moved from Dallas to Austin in twenty nineteen.", 1},
+      {"Mail it to Lincoln, NE 68508 by Friday.", "Mail it to Lincoln, NE 6 8 5 0 8 by Friday.", 1},
+      {"Call the office at 555-0142.", "Call the office at 5 5 5, 0 1 4 2.", 1},
   });
 }
 
