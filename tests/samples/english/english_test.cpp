@@ -1234,7 +1234,85 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
        "We moved from Dallas to Austin in twenty nineteen.", 1},
       {"Mail it to Lincoln, NE 68508 by Friday.", "Mail it to Lincoln, NE 6 8 5 0 8 by Friday.", 1},
       {"Call the office at 555-0142.", "Call the office at 5 5 5, 0 1 4 2.", 1},
+      // Quoted mail
+      {"> Thanks for the patch.", "Thanks for the patch.", 1},
+      {"> > Did you test it?\n> Yes, twice.", "Did you test it?\nYes, twice.", 2},
+      {">> See you then.", "See you then.", 1},
+      {"> I agree with you.\nSo do I.", "I agree with you.\nSo do I.", 2},
+      {"If x > 5, stop.", "If x greater than five, stop.", 1},
+      {"Use a < b here.", "Use a less than b here.", 1},
+      {"Check that 3 < 4 holds.", "Check that three less than four holds.", 1},
+      // Commands, languages and paths
+      {"Type \"rm -i *\" to be safe.", "Type \"R M I asterisk\" to be safe.", 1},
+      {"Run ls * to see them all.", "Run L S asterisk to see them all.", 1},
+      {"He said *yes* twice.", "He said yes twice.", 1},
+      {"  * Fix the build", "Fix the build", 1},
+      {"2 * 3 is 6.", "two times three is six.", 1},
+      {"Learn C++ first.", "Learn C plus plus first.", 1},
+      {"It builds with C++ and C.", "It builds with C plus plus and C.", 1},
+      {"Add 2+2 for me.", "Add two plus two for me.", 1},
+      {"See /usr/src/linux/MAINTAINERS for names.",
+       "See slash usr slash src slash linux slash MAINTAINERS for names.", 1},
+      {"Edit ~/.signature now.", "Edit tilde slash dot signature now.", 1},
+      {"The log is in /var/log/syslog today.",
+       "The log is in slash var slash log slash syslog today.", 1},
+      {"Copy it to /tmp first.", "Copy it to slash tmp first.", 1},
+      {"Choose either/or and go.", "Choose either or and go.", 1},
+      {"Bring your passport and/or visa.", "Bring your passport and or visa.", 1},
+      {"We are open 24/7.", "We are open twenty four seven.", 1},
+      {"Add 1/2 cup of milk.", "Add one half cup of milk.", 1},
+      {"His id was <123@wall.org> then.", "His id was 1 2 3 at wall dot org then.", 1},
+      {"Mail <jane@example.com> for help.", "Mail jane at example dot com for help.", 1},
+      {"Write to Anna <anna@site.org> today.", "Write to Anna anna at site dot org today.", 1},
+      {"See <http://www.example.com> for more.",
+       "See H T T P colon slash slash W W W dot example dot com for more.", 1},
+      {"Visit www.example.com today.", "Visit W W W dot example dot com today.", 1},
+      // More ordinary prose around the same triggers
+      {"The 2000 Census counted 281 million people.",
+       "The two thousand Census counted two hundred eighty one million people.", 1},
+      {"Since 2015 sales have tripled.", "Since twenty fifteen sales have tripled.", 1},
+      {"Before 1914 empires ruled most of Africa.",
+       "Before nineteen fourteen empires ruled most of Africa.", 1},
+      {"The 1918 flu killed millions.", "The nineteen eighteen flu killed millions.", 1},
+      {"He bought 1999 shares at once.",
+       "He bought one thousand nine hundred ninety nine shares at once.", 1},
+      {"\"Is it 4?\" she asked.", "\"Is it four?\" she asked.", 1},
+      {"\"Page 12\", he read aloud.", "\"Page twelve\", he read aloud.", 1},
+      {"\"Only 3\", she said, \"not 4\".", "\"Only three\", she said, \"not four\".", 1},
+      {"The TV is 55\" across.", "The TV is fifty five inches across.", 1},
+      {"In the Storm I lost my hat.", "In the Storm I lost my hat.", 1},
+      {"She moved to Denver, CO in 2020.", "She moved to Denver, C O in twenty twenty.", 1},
+      {"Salem, MA 01970 has a museum.", "Salem, M. A. 0 1 9 7 0 has a museum.", 1},
+      {"The ZIP code is 02134.", "The ZIP code is 0 2 1 3 4.", 1},
+      {"Quote: > not a reply here.", "Quote: greater than not a reply here.", 1},
+      {"The main file is main.cpp in this folder.",
+       "The main file is main dot C P P in this folder.", 1},
+      {"Read README.md first.", "Read readme dot MD first.", 1},
   });
+}
+
+// Words that were spelled, and the name that sounds otherwise than the animal.
+TEST_F(English, ReadsFileNamesLaughterAndGnuAsWords) {
+  ExpectWords({
+      {"Open config.json and edit it.", "open config dot json and edit it"},
+      {"haha, that was funny", "haha, that was funny"},
+      {"The GNU project began in 1983.", "the gnu project began in nineteen eighty three"},
+  });
+  const auto phonemes = [](std::initializer_list<std::string_view> names) {
+    std::string all;
+    for (const std::string_view name : names) all += samples::FindPhoneme(name)->code;
+    return all;
+  };
+  Read("GNU");
+  ASSERT_EQ(sounds_heard.size(), 1u);
+  std::string heard = sounds_heard[0];
+  std::erase_if(heard, [](char c) {
+    return c == samples::kPrimaryStress || c == samples::kSecondaryStress ||
+           c == samples::kSyllableBoundary;
+  });
+  EXPECT_EQ(heard, phonemes({"g", "ax", "n", "uw"}));
+  Read("a gnu");
+  EXPECT_EQ(sounds_heard.back().find(samples::FindPhoneme("g")->code), std::string::npos);
 }
 
 TEST_F(English, ReadsTimeZonesAndAddressesInProse) {
