@@ -110,6 +110,18 @@ class English : public testing::Test {
     size_t sentences = 0;
   };
 
+  // A transcription without stress marks and syllable boundaries.
+  static std::string Plain(std::string_view sounds) {
+    std::string plain;
+    for (const char c : sounds) {
+      if (c != samples::kPrimaryStress && c != samples::kSecondaryStress &&
+          c != samples::kSyllableBoundary) {
+        plain += c;
+      }
+    }
+    return plain;
+  }
+
   // The phonemes, sentence by sentence, must be those of the twin. Pauses, stress (which the
   // twin's "eye" for the unstressed "I" cannot match) and where words and syllables part
   // ("CD" is one word, "C.D." two) aside.
@@ -119,12 +131,7 @@ class English : public testing::Test {
       std::string all;
       for (size_t i = 0; i < sounds_heard.size(); ++i) {
         if (i != 0 && std::ranges::count(sentences_heard, i) != 0) all += " / ";
-        for (const char c : sounds_heard[i]) {
-          if (c != samples::kPrimaryStress && c != samples::kSecondaryStress &&
-              c != samples::kSyllableBoundary) {
-            all += c;
-          }
-        }
+        all += Plain(sounds_heard[i]);
       }
       return all;
     };
@@ -1307,16 +1314,10 @@ TEST_F(English, ReadsFileNamesLaughterAndGnuAsWords) {
     for (const std::string_view name : names) all += samples::FindPhoneme(name)->code;
     return all;
   };
-  Read("GNU");
-  ASSERT_EQ(sounds_heard.size(), 1u);
-  std::string heard = sounds_heard[0];
-  std::erase_if(heard, [](char c) {
-    return c == samples::kPrimaryStress || c == samples::kSecondaryStress ||
-           c == samples::kSyllableBoundary;
-  });
-  EXPECT_EQ(heard, phonemes({"g", "ax", "n", "uw"}));
-  Read("a gnu");
-  EXPECT_EQ(sounds_heard.back().find(samples::FindPhoneme("g")->code), std::string::npos);
+  Read("GNU and a gnu");
+  ASSERT_EQ(sounds_heard.size(), 4u);
+  EXPECT_EQ(Plain(sounds_heard[0]), phonemes({"g", "ax", "n", "uw"}));
+  EXPECT_EQ(Plain(sounds_heard[3]), phonemes({"n", "uw"}));
 }
 
 TEST_F(English, ReadsTimeZonesAndAddressesInProse) {
