@@ -110,6 +110,18 @@ class English : public testing::Test {
     size_t sentences = 0;
   };
 
+  // A transcription without stress marks and syllable boundaries.
+  static std::string Plain(std::string_view sounds) {
+    std::string plain;
+    for (const char c : sounds) {
+      if (c != samples::kPrimaryStress && c != samples::kSecondaryStress &&
+          c != samples::kSyllableBoundary) {
+        plain += c;
+      }
+    }
+    return plain;
+  }
+
   // The phonemes, sentence by sentence, must be those of the twin. Pauses, stress (which the
   // twin's "eye" for the unstressed "I" cannot match) and where words and syllables part
   // ("CD" is one word, "C.D." two) aside.
@@ -119,12 +131,7 @@ class English : public testing::Test {
       std::string all;
       for (size_t i = 0; i < sounds_heard.size(); ++i) {
         if (i != 0 && std::ranges::count(sentences_heard, i) != 0) all += " / ";
-        for (const char c : sounds_heard[i]) {
-          if (c != samples::kPrimaryStress && c != samples::kSecondaryStress &&
-              c != samples::kSyllableBoundary) {
-            all += c;
-          }
-        }
+        all += Plain(sounds_heard[i]);
       }
       return all;
     };
@@ -330,7 +337,7 @@ TEST_F(English, ReadsAddressesAndTimeZones) {
       {"john.doe@example.co.uk or bob@example.com",
        "john dot doe at example dot co dot uk or bob at example dot com"},
       {"4557 Melan Dr. Springfield, IL 62704. Dr. Smith",
-       "four thousand five hundred fifty seven *melan drive springfield, il six two seven zero "
+       "four thousand five hundred fifty seven *melan drive springfield, i l six two seven zero "
        "four / doctor smith"},
       {"1600 Pennsylvania Ave. NW, Washington. Main Ave. He left.",
        "sixteen hundred pennsylvania avenue *nw, washington / main avenue / he left"},
@@ -1406,6 +1413,234 @@ TEST_F(English, ReadsCodesScoresPagesAndYearsInProse) {
       {"in 1500 km or the 2000 of them",
        "in one thousand five hundred kilometers or the two thousand of them"},
   });
+}
+
+// Counts, fractions, quoted numbers, state codes, quoted mail and commands in ordinary text.
+TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
+  ExpectTwins({
+      // Four digits before a plural noun are a count; a year has a year's context.
+      {"In 2048 cases the test failed.", "In two thousand forty eight cases the test failed.", 1},
+      {"After 2048 iterations it stopped.", "After two thousand forty eight iterations it stopped.",
+       1},
+      {"The 1347 students came.", "The one thousand three hundred forty seven students came.", 1},
+      {"The buffer holds the 2048 bytes of the header.",
+       "The buffer holds the two thousand forty eight bytes of the header.", 1},
+      {"Of the 1250 workers, 300 were hired.",
+       "Of the one thousand two hundred fifty workers, three hundred were hired.", 1},
+      {"In 1024 trials the effect held.", "In one thousand twenty four trials the effect held.", 1},
+      {"After 1500 runs we stopped the pump.",
+       "After one thousand five hundred runs we stopped the pump.", 1},
+      {"In 2064 samples there was no trace.",
+       "In two thousand sixty four samples there was no trace.", 1},
+      {"The 1536 cores share one bus.",
+       "The one thousand five hundred thirty six cores share one bus.", 1},
+      {"Of the 1860 voters polled, most agreed.",
+       "Of the one thousand eight hundred sixty voters polled, most agreed.", 1},
+      {"The model was trained on 1500 images.",
+       "The model was trained on one thousand five hundred images.", 1},
+      {"We sequenced 4096 samples from 12 sites.",
+       "We sequenced four thousand ninety six samples from twelve sites.", 1},
+      {"The survey covered 1842 households in 5 towns.",
+       "The survey covered one thousand eight hundred forty two households in five towns.", 1},
+      {"Over 1100 patients enrolled in the trial.",
+       "Over one thousand one hundred patients enrolled in the trial.", 1},
+      {"The 2019 report lists 1460 incidents.",
+       "The twenty nineteen report lists one thousand four hundred sixty incidents.", 1},
+      {"We ran 1200 simulations in 2021.",
+       "We ran one thousand two hundred simulations in twenty twenty one.", 1},
+      {"In 1800 the town had 5000 residents.",
+       "In eighteen hundred the town had five thousand residents.", 1},
+      {"In 1969 astronauts walked on the Moon.",
+       "In nineteen sixty nine astronauts walked on the Moon.", 1},
+      {"The 1960 Olympics were held in Rome.", "The nineteen sixty Olympics were held in Rome.", 1},
+      {"By 2030 cars will be electric.", "By twenty thirty cars will be electric.", 1},
+      {"In 1990 prices were low.", "In nineteen ninety prices were low.", 1},
+      {"Since 1990, the rate has doubled.", "Since nineteen ninety, the rate has doubled.", 1},
+      {"After 1945 cities were rebuilt.", "After nineteen forty five cities were rebuilt.", 1},
+      {"The 1990s were good to us.", "The nineteen nineties were good to us.", 1},
+      {"In the year 1850 settlers arrived.", "In the year eighteen fifty settlers arrived.", 1},
+      {"In May 2011 floods hit the valley.", "In May twenty eleven floods hit the valley.", 1},
+      {"The 2008 elections drew record crowds.",
+       "The two thousand eight elections drew record crowds.", 1},
+      {"Each run took 3.5 seconds on average.",
+       "Each run took three point five seconds on average.", 1},
+      {"We measured 250 mg of the compound.",
+       "We measured two hundred fifty milligrams of the compound.", 1},
+      {"The sample held 7 species of beetle.", "The sample held seven species of beetle.", 1},
+      {"The reaction ran for 2 hours at 350 degrees.",
+       "The reaction ran for two hours at three hundred fifty degrees.", 1},
+      {"The cluster has 64 nodes and 512 GB of memory.",
+       "The cluster has sixty four nodes and five hundred twelve gigabytes of memory.", 1},
+      {"Roughly 1,200 of the 3,400 cells divided.",
+       "Roughly one thousand two hundred of the three thousand four hundred cells divided.", 1},
+      {"The error rate fell from 12% to 3%.",
+       "The error rate fell from twelve percent to three percent.", 1},
+      {"Of 80 mice, 12 died within a week.", "Of eighty mice, twelve died within a week.", 1},
+      {"Each probe costs $40. We need 25.", "Each probe costs forty dollars. We need twenty five.",
+       2},
+      // A fraction before "of" is a fraction; a score stays a score.
+      {"He scored 1/3 of the points.", "He scored one third of the points.", 1},
+      {"She scored 2/3 of her shots.", "She scored two thirds of her shots.", 1},
+      {"They scored 3/4 of their goals at home.",
+       "They scored three quarters of their goals at home.", 1},
+      {"About 1/3 of voters agreed.", "About one third of voters agreed.", 1},
+      {"He scored 7/10 on the quiz.", "He scored seven out of ten on the quiz.", 1},
+      {"The judges scored it 9/10.", "The judges scored it nine out of ten.", 1},
+      {"She scored 12/20 of the marks.", "She scored twelve out of twenty of the marks.", 1},
+      {"Critics rated it 4/5 overall.", "Critics rated it four out of five overall.", 1},
+      // Sports and elections
+      {"The Lakers won 112 to 104.", "The Lakers won one hundred twelve to one hundred four.", 1},
+      {"The Yankees beat the Red Sox 7-3.", "The Yankees beat the Red Sox seven to three.", 1},
+      {"She ran the 1500 meters in 4 minutes.",
+       "She ran the one thousand five hundred meters in four minutes.", 1},
+      {"He hit 42 home runs in 2023.", "He hit forty two home runs in twenty twenty three.", 1},
+      {"Brazil won the 2002 World Cup.", "Brazil won the two thousand two World Cup.", 1},
+      {"Game 7 drew 45000 fans.", "Game seven drew forty five thousand fans.", 1},
+      {"The team won 24 of its 30 games.", "The team won twenty four of its thirty games.", 1},
+      {"She finished 3rd in the 400 meters.", "She finished third in the four hundred meters.", 1},
+      {"Turnout reached 1,204,337 votes.",
+       "Turnout reached one million two hundred four thousand three hundred thirty seven votes.",
+       1},
+      {"Smith won 5234 votes to 4120.",
+       "Smith won five thousand two hundred thirty four votes to four thousand one hundred twenty.",
+       1},
+      {"The incumbent took 1870 votes in the first round.",
+       "The incumbent took one thousand eight hundred seventy votes in the first round.", 1},
+      {"In 1984 voters chose Reagan.", "In nineteen eighty four voters chose Reagan.", 1},
+      {"In 1876 ballots were counted by hand.",
+       "In eighteen seventy six ballots were counted by hand.", 1},
+      {"The polls closed at 8 p.m. and 62% had voted.",
+       "The polls closed at eight P M and sixty two percent had voted.", 1},
+      {"The bill passed 51 to 49.", "The bill passed fifty one to forty nine.", 1},
+      {"He won by 1412 votes.", "He won by one thousand four hundred twelve votes.", 1},
+      {"She has run 26.2 miles twice.", "She has run twenty six point two miles twice.", 1},
+      {"The 4 x 100 relay team set a record.",
+       "The four times one hundred relay team set a record.", 1},
+      // A closing quote after a number ends the quotation; a length has no open quote before it.
+      {"\"Give me 5\", said the coach.", "\"Give me five\", said the coach.", 1},
+      {"\"We leave at 6\", he said.", "\"We leave at six\", he said.", 1},
+      {"\"I need 2\", she said.", "\"I need two\", she said.", 1},
+      {"\"Take 10\" the director shouted.", "\"Take ten\" the director shouted.", 1},
+      {"\"It costs 20\", she told him.", "\"It costs twenty\", she told him.", 1},
+      {"\"Call me at 9\", he said, \"not later.\"", "\"Call me at nine\", he said, \"not later.\"",
+       1},
+      {"\"The answer is 42\", said the computer.",
+       "\"The answer is forty two\", said the computer.", 1},
+      {"'Give me 5', said the coach.", "'Give me five', said the coach.", 1},
+      {"\"Add 3 more\", she said.", "\"Add three more\", she said.", 1},
+      {"He asked, \"Is it 7?\" and waited.", "He asked, \"Is it seven?\" and waited.", 1},
+      {"The board is 12\" wide.", "The board is twelve inches wide.", 1},
+      {"The gap was 3\" at most.", "The gap was three inches at most.", 1},
+      {"The shelf is 4' long.", "The shelf is four feet long.", 1},
+      {"He is 5'11\" tall.", "He is five feet eleven inches tall.", 1},
+      {"Cut it to 8\", then sand it.", "Cut it to eight inches, then sand it.", 1},
+      // A lone "I" after "the" and a capitalised noun is the pronoun.
+      {"During the War I worked hard.", "During the War eye worked hard.", 1},
+      {"Under the Act I am free.", "Under the Act eye am free.", 1},
+      {"After the Chapter I read the notes.", "After the Chapter eye read the notes.", 1},
+      {"In the Book I found a letter.", "In the Book eye found a letter.", 1},
+      {"World War I ended in 1918.", "World War one ended in nineteen eighteen.", 1},
+      {"Read Part I first.", "Read Part one first.", 1},
+      {"Act I opens in a garden.", "Act one opens in a garden.", 1},
+      {"He fought in World War I and came home.", "He fought in World War one and came home.", 1},
+      {"Henry VIII had six wives.", "Henry the eighth had six wives.", 1},
+      {"See Part II for the proof.", "See Part two for the proof.", 1},
+      // A state's code after a city is read as letters, and a ZIP code is no count.
+      {"In NY 40000 people marched.", "In NY forty thousand people marched.", 1},
+      {"Portland, OR 12000 jobs were lost.", "Portland, O R twelve thousand jobs were lost.", 1},
+      {"In CA 25000 homes burned.", "In CA twenty five thousand homes burned.", 1},
+      {"Chicago, IL is cold.", "Chicago, I L is cold.", 1},
+      {"Springfield, OR 97403", "Springfield, O R 9 7 4 0 3", 1},
+      {"Boston, MA has old streets.", "Boston, M. A. has old streets.", 1},
+      {"Kansas City, MO is known for jazz.", "Kansas City, M O is known for jazz.", 1},
+      {"Peoria, IL 61602 is on the river.", "Peoria, I L 6 1 6 0 2 is on the river.", 1},
+      {"Send it to 42 Elm Road, Salem, OR 97301.",
+       "Send it to forty two Elm Road, Salem, O R 9 7 3 0 1.", 1},
+      {"Austin, TX 78701 is hot.", "Austin, TX 7 8 7 0 1 is hot.", 1},
+      {"Gary, IN is near Chicago.", "Gary, I N is near Chicago.", 1},
+      {"The office in Salem, OR has 40 staff.", "The office in Salem, O R has forty staff.", 1},
+      {"He said yes, OR maybe not.", "He said yes, or maybe not.", 1},
+      {"We moved from Dallas to Austin in 2019.",
+       "We moved from Dallas to Austin in twenty nineteen.", 1},
+      {"Mail it to Lincoln, NE 68508 by Friday.", "Mail it to Lincoln, NE 6 8 5 0 8 by Friday.", 1},
+      {"Call the office at 555-0142.", "Call the office at 5 5 5, 0 1 4 2.", 1},
+      // Quoted mail
+      {"> Thanks for the patch.", "Thanks for the patch.", 1},
+      {"> > Did you test it?\n> Yes, twice.", "Did you test it?\nYes, twice.", 2},
+      {">> See you then.", "See you then.", 1},
+      {"> I agree with you.\nSo do I.", "I agree with you.\nSo do I.", 2},
+      {"If x > 5, stop.", "If x greater than five, stop.", 1},
+      {"Use a < b here.", "Use a less than b here.", 1},
+      {"Check that 3 < 4 holds.", "Check that three less than four holds.", 1},
+      // Commands, languages and paths
+      {"Type \"rm -i *\" to be safe.", "Type \"R M I asterisk\" to be safe.", 1},
+      {"Run \"ls *\" to see them all.", "Run \"L S asterisk\" to see them all.", 1},
+      {"Skip *.pc files.", "Skip asterisk dot PC files.", 1},
+      {"It warns about issues * always.", "It warns about issues always.", 1},
+      {"Files: *\nCopyright: 2006 Adam Conrad", "Files:\nCopyright: two thousand six Adam Conrad",
+       0},
+      {"He said *yes* twice.", "He said yes twice.", 1},
+      {"  * Fix the build", "Fix the build", 1},
+      {"2 * 3 is 6.", "two times three is six.", 1},
+      {"Learn C++ first.", "Learn C plus plus first.", 1},
+      {"It builds with C++ and C.", "It builds with C plus plus and C.", 1},
+      {"Add 2+2 for me.", "Add two plus two for me.", 1},
+      {"See /usr/src/linux/MAINTAINERS for names.",
+       "See slash usr slash src slash linux slash MAINTAINERS for names.", 1},
+      {"The log is in /var/log/syslog today.",
+       "The log is in slash var slash log slash syslog today.", 1},
+      {"Copy it to /tmp first.", "Copy it to slash tmp first.", 1},
+      {"Run ../configure again.", "Run dot dot slash configure again.", 1},
+      {"Choose either/or and go.", "Choose either or and go.", 1},
+      {"Bring your passport and/or visa.", "Bring your passport and or visa.", 1},
+      {"We are open 24/7.", "We are open twenty four seven.", 1},
+      {"Add 1/2 cup of milk.", "Add one half cup of milk.", 1},
+      {"His id was <123@wall.org> then.", "His id was 1 2 3 at wall dot org then.", 1},
+      {"Mail <jane@example.com> for help.", "Mail jane at example dot com for help.", 1},
+      {"Write to Anna <anna@site.org> today.", "Write to Anna anna at site dot org today.", 1},
+      {"See <http://www.example.com> for more.",
+       "See H T T P colon slash slash W W W dot example dot com for more.", 1},
+      {"Visit www.example.com today.", "Visit W W W dot example dot com today.", 1},
+      // More ordinary prose around the same triggers
+      {"The 2000 Census counted 281 million people.",
+       "The two thousand Census counted two hundred eighty one million people.", 1},
+      {"Since 2015 sales have tripled.", "Since twenty fifteen sales have tripled.", 1},
+      {"Before 1914 empires ruled most of Africa.",
+       "Before nineteen fourteen empires ruled most of Africa.", 1},
+      {"The 1918 flu killed millions.", "The nineteen eighteen flu killed millions.", 1},
+      {"He bought 1999 shares at once.",
+       "He bought one thousand nine hundred ninety nine shares at once.", 1},
+      {"\"Is it 4?\" she asked.", "\"Is it four?\" she asked.", 1},
+      {"\"Page 12\", he read aloud.", "\"Page twelve\", he read aloud.", 1},
+      {"\"Only 3\", she said, \"not 4\".", "\"Only three\", she said, \"not four\".", 1},
+      {"The TV is 55\" across.", "The TV is fifty five inches across.", 1},
+      {"In the Storm I lost my hat.", "In the Storm eye lost my hat.", 1},
+      {"She moved to Denver, CO in 2020.", "She moved to Denver, C O in twenty twenty.", 1},
+      {"Salem, MA 01970 has a museum.", "Salem, M. A. 0 1 9 7 0 has a museum.", 1},
+      {"The ZIP code is 02134.", "The ZIP code is 0 2 1 3 4.", 1},
+      {"Quote: > not a reply here.", "Quote: greater than not a reply here.", 1},
+      {"The main file is main.cpp in this folder.",
+       "The main file is main dot C P P in this folder.", 1},
+      {"Read README.md first.", "Read readme dot MD first.", 1},
+  });
+}
+
+// Words that were spelled, and the name that sounds otherwise than the animal.
+TEST_F(English, ReadsFileNamesLaughterAndGnuAsWords) {
+  ExpectWords({
+      {"Open config.json and edit it.", "open config dot json and edit it"},
+      {"haha, that was funny", "haha, that was funny"},
+      {"The GNU project began in 1983.", "the gnu project began in nineteen eighty three"},
+  });
+  const auto phonemes = [](std::initializer_list<std::string_view> names) {
+    std::string all;
+    for (const std::string_view name : names) all += samples::FindPhoneme(name)->code;
+    return all;
+  };
+  Read("GNU and a gnu");
+  ASSERT_EQ(sounds_heard.size(), 4u);
+  EXPECT_EQ(Plain(sounds_heard[0]), phonemes({"g", "ax", "n", "uw"}));
+  EXPECT_EQ(Plain(sounds_heard[3]), phonemes({"n", "uw"}));
 }
 
 TEST_F(English, ReadsTimeZonesAndAddressesInProse) {
