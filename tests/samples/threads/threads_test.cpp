@@ -149,5 +149,36 @@ TEST_F(Threads, ProsodyIsSetWhileARequestRuns) {
   }
 }
 
+// Instances are opened and closed on many threads at once, and each thread calls with handles that
+// the others have closed, whose records the heap may have given to instances opened since: every
+// thread gets handles of its own, and the closed ones are refused.
+TEST_F(Threads, HandlesAreGivenAndRefusedOnManyThreads) {
+  std::mutex mutex;
+  std::vector<KX_HINSTANCE> closed;
+  const auto open_and_close = [&](int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      KX_HINSTANCE instance{};
+      ASSERT_EQ(kx_ttsOpen(engine, nullptr, nullptr, &instance, nullptr), KX_OK);
+      KX_HINSTANCE stale{};
+      {
+        const std::lock_guard lock(mutex);
+        if (!closed.empty()) stale = closed[size_t(round) % closed.size()];
+      }
+      EXPECT_EQ(kx_ttsStop(stale), KX_E_BAD_HANDLE);
+      EXPECT_EQ(kx_ttsClose(stale), KX_E_BAD_HANDLE);
+      EXPECT_EQ(kx_ttsStop(instance), KX_E_WRONG_STATE) << "it is open, and idle";
+      EXPECT_EQ(kx_ttsClose(instance), KX_OK);
+      const std::lock_guard lock(mutex);
+      closed.push_back(instance);
+    }
+  };
+  std::vector<std::future<void>> threads;
+  for (int number = 0; number < 8; ++number) {
+    threads.push_back(std::async(std::launch::async, open_and_close, 50));
+  }
+  for (auto& thread : threads) thread.get();
+  EXPECT_EQ(closed.size(), 400u);
+}
+
 }  // namespace
 }  // namespace kx::test
