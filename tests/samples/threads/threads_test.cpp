@@ -149,6 +149,32 @@ TEST_F(Threads, ProsodyIsSetWhileARequestRuns) {
   }
 }
 
+// Requests end, and put back what their escape sequences changed, while another thread sets the
+// volume for good: the value that it set last stays.
+TEST_F(Threads, AValueSetWhileRequestsEndStays) {
+  for (const std::string& voice : kSampleVoices) {
+    Speaker speaker(engine);
+    ASSERT_OK(speaker.Select(voice));
+    std::atomic<bool> done = false;
+    std::atomic<u16> last = 0;
+    std::future<void> setter = std::async(std::launch::async, [&] {
+      for (u16 i = 0; !done; ++i) {
+        const KX_PARAM volume = Param(KX_PARAM_VOLUME, 40 + i % 50);
+        EXPECT_EQ(kx_ttsSetParamList(speaker.instance(), &volume, 1), KX_OK);
+        last = volume.value.number;
+      }
+    });
+    for (int request = 0; request < 8; ++request) {
+      EXPECT_OK(speaker.Speak("\x1b\\vol=20\\ Yes.").result) << voice;
+    }
+    done = true;
+    setter.get();
+    KX_PARAM volume = Param(KX_PARAM_VOLUME, 0);
+    ASSERT_EQ(kx_ttsGetParamList(speaker.instance(), &volume, 1), KX_OK);
+    EXPECT_EQ(volume.value.number, last) << voice;
+  }
+}
+
 // Instances are opened and closed on many threads at once, and each thread calls with handles that
 // the others have closed, whose records the heap may have given to instances opened since: every
 // thread gets handles of its own, and the closed ones are refused.
