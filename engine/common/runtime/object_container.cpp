@@ -47,13 +47,15 @@ ErrorCode ObjectContainer::UnregisterAllObjects() {
 
 ErrorCode ObjectContainer::GetObject(std::string_view name, const ObjcEntry*& entry) {
   entry = nullptr;
-  return lock_.Locked([&] {
-    Slot* slot = entries_.Find(name);
-    if (slot == nullptr) return kModule.Error(Reason::kNotFound);
-    ++slot->references;
-    entry = slot;
-    return kOk;
-  });
+  return lock_.Locked([&] { return Reference(name, entry); });
+}
+
+ErrorCode ObjectContainer::Reference(std::string_view name, const ObjcEntry*& entry) {
+  Slot* slot = entries_.Find(name);
+  if (slot == nullptr) return kModule.Error(Reason::kNotFound);
+  ++slot->references;
+  entry = slot;
+  return kOk;
 }
 
 ErrorCode ObjectContainer::GetAddRefCountedObject(std::string_view name, OpenFunction open,
@@ -70,7 +72,9 @@ ErrorCode ObjectContainer::GetAddRefCountedObject(std::string_view name, OpenFun
         return inserted;
       }
     }
-    return GetObject(name, entry);
+    // Under the lock already: a second entry that was refused would leave what was just opened
+    // in the container with no user, and nothing would close it.
+    return Reference(name, entry);
   });
 }
 

@@ -60,7 +60,8 @@ class ObjectContainer {
   };
 
   ErrorCode Insert(std::string_view name, const ObjcEntry& entry, CloseFunction close);
-  // Under the lock, when it can be had.
+  // Both run under the lock, when it can be had.
+  ErrorCode Reference(std::string_view name, const ObjcEntry*& entry);
   ErrorCode Release(std::string_view name);
 
   const ResourceBundle& rsrc_;

@@ -239,9 +239,14 @@ ErrorCode ParamContainer::ParamSetRestorePoint(ParamRestorePoint*& point) {
   });
 }
 
+// The lock is held for the whole walk, not only for each set: a permanent set from another thread
+// writes its value into the point, and must not change it while it is read. A lock that fails does
+// not keep the values from going back.
 ErrorCode ParamContainer::ParamRestore(const ParamRestorePoint& point) {
+  const bool locked = lock_.Enter().ok();
   ErrorCode result;
   for (const auto& [name, bytes] : point) result.KeepFirstFailure(RestoreOne(name, bytes));
+  if (locked) lock_.Leave().Ignore();
   return result;
 }
 

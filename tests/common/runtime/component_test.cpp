@@ -124,6 +124,37 @@ TEST(ObjectContainer, SharedDataLiveFromTheFirstUserToTheLast) {
   });
 }
 
+// Each entry of the container's lock is refused in turn while the first user opens shared data:
+// the open fails and leaves nothing loaded, or it succeeds.
+TEST(ObjectContainer, SharedDataThatCannotBeHandedOutIsClosed) {
+  struct Voice {
+    enum { kTag = 3 };
+    explicit Voice(const ResourceBundle& rsrc) : name(rsrc.heap) {}
+    mrblstring name;
+  };
+  static int refuse_entry = 0;
+  CritSecClass locks;
+  locks.table.Enter = [](void*) { return --refuse_entry == 0 ? 0x80000062u : 0u; };
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    test::TestRuntime runtime;
+    runtime.rsrc.critsec = &locks;
+    ASSERT_OK(runtime.objects.ObjOpen());
+    refuse_entry = n;
+    SharedData<Voice> voice;
+    const ErrorCode opened =
+        voice.Open(runtime.rsrc, "voice", [](Voice& it) { return it.name.Assign("Lark"); });
+    const bool refused = refuse_entry <= 0;
+    refuse_entry = 0;
+    if (!refused) {
+      EXPECT_OK(opened);
+      break;
+    }
+    EXPECT_TRUE(opened.failed());
+    EXPECT_EQ(runtime.heap.live_blocks(), 0u) << "the voice was loaded and left";
+  }
+}
+
 TEST(CritSec, IsLeftAfterAFailureAndClosedWithItsOwner) {
   std::string calls;
   CritSecClass locks{.context = &calls};

@@ -1,11 +1,14 @@
 // Handles, result codes, opening and closing, and the log.
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "core/api/api_common.h"
 #include "core/api/content_types.h"
+#include "core/api/live_record.h"
 #include "interfaces/markers.h"
 #include "tests/core/api/api_fixture.h"
 
@@ -146,6 +149,119 @@ TEST_F(LifeCycle, AStaleHandleDoesNotReachTheRecordThatTookItsPlace) {
   ASSERT_EQ(again.record, engine.record);
   EXPECT_EQ(kx_ttsUnInitialize(engine), 0x80000008);
   EXPECT_EQ(kx_ttsUnInitialize(again), KX_OK);
+}
+
+// Random sequences of initializing, opening, closing and releasing, on a heap that hands freed
+// blocks out again, against a plain model of which handles are open. Every call is also tried with
+// released handles, with the handle of the other kind and with made-up tags and addresses: those
+// are refused and change nothing.
+TEST_F(LifeCycle, HandlesFollowAModelOfWhatIsOpen) {
+  ReusingHeap heap;
+  KX_INSTALL install = platform.Install();
+  install.heap = &ReusingHeap::kTable;
+  install.heap_context = &heap;
+  struct Engine {
+    KX_HCLASS handle;
+    int instances = 0;
+    bool open = true;
+  };
+  struct Channel {
+    KX_HINSTANCE handle;
+    size_t engine;
+    bool open = true;
+  };
+  std::vector<Engine> engines;
+  std::vector<Channel> channels;
+  std::mt19937 random(46);
+  const auto any = [&](size_t size) { return size_t(random() % size); };
+  const auto stop_gives = [](bool open) { return open ? KX_E_WRONG_STATE : KX_E_BAD_HANDLE; };
+  int reused = 0;
+  for (int step = 0; step < 4000; ++step) {
+    SCOPED_TRACE(step);
+    const u32 action = random() % 8;
+    if (action == 0 || engines.empty()) {
+      KX_HCLASS handle;
+      ASSERT_EQ(kx_ttsInitialize(&install, &handle), KX_OK);
+      engines.push_back({handle});
+    } else if (action == 1) {
+      Engine& engine = engines[any(engines.size())];
+      const KX_ERROR expected = !engine.open            ? KX_E_BAD_HANDLE
+                                : engine.instances != 0 ? KX_E_WRONG_STATE
+                                                        : KX_OK;
+      ASSERT_EQ(kx_ttsUnInitialize(engine.handle), expected);
+      engine.open = engine.open && expected != KX_OK;
+    } else if (action <= 4) {
+      const size_t index = any(engines.size());
+      KX_HINSTANCE handle{};
+      const KX_ERROR opened = kx_ttsOpen(engines[index].handle, &heap, nullptr, &handle, nullptr);
+      ASSERT_EQ(opened, engines[index].open ? KX_OK : KX_E_BAD_HANDLE);
+      if (opened != KX_OK) continue;
+      for (const Channel& before : channels) reused += before.handle.record == handle.record;
+      channels.push_back({handle, index});
+      ++engines[index].instances;
+    } else if (action <= 6 && !channels.empty()) {
+      Channel& channel = channels[any(channels.size())];
+      ASSERT_EQ(kx_ttsClose(channel.handle), channel.open ? KX_OK : KX_E_BAD_HANDLE);
+      if (channel.open) --engines[channel.engine].instances;
+      channel.open = false;
+    } else if (!channels.empty()) {
+      const Channel& channel = channels[any(channels.size())];
+      const Engine& engine = engines[any(engines.size())];
+      const u32 tag = u32(random());
+      u16 count = 0;
+      ASSERT_EQ(kx_ttsStop(channel.handle), stop_gives(channel.open));
+      ASSERT_EQ(kx_ttsGetLanguageList(engine.handle, nullptr, &count),
+                engine.open ? KX_OK : KX_E_BAD_HANDLE);
+      ASSERT_EQ(kx_ttsStop({engine.handle.record, engine.handle.tag}), KX_E_BAD_HANDLE);
+      ASSERT_EQ(kx_ttsUnInitialize({channel.handle.record, channel.handle.tag}), KX_E_BAD_HANDLE);
+      ASSERT_EQ(kx_ttsClose({channel.handle.record, tag}), KX_E_BAD_HANDLE);
+      ASSERT_EQ(kx_ttsUnInitialize({engine.handle.record, tag}), KX_E_BAD_HANDLE);
+      ASSERT_EQ(kx_ttsClose({static_cast<char*>(channel.handle.record) + 8, channel.handle.tag}),
+                KX_E_BAD_HANDLE);
+      ASSERT_EQ(kx_ttsClose({nullptr, channel.handle.tag}), KX_E_BAD_HANDLE);
+    }
+  }
+  EXPECT_GT(reused, 100) << "the heap gave records' blocks out again";
+  for (Channel& channel : channels) {
+    EXPECT_EQ(kx_ttsClose(channel.handle), channel.open ? KX_OK : KX_E_BAD_HANDLE);
+  }
+  for (Engine& engine : engines) {
+    EXPECT_EQ(kx_ttsUnInitialize(engine.handle), engine.open ? KX_OK : KX_E_BAD_HANDLE);
+  }
+}
+
+// While every place in the table of open records is taken, an open and an initialize fail as out
+// of memory and leave nothing behind. With one place free, every record takes that one, and the
+// heap gives it the same block: only the handle's tag tells the closed instance from the next.
+TEST_F(LifeCycle, HandlesStayApartWhenRecordsShareTheirPlaceAndBlock) {
+  ReusingHeap heap;
+  KX_INSTALL install = platform.Install();
+  install.heap = &ReusingHeap::kTable;
+  install.heap_context = &heap;
+  KX_HCLASS engine;
+  ASSERT_EQ(kx_ttsInitialize(&install, &engine), KX_OK);
+  std::vector<std::unique_ptr<LiveRecord>> taken;
+  const int record = 0;
+  for (;;) {
+    auto place = std::make_unique<LiveRecord>();
+    if (place->Enter(&record, 1).failed()) break;
+    taken.push_back(std::move(place));
+  }
+  ASSERT_GT(taken.size(), LiveRecord::kCapacity - 8);
+  KX_HINSTANCE first, second;
+  KX_HCLASS other;
+  EXPECT_EQ(kx_ttsOpen(engine, &heap, nullptr, &first, nullptr), 0x8000000a);
+  EXPECT_EQ(kx_ttsInitialize(&install, &other), 0x8000000a);
+
+  taken.pop_back();
+  ASSERT_EQ(kx_ttsOpen(engine, &heap, nullptr, &first, nullptr), KX_OK);
+  ASSERT_EQ(kx_ttsClose(first), KX_OK);
+  ASSERT_EQ(kx_ttsOpen(engine, &heap, nullptr, &second, nullptr), KX_OK);
+  ASSERT_EQ(second.record, first.record);
+  EXPECT_EQ(kx_ttsClose(first), 0x80000008);
+  EXPECT_EQ(kx_ttsStop(second), KX_E_WRONG_STATE) << "it is open, and idle";
+  EXPECT_EQ(kx_ttsClose(second), KX_OK);
+  EXPECT_EQ(kx_ttsUnInitialize(engine), KX_OK) << "the failed open left no instance";
 }
 
 // Each lock entry of the release is refused in turn. The step that fails ends the release with

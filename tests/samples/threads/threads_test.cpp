@@ -149,5 +149,62 @@ TEST_F(Threads, ProsodyIsSetWhileARequestRuns) {
   }
 }
 
+// Requests end, and put back what their escape sequences changed, while another thread sets the
+// volume for good: the value that it set last stays.
+TEST_F(Threads, AValueSetWhileRequestsEndStays) {
+  for (const std::string& voice : kSampleVoices) {
+    Speaker speaker(engine);
+    ASSERT_OK(speaker.Select(voice));
+    std::atomic<bool> done = false;
+    std::atomic<u16> last = 0;
+    std::future<void> setter = std::async(std::launch::async, [&] {
+      for (u16 i = 0; !done; ++i) {
+        const KX_PARAM volume = Param(KX_PARAM_VOLUME, 40 + i % 50);
+        EXPECT_EQ(kx_ttsSetParamList(speaker.instance(), &volume, 1), KX_OK);
+        last = volume.value.number;
+      }
+    });
+    for (int request = 0; request < 8; ++request) {
+      EXPECT_OK(speaker.Speak("\x1b\\vol=20\\ Yes.").result) << voice;
+    }
+    done = true;
+    setter.get();
+    KX_PARAM volume = Param(KX_PARAM_VOLUME, 0);
+    ASSERT_EQ(kx_ttsGetParamList(speaker.instance(), &volume, 1), KX_OK);
+    EXPECT_EQ(volume.value.number, last) << voice;
+  }
+}
+
+// Instances are opened and closed on many threads at once, and each thread calls with handles that
+// the others have closed, whose records the heap may have given to instances opened since: every
+// thread gets handles of its own, and the closed ones are refused.
+TEST_F(Threads, HandlesAreGivenAndRefusedOnManyThreads) {
+  std::mutex mutex;
+  std::vector<KX_HINSTANCE> closed;
+  const auto open_and_close = [&](int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      KX_HINSTANCE instance{};
+      ASSERT_EQ(kx_ttsOpen(engine, nullptr, nullptr, &instance, nullptr), KX_OK);
+      KX_HINSTANCE stale{};
+      {
+        const std::lock_guard lock(mutex);
+        if (!closed.empty()) stale = closed[size_t(round) % closed.size()];
+      }
+      EXPECT_EQ(kx_ttsStop(stale), KX_E_BAD_HANDLE);
+      EXPECT_EQ(kx_ttsClose(stale), KX_E_BAD_HANDLE);
+      EXPECT_EQ(kx_ttsStop(instance), KX_E_WRONG_STATE) << "it is open, and idle";
+      EXPECT_EQ(kx_ttsClose(instance), KX_OK);
+      const std::lock_guard lock(mutex);
+      closed.push_back(instance);
+    }
+  };
+  std::vector<std::future<void>> threads;
+  for (int number = 0; number < 8; ++number) {
+    threads.push_back(std::async(std::launch::async, open_and_close, 50));
+  }
+  for (auto& thread : threads) thread.get();
+  EXPECT_EQ(closed.size(), 400u);
+}
+
 }  // namespace
 }  // namespace kx::test
