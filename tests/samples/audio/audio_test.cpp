@@ -284,6 +284,15 @@ TEST_F(InsertedAudio, MarkersAroundAPauseAtTheStartOfAUnitKeepTheirOrder) {
     ASSERT_FALSE(words.empty());
     EXPECT_GE(words[0].sample, size_t(hertz) * 99 / 100);  // the second, as frames round it
 
+    // In a unit of escapes alone, each bookmark comes where the pauses before it end.
+    const Speech escapes =
+        speaker.Speak("\x1b\\pause=100\\ \x1b\\mrk=95\\ \x1b\\pause=400\\ \x1b\\mrk=96\\");
+    ASSERT_OK(escapes.result);
+    const std::vector<SpokenMarker> marked = escapes.MarkersOf(KX_MRK_BOOKMARK);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_NEAR(double(marked[0].sample), hertz / 10.0, hertz / 100.0);
+    EXPECT_NEAR(double(marked[1].sample), hertz / 2.0, hertz / 100.0);
+
     const Speech speech = speaker.Speak(Record(hertz) + "\x1b\\mrk=5\\\x1b\\pause=300\\ Hi.");
     ASSERT_OK(speech.result);
     const std::vector<size_t> clips = ClipsIn(speech.pcm);

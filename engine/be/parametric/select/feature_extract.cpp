@@ -84,12 +84,12 @@ ErrorCode FeatureExtract::MergeMarkers() {
   return AddMarkers(rest, std::nullopt);
 }
 
-// A slot's markers, and then its phoneme. Pauses and audio at the very start of a text unit wait
-// until that phoneme is over, and so does what the text puts behind the first of them. Where the
-// unit starts with inserted audio, no marker may come before audio that precedes it in the text, so
-// what follows the audio waits with it; the pauses then stay in front of the phoneme, the silence
-// that holds them, so that the audio goes in behind it. Audio and markers between those pauses stay
-// between them, where the inserter gives each its place in the silence.
+// A slot's markers, and then its phoneme. At the very start of a text unit, the pauses stay in
+// front of that phoneme, the silence that holds them, and what the text puts behind the last of
+// them waits until it is over. Where the unit starts with inserted audio, no marker may come before
+// audio that precedes it in the text, so what follows the audio waits with it, and the audio goes
+// in behind the pauses before it. Audio and markers between those pauses stay between them, where
+// the inserter gives each its place in the silence.
 ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::optional<u8> phoneme) {
   const auto is_sync = [](const MarkerT& marker) { return marker.type == MARKER_SYNC; };
   const auto is_audio = [](const MarkerT& marker) { return marker.type == MARKER_INSERT_AUDIO; };
@@ -102,9 +102,11 @@ ErrorCode FeatureExtract::AddMarkers(std::span<const MarkerT> markers, std::opti
   const std::span<const MarkerT> among_pauses =
       behind_audio.first(behind_audio.rend() - last_pause);
   const std::span<const MarkerT> behind_pauses = behind_audio.subspan(among_pauses.size());
-  // Without audio, the opening waits from its first pause on.
-  const auto waiting =
-      behind_audio.empty() ? std::find_if(opening.begin(), opening.end(), is_pause) : opening.end();
+  // Without audio, what follows the opening's last pause waits.
+  const auto opening_pause = std::find_if(opening.rbegin(), opening.rend(), is_pause);
+  const auto waiting = behind_audio.empty() && opening_pause != opening.rend()
+                           ? opening_pause.base()
+                           : opening.end();
 
   KX_TRY(markers_.Append({markers.begin(), unit_start}));
   KX_TRY(markers_.Append({opening.begin(), waiting}));

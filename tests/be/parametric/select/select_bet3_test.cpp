@@ -188,10 +188,10 @@ TEST_F(SelectBet3Test, APauseLastsAsLongAsAsked) {
   }
 }
 
-// At a text unit's start the pauses wait for its first phoneme, the silence that holds them, and so
-// do the audio and what follows them in the text. Before audio, the pauses stay in front of that
-// silence, so that the audio goes in behind it; audio before a pause stays in front with it.
-TEST_F(SelectBet3Test, SoundAtATextUnitsStartComesBehindItsFirstPhoneme) {
+// At a text unit's start the pauses stay in front of its first phoneme, the silence that holds
+// them, and what follows them in the text waits behind it, as does the audio behind the last pause;
+// audio before a pause stays in front with it.
+TEST_F(SelectBet3Test, WhatFollowsAPauseAtATextUnitsStartComesBehindItsSilence) {
   ASSERT_OK(Start(TestVoice()));
   const auto order = [&](std::vector<MarkerT> markers) {
     std::vector<std::string> types;
@@ -202,7 +202,7 @@ TEST_F(SelectBet3Test, SoundAtATextUnitsStartComesBehindItsFirstPhoneme) {
   };
   const MarkerT pause{.type = MARKER_INSERT_PAUSE, .arg = 35}, word{.type = MARKER_WORD};
   const MarkerT audio{.type = MARKER_INSERT_AUDIO, .arg = "bell"};
-  EXPECT_THAT(order({pause, word}), ElementsAre("SYNC", "PHONEME(35)", "INSERT_PAUSE(35)", "WORD",
+  EXPECT_THAT(order({pause, word}), ElementsAre("SYNC", "INSERT_PAUSE(35)", "PHONEME(35)", "WORD",
                                                 "PHONEME(97)", "PHONEME(35)"));
   EXPECT_THAT(order({pause, audio, word}),
               ElementsAre("SYNC", "INSERT_PAUSE(35)", "PHONEME(35)", "INSERT_AUDIO(bell)", "WORD",
