@@ -640,6 +640,30 @@ TEST(MixedText, TextBeforeAVoiceSwitchSurvivesALongTokenAhead) {
   EXPECT_THAT(words, testing::IsSupersetOf({")", "quietly\"", "seven"}));
 }
 
+// Punctuation that touches a phonetic region is part of its word, as it is of any other word; a
+// region beside another is still a word of its own.
+TEST(MixedText, PunctuationTouchingARegionIsPartOfItsWord) {
+  Speaker speaker(KX_SAMPLE_DATA);
+  ASSERT_OK(speaker.Select("Lark"));
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"(~/+dAg~/+), fish.", {"(~/+dAg~/+),", "fish."}},
+      {"\"~\\toi=ipa\\kæt~\\toi=orth\\\". fish", {"\"~\\toi=ipa\\kæt~\\toi=orth\\\".", "fish"}},
+      {"fish ~/+dAg~/+,~/+k@t~/+ fish.", {"fish", "dAg~/+,", "k@t", "fish."}},
+      {"fish~/+dAg~/+(fish).", {"fish", "dAg", "(fish)."}}};
+  for (auto [text, expected] : cases) {
+    std::replace(text.begin(), text.end(), '~', kEsc);
+    const Speech speech = speaker.Speak(text);
+    ASSERT_OK(speech.result);
+    std::vector<std::string> words;
+    for (const SpokenMarker& word : speech.MarkersOf(KX_MRK_WORD)) {
+      std::string cut = text.substr(word.source_position, word.source_length);
+      std::replace(cut.begin(), cut.end(), kEsc, '~');
+      words.push_back(cut);
+    }
+    EXPECT_EQ(words, expected) << Shown(text);
+  }
+}
+
 // However many blanks stand before it, a token that nothing breaks is cut at the same characters.
 TEST(MixedText, ALongTokenIsCutAtTheSameCharactersWhereverItStands) {
   Speaker speaker(KX_SAMPLE_DATA);

@@ -58,9 +58,19 @@ std::span<const IntMarkerT> MarkersFrom(const MarkedText& sentence, size_t index
   return sentence.markers.first(end).subspan(index);
 }
 
-// A phonetic region is a word of its own, and so is written text that follows one without a blank:
-// a word ends where a region opens or closes inside it.
+bool HasWordChar(std::string_view text, size_t from, size_t to) {
+  for (size_t position = from; position < to; position = NextCharacter(text, position)) {
+    if (tts_kx_utf8_BelongsToSet(CharClass::kWordChar, text, position)) return true;
+  }
+  return false;
+}
+
+// A phonetic region is a word of its own, and so is written text that touches one: a word ends
+// where a region opens or closes inside it. Punctuation alone stays with the region that it
+// touches, as it does with any word ("(dAg)," is one word), and with the region before it when a
+// region follows it too.
 size_t CutAtPhoneticText(const MarkedText& sentence, size_t index, size_t start, size_t end) {
+  const std::string_view text = sentence.text;
   const std::span<const IntMarkerT> markers = MarkersFrom(sentence, index, end);
   const bool may_cut = std::ranges::any_of(markers, [&](const IntMarkerT& marker) {
     const size_t offset = sentence.OffsetOf(marker);
@@ -68,10 +78,37 @@ size_t CutAtPhoneticText(const MarkedText& sentence, size_t index, size_t start,
   });
   if (!may_cut) return end;
   PhoneticRegionWalk walk(PhoneticRegionWalk::Regions::kEveryAlphabet);
-  for (const IntMarkerT& marker : sentence.markers.subspan(1)) {
-    const size_t offset = sentence.OffsetOf(marker);
+  const std::span<const IntMarkerT> all = sentence.markers.subspan(1);
+  bool had_region = false;  // in this word, before the step at hand
+  size_t written = start;   // where the written text that the step at hand closes began
+  for (size_t i = 0; i < all.size(); ++i) {
+    const size_t offset = sentence.OffsetOf(all[i]);
     if (offset >= end) break;
-    if (walk.Take(marker) != PhoneticRegionWalk::Step::kNone && offset > start) return offset;
+    const bool was_open = walk.open();
+    const PhoneticRegionWalk::Step step = walk.Take(all[i]);
+    if (offset <= start) {
+      had_region = walk.open();
+      continue;
+    }
+    if (step == PhoneticRegionWalk::Step::kNone) continue;
+    if (step == PhoneticRegionWalk::Step::kClosesAndOpens) return offset;
+    if (step == PhoneticRegionWalk::Step::kOpens) {
+      if (had_region || HasWordChar(text, written, offset)) return offset;
+    } else {
+      // The written text behind the region runs to the next step, or to the word's end.
+      size_t next = end;
+      for (size_t j = i + 1; j < all.size(); ++j) {
+        const size_t at = sentence.OffsetOf(all[j]);
+        if (at >= end) break;
+        if (all[j].type == MARKER_SET_TYPE_OF_INPUT && at > offset) {
+          next = at;
+          break;
+        }
+      }
+      if (HasWordChar(text, offset, next)) return offset;
+      written = offset;
+    }
+    had_region = had_region || was_open || walk.open();
   }
   return end;
 }
