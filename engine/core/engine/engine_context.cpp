@@ -44,12 +44,19 @@ ErrorCode EngineContext::OpenPipeline(std::string_view name, AudioFormat audio,
   return kOk;
 }
 
-ErrorCode EngineContext::ReopenPipeline(Pipeline& kept) const {
+ErrorCode EngineContext::ReopenPipeline(Pipeline& kept) {
   KX_LOG(log, kLogCalls, "pipeline_ObjReopen : Begin %s", kept.name().CStr());
   LogScope scope(log, "pipeline_ObjReopen", {nullptr, LogScope::kBeginEnd.end});
+  pipeline_unsettled = true;
   KX_TRY(scope.End(BeginSettingsOf(kept.name(), params())));
   KX_TRY(scope.End(EmptyParameters(params(), {"lidlanguages", "uselearlyemission", "pmksync"})));
-  return scope.End(kept.ObjReopen(PipelineDescription::FromBroker(kept.name(), *rsrc.broker)));
+  KX_TRY(scope.End(kept.ObjReopen(PipelineDescription::FromBroker(kept.name(), *rsrc.broker))));
+  pipeline_unsettled = false;
+  return kOk;
+}
+
+ErrorCode EngineContext::SettlePipeline() {
+  return pipeline_unsettled && pipeline ? ReopenPipeline(*pipeline) : kOk;
 }
 
 ErrorCode EngineContext::ReplacePipeline(Owned<Pipeline> next) {

@@ -38,6 +38,8 @@ ErrorCode Request::Start() {
 }
 
 ErrorCode Request::Open() {
+  // A voice switch that failed may have left the voice's shared objects half reopened.
+  KX_TRY(engine_.SettlePipeline());
   KX_TRY(stages_.Resize(pipeline().size()));
   LogVoice(RequestEvent::kBegin);
   KX_LOG(log(), kLogTimeline, "SYNTHESIZE START");
