@@ -40,7 +40,8 @@ struct MemoryPlatform::OpenFile {
 
   static u32 Read(void* buffer, u32 size, u32 count, void* handle) {
     OpenFile& file = Of(handle);
-    if (file.platform.Refuses(Service::kRead)) file.failed = true;
+    // The file reports the refused read until the next one.
+    file.failed = file.platform.Refuses(Service::kRead);
     if (file.platform.fail_reads || file.failed) return KX_READ_ERROR;
     const ByteSpan rest = file.From(file.position);
     count = std::min(count, u32(rest.size() / size));

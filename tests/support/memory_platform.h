@@ -49,7 +49,7 @@ class MemoryPlatform {
   int fail_lock_close = 0;
 
   // The services of which one call can be refused. A refused read delivers nothing and the file
-  // then reports an error; a refused Leave leaves the lock but reports failure.
+  // reports an error until the next read; a refused Leave leaves the lock but reports failure.
   enum class Service { kOpen, kRead, kSeek, kMap, kLockOpen, kLockEnter, kLockLeave, kLockClose };
   // Refuses the n-th call of `service` from now (1 is the next, 0 none), and only that one. With
   // `file`, only the opens of that file count.
