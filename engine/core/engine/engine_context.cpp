@@ -38,8 +38,9 @@ ErrorCode EngineContext::OpenPipeline(std::string_view name, AudioFormat audio,
 
   Owned<Pipeline> built;
   KX_TRY(built.Create(rsrc.heap, rsrc, kEnginePipelines, objects));
-  KX_TRY(built->ObjOpen(PipelineDescription::FromBroker(name, *rsrc.broker), pipeline.get(), audio,
-                        reopened));
+  const PipelineDescription description = PipelineDescription::FromBroker(name, *rsrc.broker);
+  KX_TRY(description.failure);
+  KX_TRY(built->ObjOpen(description, pipeline.get(), audio, reopened));
   opened = std::move(built);
   return kOk;
 }
@@ -50,7 +51,10 @@ ErrorCode EngineContext::ReopenPipeline(Pipeline& kept) {
   pipeline_unsettled = true;
   KX_TRY(scope.End(BeginSettingsOf(kept.name(), params())));
   KX_TRY(scope.End(EmptyParameters(params(), {"lidlanguages", "uselearlyemission", "pmksync"})));
-  KX_TRY(scope.End(kept.ObjReopen(PipelineDescription::FromBroker(kept.name(), *rsrc.broker))));
+  const PipelineDescription description =
+      PipelineDescription::FromBroker(kept.name(), *rsrc.broker);
+  KX_TRY(scope.End(description.failure));
+  KX_TRY(scope.End(kept.ObjReopen(description)));
   pipeline_unsettled = false;
   return kOk;
 }

@@ -15,6 +15,7 @@ using Service = MemoryPlatform::Service;
 
 constexpr std::string_view kSwitchText = "Dr. Li paid $12. \x1b\\voice=Finch\\Didn't she?";
 constexpr std::string_view kHello = "Hello.";
+constexpr KX_ERROR kLockCode = 0x80000062;
 
 bool SameSpeech(const Speech& a, const Speech& b) {
   return a.result == b.result && a.pcm == b.pcm && a.markers == b.markers;
@@ -180,6 +181,47 @@ std::vector<int> Positions(int count) {
     }
   }
   return positions;
+}
+
+// A lock that the platform refuses in a request or a voice choice gives the platform's code, and
+// the instance goes on as before.
+TEST(RefusedLock, GivesItsOwnCode) {
+  SampleInstall install;
+  install.lock_refusal = kLockCode;
+  Speaker speaker(install);
+  ASSERT_OK(speaker.Select("Lark"));
+  const int before = install.calls(Service::kLockEnter);
+  const Speech expected = speaker.Speak(kSwitchText);
+  ASSERT_OK(expected.result);
+  for (const int n : Positions(install.calls(Service::kLockEnter) - before)) {
+    install.RefuseCall(Service::kLockEnter, n);
+    const Speech speech = speaker.Speak(kSwitchText);
+    const bool refused = install.has_refused();
+    install.RefuseCall(Service::kLockEnter, 0);
+    if (!refused) continue;
+    if (speech.result.failed()) {
+      EXPECT_EQ(speech.result.value(), kLockCode) << "lock entry " << n << ": " << speech.result;
+    } else {
+      EXPECT_TRUE(SameSpeech(speech, expected)) << "lock entry " << n;
+    }
+    EXPECT_TRUE(SameSpeech(speaker.Speak(kSwitchText), expected)) << "after lock entry " << n;
+  }
+  for (const std::string_view voice : {"Finch", "Lark"}) {
+    for (int n = 1;; ++n) {
+      install.RefuseCall(Service::kLockEnter, n);
+      const ErrorCode selected = speaker.Select(voice);
+      const bool refused = install.has_refused();
+      install.RefuseCall(Service::kLockEnter, 0);
+      if (!refused) break;
+      if (selected.failed()) {
+        EXPECT_EQ(selected.value(), kLockCode) << voice << ", lock entry " << n;
+        ASSERT_OK(speaker.Select(voice));
+      }
+      ASSERT_OK(speaker.Select("Lark"));
+      EXPECT_TRUE(SameSpeech(speaker.Speak(kSwitchText), expected))
+          << voice << ", lock entry " << n;
+    }
+  }
 }
 
 struct Kind {
