@@ -1,5 +1,6 @@
 // The whole engine on the sample install when one call of a platform service is refused: the
 // call that met the refusal fails, nothing else changes, and the instance speaks on as before.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -169,14 +170,17 @@ class Script {
 };
 
 // The positions to refuse out of `count` calls: all of them when KX_FULL_SWEEP is set, the one in
-// KX_SWEEP_AT, else some fifty spread over them, the first and the last included.
+// KX_SWEEP_AT, else every one of the first tenth (most objects are made there) and some fifty
+// spread over the rest, the last included.
 std::vector<int> Positions(int count) {
   constexpr int kSample = 50;
+  constexpr int kMostFirst = 400;
   if (const char* at = std::getenv("KX_SWEEP_AT")) return {std::atoi(at)};
-  std::vector<int> positions;
   const bool full = std::getenv("KX_FULL_SWEEP") != nullptr;
+  const int first = std::max(kSample, std::min(kMostFirst, count / 10));
+  std::vector<int> positions;
   for (int n = 1; n <= count; ++n) {
-    if (full || count <= kSample || (n - 1) % (count / kSample) == 0 || n == count) {
+    if (full || n <= first || (n - 1) % (count / kSample) == 0 || n == count) {
       positions.push_back(n);
     }
   }

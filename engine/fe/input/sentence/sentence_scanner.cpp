@@ -93,7 +93,10 @@ SentenceScanner::SentenceScanner(const ResourceBundle& rsrc, RegexInstance& rege
 ErrorCode SentenceScanner::ObjOpen(ExternalData& loader) {
   dictionaries_.Close();
   abbreviation_stops_.Clear();
-  if (dictionaries_.Open(rsrc_).ok()) KX_TRY(ReadAbbreviationStops());
+  // A language may have no dictionaries; one that could not be asked for them fails.
+  const ErrorCode opened = dictionaries_.Open(rsrc_);
+  if (opened.Is(Reason::kOutOfMemory) || opened.is_platform_failure()) return opened;
+  if (opened.ok()) KX_TRY(ReadAbbreviationStops());
   return loader.RegisterData<&SentenceRules::getEOSDefs, &SentenceRules::freeEOSDefs>(
       FourCC("EOSD"), rules_);
 }
