@@ -19,7 +19,9 @@ struct MemoryPlatform::OpenFile {
 
   static KX_ERROR Open(void* context, void*, const char* name, const char* mode, void** handle) {
     MemoryPlatform& platform = *static_cast<MemoryPlatform*>(context);
-    if (platform.fail_opens) return PlatformError(Reason::kOpenFailed);
+    if (platform.fail_opens || platform.Refuses(Service::kOpen, name)) {
+      return PlatformError(Reason::kOpenFailed);
+    }
     if (mode[0] == 'w') platform.AddFile(name, "");
     if (!platform.HasFile(name)) {
       return PlatformError(Contains(name, '.') ? Reason::kOpenFailed : Reason::kNotFound);
@@ -38,7 +40,9 @@ struct MemoryPlatform::OpenFile {
 
   static u32 Read(void* buffer, u32 size, u32 count, void* handle) {
     OpenFile& file = Of(handle);
-    if (file.platform.fail_reads) return KX_READ_ERROR;
+    // The file reports the refused read until the next one.
+    file.failed = file.platform.Refuses(Service::kRead);
+    if (file.platform.fail_reads || file.failed) return KX_READ_ERROR;
     const ByteSpan rest = file.From(file.position);
     count = std::min(count, u32(rest.size() / size));
     std::copy_n(rest.begin(), size * count, static_cast<u8*>(buffer));
@@ -58,6 +62,7 @@ struct MemoryPlatform::OpenFile {
     OpenFile& file = Of(handle);
     const i64 origins[] = {0, i64(file.position), GetSize(handle)};
     if (origin > KX_SEEK_END) return PlatformError(Reason::kBadArgument);
+    if (file.platform.Refuses(Service::kSeek)) return PlatformError(Reason::kSeekFailed);
     const i64 position = origins[origin] + i64{offset} * direction;
     if (position < 0 || i32(offset) < 0) return PlatformError(Reason::kSeekFailed);
     file.position = size_t(position);
@@ -67,7 +72,8 @@ struct MemoryPlatform::OpenFile {
   static u32 GetSize(void* handle) { return u32(Of(handle).content->size()); }
 
   static KX_ERROR Error(void* handle) {
-    return Of(handle).platform.fail_reads ? PlatformError(Reason::kBadData) : 0;
+    const OpenFile& file = Of(handle);
+    return file.platform.fail_reads || file.failed ? PlatformError(Reason::kBadData) : 0;
   }
 
   static KX_ERROR MapOpen(void* context, void* heap_context, const char* name, void** handle) {
@@ -79,7 +85,9 @@ struct MemoryPlatform::OpenFile {
     OpenFile& file = Of(handle);
     const ByteSpan rest = file.From(offset);
     if (file.range) return PlatformError(Reason::kWrongState);
-    if (rest.empty() || file.platform.fail_reads) return PlatformError(Reason::kBadData);
+    if (rest.empty() || file.platform.fail_reads || file.platform.Refuses(Service::kMap)) {
+      return PlatformError(Reason::kBadData);
+    }
     if (*size == 0 || *size > rest.size()) *size = u32(rest.size());
     *data = file.range.emplace(rest.begin(), rest.begin() + *size).data();
     return 0;
@@ -103,12 +111,15 @@ struct MemoryPlatform::OpenFile {
   std::shared_ptr<datakit::Bytes> content;
   size_t position = 0;
   std::optional<datakit::Bytes> range;
+  bool failed = false;
 };
 
 struct MemoryPlatform::Lock {
   static Lock& Of(void* handle) { return *static_cast<Lock*>(handle); }
 
   static KX_ERROR Open(void* context, void*, void** handle) {
+    if (static_cast<MemoryPlatform*>(context)->Refuses(Service::kLockOpen))
+      return static_cast<MemoryPlatform*>(context)->lock_refusal;
     *handle = new Lock{*static_cast<MemoryPlatform*>(context)};
     ++Of(*handle).platform.open_locks_;
     return 0;
@@ -117,6 +128,7 @@ struct MemoryPlatform::Lock {
   static KX_ERROR Close(void* handle) {
     int& refused = Of(handle).platform.fail_lock_close;
     if (refused != 0 && --refused == 0) return 0x80000001;
+    if (Of(handle).platform.Refuses(Service::kLockClose)) return Of(handle).platform.lock_refusal;
     EXPECT_EQ(Of(handle).depth, 0) << "a lock was closed while it was held";
     --Of(handle).platform.open_locks_;
     delete &Of(handle);
@@ -126,6 +138,7 @@ struct MemoryPlatform::Lock {
   static KX_ERROR Enter(void* handle) {
     int& refused = Of(handle).platform.fail_lock_entry;
     if (refused != 0 && --refused == 0) return 0x80000001;
+    if (Of(handle).platform.Refuses(Service::kLockEnter)) return Of(handle).platform.lock_refusal;
     ++Of(handle).depth;
     return 0;
   }
@@ -133,7 +146,8 @@ struct MemoryPlatform::Lock {
   static KX_ERROR Leave(void* handle) {
     EXPECT_GE(--Of(handle).depth, 0) << "a lock was left that was not held";
     int& refused = Of(handle).platform.fail_lock_leave;
-    return refused != 0 && --refused == 0 ? 0x80000001 : 0;
+    if (refused != 0 && --refused == 0) return 0x80000001;
+    return Of(handle).platform.Refuses(Service::kLockLeave) ? Of(handle).platform.lock_refusal : 0;
   }
 
   static constexpr ICritSec kTable{Open, Close, Enter, Leave};
@@ -147,6 +161,19 @@ MemoryPlatform::MemoryPlatform() : broker_text(datakit::HeaderWriter("install").
 MemoryPlatform::~MemoryPlatform() {
   EXPECT_EQ(open_files_, 0) << "files were left open";
   EXPECT_EQ(open_locks_, 0) << "locks were left open";
+}
+
+void MemoryPlatform::RefuseCall(Service service, int n, std::string file) {
+  refusal_ = {service, n, std::move(file), false};
+}
+
+bool MemoryPlatform::Refuses(Service service, std::string_view file) {
+  ++calls_[size_t(service)];
+  if (refusal_.countdown == 0 || refusal_.service != service) return false;
+  if (!refusal_.file.empty() && refusal_.file != file) return false;
+  if (--refusal_.countdown != 0) return false;
+  refusal_.has_refused = true;
+  return true;
 }
 
 void MemoryPlatform::AddFile(const std::string& name, ByteSpan content) {

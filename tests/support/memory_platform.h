@@ -2,6 +2,7 @@
 // locks that check their use. A file or lock that is still open at the end fails the test.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,11 +50,35 @@ class MemoryPlatform {
   // Refuses the n-th closing of a lock from now, and only that one. The lock stays open.
   int fail_lock_close = 0;
 
+  // The services of which one call can be refused. A refused read delivers nothing and the file
+  // reports an error until the next read; a refused Leave leaves the lock but reports failure.
+  enum class Service { kOpen, kRead, kSeek, kMap, kLockOpen, kLockEnter, kLockLeave, kLockClose };
+  // Refuses the n-th call of `service` from now (1 is the next, 0 none), and only that one. With
+  // `file`, only the opens of that file count.
+  void RefuseCall(Service service, int n, std::string file = "");
+  // What a refused lock call answers.
+  KX_ERROR lock_refusal = 0x80000001;
+  // Whether the refused call was reached.
+  bool has_refused() const { return refusal_.has_refused; }
+  // How often each service has been called.
+  int calls(Service service) const { return calls_[size_t(service)]; }
+
  private:
   struct OpenFile;
   struct Lock;
 
+  struct Refusal {
+    Service service{};
+    int countdown = 0;
+    std::string file;
+    bool has_refused = false;
+  };
+  // Counts the call; whether it is the one to refuse.
+  bool Refuses(Service service, std::string_view file = "");
+
   std::map<std::string, std::shared_ptr<datakit::Bytes>> files_;
+  Refusal refusal_;
+  std::array<int, 8> calls_{};
   int open_files_ = 0;
   int open_locks_ = 0;
 };

@@ -65,6 +65,8 @@ class [[nodiscard]] ErrorCode {
   constexpr Reason reason() const { return Reason(value_ & kReasonMask); }
   constexpr u16 module_id() const { return (value_ >> kModuleShift) & kModuleMask; }
   constexpr u32 value() const { return value_; }
+  // A code of the application's platform, or one that it gave back: no module, no class.
+  constexpr bool is_platform_failure() const { return value_ == (kFailureBit | u32(reason())); }
 
   // The same code as a notice: it tells what happened but is no failure.
   constexpr ErrorCode AsNotice() const { return ErrorCode(value_ & ~kFailureBit); }
@@ -100,9 +102,10 @@ struct ModuleInfo {
 
   constexpr ErrorCode Error(Reason reason) const { return {id, error_class, reason}; }
 
-  // A callee's failure as this module's own, with the reason kept. Success passes unchanged.
+  // A callee's failure as this module's own, with the reason kept. Success, and a failure of the
+  // platform, which the application must see as it gave it, pass unchanged.
   constexpr ErrorCode Relabel(ErrorCode code) const {
-    return code.failed() ? Error(code.reason()) : code;
+    return code.failed() && !code.is_platform_failure() ? Error(code.reason()) : code;
   }
 };
 

@@ -217,15 +217,22 @@ ErrorCode ParamContainer::ListenerAdd(std::string_view name, const ParamListener
   });
 }
 
+// A listener that stayed would be called after its owner is gone, so it goes even when the lock
+// cannot be entered; the failure is still reported.
 ErrorCode ParamContainer::ListenerRemove(std::string_view name, const ParamListener& listener) {
-  return lock_.Locked([&] {
-    Vector<ParamListener>* listeners = ListenersOf(name);
-    if (listeners == nullptr) return kModule.Error(Reason::kNotFound);
-    const ParamListener* found = std::find(listeners->begin(), listeners->end(), listener);
-    if (found == listeners->end()) return kModule.Error(Reason::kNotFound);
+  const ErrorCode entered = lock_.Enter();
+  ErrorCode result = kOk;
+  Vector<ParamListener>* listeners = ListenersOf(name);
+  const ParamListener* found =
+      listeners != nullptr ? std::find(listeners->begin(), listeners->end(), listener) : nullptr;
+  if (found == nullptr || found == listeners->end()) {
+    result = kModule.Error(Reason::kNotFound);
+  } else {
     listeners->Remove(found - listeners->begin());
-    return kOk;
-  });
+  }
+  if (entered.failed()) return entered;
+  result.KeepFirstFailure(lock_.Leave());
+  return result;
 }
 
 ErrorCode ParamContainer::ParamSetRestorePoint(ParamRestorePoint*& point) {

@@ -51,11 +51,13 @@ inline ErrorCode ReportFailure(const Log& log, ErrorCode code, ApiEvent event) {
 }
 
 // The code that the application sees: the reason alone, if it is one that the application knows.
+// A code of the application's own platform, such as that of a lock that failed, stays as it is.
 constexpr KX_ERROR tts_kx_mrbl_MapTtsegErrToAPI(ErrorCode code) {
   constexpr u32 kPublicReasons[][2] = {{0x001, 0x01b}, {0x100, 0x113}, {0x200, 0x200},
                                        {0x300, 0x300}, {0x400, 0x400}, {0x40e, 0x40e},
                                        {0x416, 0x416}, {0x800, 0x80c}, {0x880, 0x880}};
   if (code.ok()) return KX_OK;
+  if (code.is_platform_failure()) return code.value();
   for (const auto& [first, last] : kPublicReasons) {
     if (InRange(u32(code.reason()), first, last)) return KX_E_FAILURE | u32(code.reason());
   }

@@ -226,19 +226,20 @@ class ListSetter {
   }
 
   // The frequency and model of the earlier voice are kept if they can be, but do not bar a new one.
+  // A search that could not be made, for want of memory or a lock, fails as it did.
   ErrorCode ResolveVoice() {
     VoiceRecord& voice = settings_.voice;
     const auto resolve = [&] { return voice.Resolve(instance_.owner().query(), instance_.rsrc()); };
+    const auto is_final = [](ErrorCode code) {
+      return code.ok() || code.Is(Reason::kOutOfMemory) || code.is_platform_failure();
+    };
     const ErrorCode first = ReportFailure(log_, resolve(), ApiEvent::kNoVoice);
     const bool is_named = voice.language[0] != '\0' || voice.voice[0] != '\0';
-    if (first.ok() || first.Is(Reason::kOutOfMemory) || !is_named ||
-        (frequency_given_ && model_given_)) {
-      return first;
-    }
+    if (is_final(first) || !is_named || (frequency_given_ && model_given_)) return first;
     if (!frequency_given_) voice.frequency_khz = 0;
     if (!model_given_) voice.voice_model[0] = '\0';
     const ErrorCode second = resolve();
-    return second.ok() || second.Is(Reason::kOutOfMemory) ? second : first;
+    return is_final(second) ? second : first;
   }
 
   ErrorCode UpdatePipeline() {

@@ -82,7 +82,9 @@ ErrorCode VoiceRecord::ComposePipelineName(const Broker& broker) {
   if (size_t(length) >= sizeof pipeline) return ApiError(Reason::kNoRoom);
 
   std::string_view tag;
-  if (broker.TagQuery(pipeline, "BROKERSTRING", tag).failed()) return ApiError(Reason::kFailure);
+  const ErrorCode found = broker.TagQuery(pipeline, "BROKERSTRING", tag);
+  if (found.Is(Reason::kOutOfMemory) || found.is_platform_failure()) return found;
+  if (found.failed()) return ApiError(Reason::kFailure);
   broker.TagRelease(tag);
   return kOk;
 }

@@ -32,9 +32,12 @@ class InstalledPipelines {
   ErrorCode ForEach(Visit visit) {
     for (BrokerComponentRow row;;) {
       const ErrorCode next = names_.Next(row);
-      if (next.failed()) return next.Is(Reason::kOutOfMemory) ? next : kOk;
-      KX_TRY(visit(row.broker_string,
-                   VoiceFacts::Of(PipelineDescription::FromBroker(row.broker_string, broker_))));
+      if (next.failed())
+        return next.Is(Reason::kOutOfMemory) || next.is_platform_failure() ? next : kOk;
+      const PipelineDescription description =
+          PipelineDescription::FromBroker(row.broker_string, broker_);
+      KX_TRY(description.failure);
+      KX_TRY(visit(row.broker_string, VoiceFacts::Of(description)));
     }
   }
 

@@ -38,18 +38,29 @@ ErrorCode EngineContext::OpenPipeline(std::string_view name, AudioFormat audio,
 
   Owned<Pipeline> built;
   KX_TRY(built.Create(rsrc.heap, rsrc, kEnginePipelines, objects));
-  KX_TRY(built->ObjOpen(PipelineDescription::FromBroker(name, *rsrc.broker), pipeline.get(), audio,
-                        reopened));
+  const PipelineDescription description = PipelineDescription::FromBroker(name, *rsrc.broker);
+  KX_TRY(description.failure);
+  KX_TRY(built->ObjOpen(description, pipeline.get(), audio, reopened));
   opened = std::move(built);
   return kOk;
 }
 
-ErrorCode EngineContext::ReopenPipeline(Pipeline& kept) const {
+ErrorCode EngineContext::ReopenPipeline(Pipeline& kept) {
   KX_LOG(log, kLogCalls, "pipeline_ObjReopen : Begin %s", kept.name().CStr());
   LogScope scope(log, "pipeline_ObjReopen", {nullptr, LogScope::kBeginEnd.end});
+  pipeline_unsettled = true;
   KX_TRY(scope.End(BeginSettingsOf(kept.name(), params())));
   KX_TRY(scope.End(EmptyParameters(params(), {"lidlanguages", "uselearlyemission", "pmksync"})));
-  return scope.End(kept.ObjReopen(PipelineDescription::FromBroker(kept.name(), *rsrc.broker)));
+  const PipelineDescription description =
+      PipelineDescription::FromBroker(kept.name(), *rsrc.broker);
+  KX_TRY(scope.End(description.failure));
+  KX_TRY(scope.End(kept.ObjReopen(description)));
+  pipeline_unsettled = false;
+  return kOk;
+}
+
+ErrorCode EngineContext::SettlePipeline() {
+  return pipeline_unsettled && pipeline ? ReopenPipeline(*pipeline) : kOk;
 }
 
 ErrorCode EngineContext::ReplacePipeline(Owned<Pipeline> next) {

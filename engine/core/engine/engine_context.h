@@ -35,7 +35,9 @@ struct EngineContext {
   ErrorCode OpenPipeline(std::string_view name, AudioFormat audio, Owned<Pipeline>& opened,
                          bool& reopened);
   // Brings parameters, shared objects and stages back to the settings of `kept`.
-  ErrorCode ReopenPipeline(Pipeline& kept) const;
+  ErrorCode ReopenPipeline(Pipeline& kept);
+  // Before a request: a reopen of the current pipeline that failed is tried again.
+  ErrorCode SettlePipeline();
   // Makes `next`, which may be empty, the current pipeline, and closes the one before.
   ErrorCode ReplacePipeline(Owned<Pipeline> next);
 
@@ -55,6 +57,8 @@ struct EngineContext {
   SharedObject<ISynthStream> stream_service;
   SharedObject<iLingDB> lingdb_service;
   Owned<Pipeline> pipeline;
+  // Whether the last reopen failed, which may have left shared objects without their data.
+  bool pipeline_unsettled = false;
   AnalysisSettings analysis_settings;
 };
 

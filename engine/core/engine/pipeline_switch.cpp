@@ -26,7 +26,7 @@ ErrorCode FindPipelineOf(std::string_view voice, const EngineContext& engine,
   CopyCut(params.TextOr(kVoiceModelParameter), wanted.voicemodel);
   const ErrorCode found =
       engine.query.Call(&ICompQuery::FindVoiceEx, engine.rsrc.broker, &params, wanted);
-  if (found.Is(Reason::kOutOfMemory)) return found;
+  if (found.Is(Reason::kOutOfMemory) || found.is_platform_failure()) return found;
   if (found.failed()) {
     CopyCut("", wanted.voicemodel);
     KX_TRY(engine.query.Call(&ICompQuery::FindVoice, engine.rsrc.broker, &params, wanted));
@@ -71,7 +71,7 @@ ErrorCode Request::FindSwitchTarget(std::span<char> target) const {
   } else if (voice == kFirstVoice) {
     if (first_pipeline_) CopyCut(first_pipeline_->name(), target);
   } else if (const ErrorCode found = FindPipelineOf(voice, engine_, target); found.failed()) {
-    if (found.Is(Reason::kOutOfMemory)) return found;
+    if (found.Is(Reason::kOutOfMemory) || found.is_platform_failure()) return found;
     log().OutPublic(TtsEgEvent::kVoiceNotFound, {"voice", voice});
   }
   return kOk;

@@ -53,6 +53,8 @@ ErrorCode Request::Open() {
     source_.lingdb = own_lingdb_.handle();
   }
   KX_TRY(engine_.Report(restore_point_.Open(params()), TtsEgEvent::kRestorePointNotSet));
+  // A voice switch that failed may have left the voice's shared objects half reopened.
+  KX_TRY(engine_.SettlePipeline());
   if (!source_.content_type.empty()) {
     KX_TRY(engine_.Report(params().ParamSetStr("inputmimetype", source_.content_type),
                           TtsEgEvent::kInputTypeNotSet));

@@ -94,7 +94,10 @@ class TtsEgClass : public Component {
     const ICompQuery* table = nullptr;
     const ErrorCode found = rsrc().broker->InterfaceQuery(kCompQueryComponentName, 1, &class_handle,
                                                           table, Report::kQuietly);
-    if (found.failed()) return found.Is(Reason::kOutOfMemory) ? found : kOk;
+    // That the component is not built in is no failure; that it could not be asked for is.
+    if (found.failed()) {
+      return found.Is(Reason::kOutOfMemory) || found.is_platform_failure() ? found : kOk;
+    }
     KX_TRY(own_query_.Open(table, class_handle, rsrc()));
     if (rsrc().objc == nullptr) return kOk;
     const ErrorCode registered =

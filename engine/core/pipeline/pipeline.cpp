@@ -128,20 +128,19 @@ ErrorCode Pipeline::ApplyParameters(const PipelineDescription& description,
                                     AudioFormat audio) const {
   for (const auto& [name, tag] : description.parameters) {
     if (audio == AudioFormat::kKept && name.view().starts_with("audiooutput")) continue;
-    const ErrorCode result = rsrc_.paramc->ParamSetStr(name, tag.text);
-    if (result.Is(Reason::kOutOfMemory)) return result;
+    KX_TRY(rsrc_.paramc->ParamSetStr(name, tag.text));
   }
   return kOk;
 }
 
 // The stages write linear PCM at the rate "frequencyhz", and the application is handed the audio of
-// the type that the parameters name. Linear PCM of any other type would never reach it: no stage
-// converts. Output of another kind is the description's own business.
+// the type that the parameters name. Audio of any other type would never reach it: no stage
+// converts. Output that is not audio is the description's own business.
 ErrorCode Pipeline::CheckAudioOutput() const {
-  constexpr std::string_view kLinearPcm = "audio/L16";
+  constexpr std::string_view kAudio = "audio/";
   const std::string_view type = rsrc_.paramc->TextOr(kAudioOutputTypeParameter);
   u32 rate = 0;
-  if (!StartsWithNoCase(type, kLinearPcm) ||
+  if (!StartsWithNoCase(type, kAudio) ||
       rsrc_.paramc->ParamGetUInt(kSampleRateParameter, rate).failed()) {
     return kOk;
   }

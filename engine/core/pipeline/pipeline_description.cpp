@@ -17,13 +17,18 @@ PipelineDescription PipelineDescription::FromHeader(std::string_view name, const
 }
 
 PipelineDescription PipelineDescription::FromBroker(std::string_view name, const Broker& broker) {
-  return Describe(name, [&](std::string_view section) {
+  ErrorCode failure;
+  PipelineDescription description = Describe(name, [&](std::string_view section) {
     TagIterator tags;
     BrokerTag tag;
-    const bool found =
-        broker.TagIteratorOpen(name, section, tags, Report::kQuietly).ok() && tags.Next(tag).ok();
-    return found ? tag.element : nullptr;
+    ErrorCode found = broker.TagIteratorOpen(name, section, tags, Report::kQuietly);
+    if (found.ok()) found = tags.Next(tag);
+    if (found.Is(Reason::kOutOfMemory) || found.is_platform_failure())
+      failure.KeepFirstFailure(found);
+    return found.ok() ? tag.element : nullptr;
   });
+  description.failure = failure;
+  return description;
 }
 
 }  // namespace kx

@@ -30,6 +30,8 @@ class PipelineDescription {
   Section parameters;
   Section objects;
   Section resources;
+  // Set when the broker could not say whether a section is there, as when its lock fails.
+  ErrorCode failure;
 };
 
 }  // namespace kx

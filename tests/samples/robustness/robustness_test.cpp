@@ -202,13 +202,15 @@ TEST(DataCodes, AVoiceWhoseAudioTypeNamesAnotherRateIsBadData) {
   const struct {
     std::string voice, rate, damaged;
   } cases[] = {
-      {"Lark", "16000", "8000"},
-      {"Wren", "22050", "8000"},
-      {"Finch", "16000", "8000"},
-      {"Finch", "16000", "36000"},
-      {"Wren", "22050", "22050;channels=1"},
+      {"Lark", "L16;rate=16000", "L16;rate=8000"},
+      {"Wren", "L16;rate=22050", "L16;rate=8000"},
+      {"Finch", "L16;rate=16000", "L16;rate=8000"},
+      {"Finch", "L16;rate=16000", "L16;rate=36000"},
+      {"Wren", "L16;rate=22050", "L16;rate=22050;channels=1"},
+      {"Lark", "L16;rate=16000", "L1g;rate=16000"},
+      {"Finch", "L16;rate=16000", "basic;rate=16000"},
   };
-  const std::string type = "<audiooutputmimetype>audio/L16;rate=";
+  const std::string type = "<audiooutputmimetype>audio/";
   SampleInstall install;
   const std::string whole = install.broker_text;
   for (const auto& [voice, rate, damaged] : cases) {

@@ -93,7 +93,10 @@ SentenceScanner::SentenceScanner(const ResourceBundle& rsrc, RegexInstance& rege
 ErrorCode SentenceScanner::ObjOpen(ExternalData& loader) {
   dictionaries_.Close();
   abbreviation_stops_.Clear();
-  if (dictionaries_.Open(rsrc_).ok()) KX_TRY(ReadAbbreviationStops());
+  // A language may have no dictionaries; one that could not be asked for them fails.
+  const ErrorCode opened = dictionaries_.Open(rsrc_);
+  if (opened.Is(Reason::kOutOfMemory) || opened.is_platform_failure()) return opened;
+  if (opened.ok()) KX_TRY(ReadAbbreviationStops());
   return loader.RegisterData<&SentenceRules::getEOSDefs, &SentenceRules::freeEOSDefs>(
       FourCC("EOSD"), rules_);
 }
@@ -179,8 +182,11 @@ ErrorCode SentenceScanner::MatchSb(RuleList which, const RegexSubject& subject, 
   std::array<RegexGroup, kSelectableGroups> groups;
   for (size_t place = 0; place < list.size(); ++place) {
     const SentenceRule& rule = rules_[list[place]];
-    for (size_t offset = start;
-         offset < text.size() && regex_.Exec(rule.pattern, subject, offset, 0, groups).matched();) {
+    for (size_t offset = start; offset < text.size();) {
+      const RegexResult match = regex_.Exec(rule.pattern, subject, offset, 0, groups);
+      // Only the lack of memory ends the scan; a rule that cannot match here just does not.
+      if (match.failure().Is(Reason::kOutOfMemory)) return ReportRegexFailure(log_, match);
+      if (!match.matched()) break;
       KX_LOG(log_, kLogDetail, "[SPARSER] regex %d matched at pos %u (iSb=%d) %s %d : (of %d)",
              list[place], u32(offset), rule.selector,
              which == RuleList::kRunningText ? "using LIST" : "using ENDLIST", int(place),
@@ -197,34 +203,39 @@ ErrorCode SentenceScanner::MatchSb(RuleList which, const RegexSubject& subject, 
 
 ErrorCode SentenceScanner::NoteBoundary(Extent boundary, size_t subject_end) {
   const size_t offset = boundary.start;
-  if (offset < subject_end && !FollowsNonFinalAbbreviation(offset) && !IsInsideUnit(offset))
-    return found_.Add(boundary);
+  bool abbreviation = false;
+  if (offset < subject_end) KX_TRY(FollowsNonFinalAbbreviation(offset, abbreviation));
+  if (offset < subject_end && !abbreviation && !IsInsideUnit(offset)) return found_.Add(boundary);
   KX_LOG(log_, kLogDetail,
          "[SPARSER] EOS insertion blocked (may be in Phon/Multiword, or non-final abbreviation "
          "preceeds the boundary");
   return kOk;
 }
 
-bool SentenceScanner::FollowsNonFinalAbbreviation(size_t offset) const {
+// A dictionary that cannot be read is a failure, not a word that it lacks.
+ErrorCode SentenceScanner::FollowsNonFinalAbbreviation(size_t offset, bool& listed) const {
+  listed = false;
   const std::string_view text = data_.text.view();
-  if (!dictionaries_ || offset == 0) return false;
+  if (!dictionaries_ || offset == 0) return kOk;
   const size_t period = tts_kx_chars_BackScanNChars(text, offset, 1);
-  if (!IsPeriod(tts_kx_utf8_GetWCharFromUtf8(text, period))) return false;
+  if (!IsPeriod(tts_kx_utf8_GetWCharFromUtf8(text, period))) return kOk;
 
   const size_t start =
       rules_.back_scan_mode() == BackScanMode::kBlank
           ? tts_kx_chars_BackScanNonBlanks(text, period, abbreviation_stops_)
           : tts_kx_chars_BackScan2NonBlanksNonChinese(text, period, abbreviation_stops_);
   const std::string_view word = text.substr(start, offset - start);
-  if (start == period || word.size() > kMaxAbbreviationLength) return false;
+  if (start == period || word.size() > kMaxAbbreviationLength) return kOk;
 
   KX_LOG(log_, kLogDetail, "[SPARSER] checking if \"%.*s\" is a Non Final Abbr at pos %lu,%lu",
          KX_SV(word), start, offset);
   DctEntries entries;
-  const bool listed = dictionaries_.Lookup("neosnbs", word, entries).ok() && entries.size() == 1;
+  const ErrorCode found = dictionaries_.Lookup("neosnbs", word, entries);
+  if (found.failed() && !found.Is(Reason::kNotFound)) return found;
+  listed = entries.size() == 1;
   KX_LOG(log_, kLogDetail, "[SPARSER] \"%.*s\" is %s a Non Final Abbr at pos %lu,%lu", KX_SV(word),
          listed ? " " : "not", start, offset);
-  return listed;
+  return kOk;
 }
 
 // Whether `offset` lies in a phonetic region or a multiword.

@@ -47,7 +47,7 @@ class SentenceScanner {
   ErrorCode ScanPart(const RegexSubject& text, Extent part);
   ErrorCode MatchSb(RuleList which, const RegexSubject& subject, size_t start);
   ErrorCode NoteBoundary(Extent boundary, size_t subject_end);
-  bool FollowsNonFinalAbbreviation(size_t offset) const;
+  ErrorCode FollowsNonFinalAbbreviation(size_t offset, bool& listed) const;
   bool IsInsideUnit(size_t offset) const;
   ErrorCode InjectMarker(Extent boundary);
   ErrorCode LimitSentenceLengths();

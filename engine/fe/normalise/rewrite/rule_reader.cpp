@@ -1,6 +1,8 @@
 // What both forms of a rule set share, and the binary form.
 #include "fe/normalise/rewrite/rule_reader.h"
 
+#include "common/text/utf8.h"
+
 namespace kx::rewrite {
 namespace {
 
@@ -54,6 +56,11 @@ ErrorCode RuleReader::SetType(std::string_view value) {
 ErrorCode RuleReader::AddRule(RegexPattern pattern, std::string_view replacement) {
   log_.OutTraceTuningData(TracePoint::kLoad,
                           {"RULEIDX", rules_.list.size(), "REPLACE", replacement});
+  // Text that a rule writes goes on as UTF-8: a replacement that is not would fail each request
+  // where the rule matches.
+  if (!IsValidUtf8(replacement)) {
+    return log_.Fail(Event::kRuleNotAdded, Reason::kBadArgument, {"REPLACE", replacement});
+  }
   Rule rule{std::move(pattern), mrblstring(rsrc_.heap)};
   KX_TRY(log_.Report(rule.replacement.Assign(replacement), Event::kRuleNotAdded));
   return log_.Report(rules_.list.Add(std::move(rule)), Event::kRuleNotAdded);

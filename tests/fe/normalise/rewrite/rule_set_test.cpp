@@ -59,6 +59,8 @@ TEST(RuleSet, BadLinesGiveTheirEventAndCode) {
       {RuleText("/a/ i"), 0x88602007, {11026}, "ruleset_ScanRuleLine: Missing separator"},
       {RuleText("/a/ --> "), 0x88602007, {11026}, "ruleset_ScanRuleLine: Missing translation"},
       {RuleText("/a/ -> b"), 0x88602007, {11011}, "-> b"},
+      {RuleText("/a/ --> b\xff"), 0x88602007, {11023}, "b\xff"},
+      {RuleText("/a/ --> \"\xc3(\""), 0x88602007, {11023}, "\xc3("},
       {RuleText("/(/ --> b\n" + kRule + "\n1a1 --> b\n\\a\\ --> b"),
        0x88602000,
        {11006, 11015, 11015},
@@ -100,6 +102,7 @@ TEST(RuleSet, BinaryChunksAndRecordsAreChecked) {
     std::vector<u32> events = {};
   } cases[] = {{"RULE", record(a, "b\0"sv), 0},
                {"RULE", record(a, "b"), 0x88602007},
+               {"RULE", record(a, "\xe2\x82\0"sv), 0x88602007, {11023}},
                {"RULE", record(a, "b\0"sv, 9), 0x88602007},
                {"RULE", record(datakit::StoredPattern("("), "b\0"sv), 0x88602007},
                {"RULE", record({1, 2, 3, 4, 5}, "b\0"sv), 0x88602007},

@@ -197,7 +197,8 @@ TEST_F(WeakPhrasingTest, OnlyTheModelMustExist) {
   EXPECT_TRUE(install.log.HasLine("no sp rules"));
 
   ASSERT_OK(install.params().ParamSetStr("fecfg", "other"));
-  EXPECT_EQ(phrasing.Load(dictionaries.view()).module_id(), 160);
+  // The platform's own code for the missing model.
+  EXPECT_TRUE(phrasing.Load(dictionaries.view()).is_platform_failure());
   EXPECT_FALSE(phrasing.enabled());
 }
 
