@@ -33,6 +33,10 @@ constexpr std::string_view kInitialPairs[] = {
     "bl", "br", "ch", "cl", "cr", "dr", "dw", "fl", "fr", "gh", "gl", "gn", "gr", "kh", "kl",
     "kn", "kr", "pf", "ph", "pl", "pn", "pr", "ps", "rh", "sc", "sh", "sk", "sl", "sm", "sn",
     "sp", "sq", "st", "sv", "sw", "th", "tr", "ts", "tw", "vl", "wh", "wr", "zh"};
+// Likewise the three: "stdin" and "sftp" are spelled, "strength" and "Schwarz" read.
+constexpr std::string_view kInitialTriples[] = {"chl", "chr", "grz", "pfl", "phl", "phr", "sch",
+                                                "scl", "scr", "shl", "shr", "skl", "skr", "sph",
+                                                "spl", "spr", "str", "thr", "thw", "tsc"};
 
 bool IsStress(char c) { return c == kPrimaryStress || c == kSecondaryStress; }
 bool IsMark(char c) { return c == kBoundary || IsStress(c); }
@@ -44,8 +48,14 @@ bool IsVowelLetter(char c) { return kVowelLetters.find(c) != std::string_view::n
 // Whether a reader can say the word's first letters as they stand.
 bool BeginsSayably(std::string_view word) {
   if (word.size() < 2 || IsVowelLetter(word[0]) || IsVowelLetter(word[1])) return true;
-  const char pair[] = {ToLower(word[0]), ToLower(word[1])};
-  return std::ranges::find(kInitialPairs, std::string_view(pair, 2)) != std::end(kInitialPairs);
+  const char start[] = {ToLower(word[0]), ToLower(word[1]),
+                        word.size() > 2 ? ToLower(word[2]) : 'a'};
+  if (std::ranges::find(kInitialPairs, std::string_view(start, 2)) == std::end(kInitialPairs)) {
+    return false;
+  }
+  return IsVowelLetter(start[2]) ||
+         std::ranges::find(kInitialTriples, std::string_view(start, 3)) !=
+             std::end(kInitialTriples);
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ TEST_F(Words, ThatTheDictionaryLacksAreReadByTheLetterToSoundTree) {
       // So are short words in small letters, and those that begin with consonants that English
       // words do not begin with.
       {"bab bbab", "bab='bi-'e-'bi? bbab='bi-'bi-'e-'bi?"},
+      {"brbab", "brbab='bi-'bi-'e-'bi?"},
   };
   for (const auto& row : kCases) {
     ASSERT_OK(Process({.text = row.text}));
