@@ -484,9 +484,9 @@ void ActivePromptDb::hlp_FillActivePrompt(const PartsGroup& group, u32 position,
 }
 
 // A prompt is sound when its texts lie in the string pool and are UTF-8, it has an orthography to
-// write into the text, and a text prompt has a spoken text and words, and its words, their phonemes
-// and their units lie in their pools. Any other prompt could only fail the sentences that name or
-// hold it.
+// write into the text, and a text prompt has words, each with phonemes, and its words, their
+// phonemes and their units lie in their pools. Any other prompt could only fail the sentences that
+// name or hold it.
 bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
   const PromptEntry entry = EntryAt(group, position);
   const auto in_pool = [&](u16 distance) {
@@ -515,7 +515,9 @@ bool ActivePromptDb::IsSound(const PartsGroup& group, u32 position) const {
     if (word.first_unit > units || word.unit_count > units - word.first_unit) return false;
     const size_t phonemes = size_t(entry.name) + entry.spokenText + word.text_offset;
     if (phonemes >= strings.size()) return false;
-    if (!tts_kx_utf8_CheckValid(prompt.WordText(word))) return false;
+    // A word without phonemes would say nothing where it replaces a word of the text.
+    const std::string_view text = prompt.WordText(word);
+    if (text.empty() || !tts_kx_utf8_CheckValid(text)) return false;
   }
   return true;
 }

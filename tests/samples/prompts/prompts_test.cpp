@@ -517,6 +517,10 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
   nothing_spoken.entry_bytes[16] = {0xff, 0xff};  // no spoken text
   ApdbPrompt no_words = bad;
   no_words.entry_bytes[18] = {0, 0};
+  ApdbPrompt empty_spoken = bad;
+  for (datakit::ApdbWord& word : empty_spoken.words) word.text = "";
+  ApdbPrompt word_without_phonemes = bad;
+  word_without_phonemes.words[1].text = "";
   const std::string escape = PromptEscape("shop::bad");
   const std::string named = "Hi. " + escape + " End.";
   const std::string holding = "Please ring the bell now.";
@@ -532,6 +536,8 @@ TEST_F(Prompts, ADamagedPromptIsRefusedAndTheRestIsSpoken) {
       {"phonemes outside the pool", phonemes_outside},
       {"no spoken text", nothing_spoken},
       {"no words", no_words},
+      {"empty spoken text", empty_spoken},
+      {"a word without phonemes", word_without_phonemes},
   };
   for (const auto& [damage, prompt] : cases) {
     SCOPED_TRACE(damage);
