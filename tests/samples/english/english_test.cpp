@@ -1545,6 +1545,9 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
       {"He fought in World War I and came home.", "He fought in World War one and came home.", 1},
       {"Henry VIII had six wives.", "Henry the eighth had six wives.", 1},
       {"See Part II for the proof.", "See Part two for the proof.", 1},
+      {"In the Phase I trial the drug failed.", "In the Phase one trial the drug failed.", 1},
+      {"The Type I error rate was low.", "The Type one error rate was low.", 1},
+      {"Funds from the Title I program helped.", "Funds from the Title one program helped.", 1},
       // A state's code after a city is read as letters, and a ZIP code is no count.
       {"In NY 40000 people marched.", "In NY forty thousand people marched.", 1},
       {"Portland, OR 12000 jobs were lost.", "Portland, O R twelve thousand jobs were lost.", 1},
