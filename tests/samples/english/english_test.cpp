@@ -1539,6 +1539,8 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
       {"The shelf is 4' long.", "The shelf is four feet long.", 1},
       {"He is 5'11\" tall.", "He is five feet eleven inches tall.", 1},
       {"Cut it to 8\", then sand it.", "Cut it to eight inches, then sand it.", 1},
+      {"He yelled \"Now!\" and the pipe was 4\" long.",
+       "He yelled \"Now!\" and the pipe was four inches long.", 1},
       // A lone "I" after "the" and a capitalised noun is the pronoun.
       {"During the War I worked hard.", "During the War eye worked hard.", 1},
       {"Under the Act I am free.", "Under the Act eye am free.", 1},
