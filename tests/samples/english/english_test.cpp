@@ -1578,6 +1578,8 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
       {"> Thanks for the patch.", "Thanks for the patch.", 1},
       {"> > Did you test it?\n> Yes, twice.", "Did you test it?\nYes, twice.", 2},
       {">> See you then.", "See you then.", 1},
+      {">Did you try it?", "Did you try it?", 1},
+      {">50% of users agree.", "greater than fifty percent of users agree.", 1},
       {"> I agree with you.\nSo do I.", "I agree with you.\nSo do I.", 2},
       {"If x > 5, stop.", "If x greater than five, stop.", 1},
       {"Use a < b here.", "Use a less than b here.", 1},
