@@ -1541,6 +1541,8 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
       {"Cut it to 8\", then sand it.", "Cut it to eight inches, then sand it.", 1},
       {"He yelled \"Now!\" and the pipe was 4\" long.",
        "He yelled \"Now!\" and the pipe was four inches long.", 1},
+      {"Set it to (Port=>\"on port 80\") first.",
+       "Set it to (Port equals greater than \"on port eighty\") first.", 1},
       // A lone "I" after "the" and a capitalised noun is the pronoun.
       {"During the War I worked hard.", "During the War eye worked hard.", 1},
       {"Under the Act I am free.", "Under the Act eye am free.", 1},
