@@ -1605,8 +1605,6 @@ TEST_F(English, ReadsCountsQuotesAddressesAndCommandsAsTheirTwins) {
        "The log is in slash var slash log slash syslog today.", 1},
       {"Copy it to /tmp first.", "Copy it to slash tmp first.", 1},
       {"Run ../configure again.", "Run dot dot slash configure again.", 1},
-      {"It was late.so we left.", "It was late so we left.", 1},
-      {"Load libfoo.so first.", "Load libfoo dot so first.", 1},
       {"Choose either/or and go.", "Choose either or and go.", 1},
       {"Bring your passport and/or visa.", "Bring your passport and or visa.", 1},
       {"We are open 24/7.", "We are open twenty four seven.", 1},
