@@ -172,12 +172,12 @@ class Script {
 // The positions to refuse out of `count` calls: all of them when KX_FULL_SWEEP is set, the one in
 // KX_SWEEP_AT, else every one of the first tenth (most objects are made there) and some fifty
 // spread over the rest, the last included.
-std::vector<int> Positions(int count, bool all_first = true) {
+std::vector<int> Positions(int count) {
   constexpr int kSample = 50;
   constexpr int kMostFirst = 400;
   if (const char* at = std::getenv("KX_SWEEP_AT")) return {std::atoi(at)};
   const bool full = std::getenv("KX_FULL_SWEEP") != nullptr;
-  const int first = all_first ? std::max(kSample, std::min(kMostFirst, count / 10)) : 1;
+  const int first = std::max(kSample, std::min(kMostFirst, count / 10));
   std::vector<int> positions;
   for (int n = 1; n <= count; ++n) {
     if (full || n <= first || (n - 1) % (count / kSample) == 0 || n == count) {
@@ -232,9 +232,6 @@ struct Kind {
   const char* name;
   Service service;
   bool mapping = false;  // whether the platform offers mappings
-  // Whether every one of the first calls is refused. A Leave that reports failure there still
-  // leaves stages subscribed to parameters (KX_FULL_SWEEP shows them), so that kind is sampled.
-  bool all_first = true;
 };
 
 class EachRefusal : public testing::TestWithParam<Kind> {};
@@ -244,7 +241,7 @@ class EachRefusal : public testing::TestWithParam<Kind> {};
 template <class Arm, class Reached>
 void Sweep(const Kind& kind, int count, const std::vector<Script::Outcome>& expected, Arm arm,
            Reached reached) {
-  const std::vector<int> positions = Positions(count, kind.all_first);
+  const std::vector<int> positions = Positions(count);
   std::optional<SampleInstall> install;
   for (const int n : positions) {
     if (!install || install->heap.live_blocks() != 0) install.emplace();
@@ -270,16 +267,14 @@ TEST_P(EachRefusal, FailsItsCallAndChangesNothingElse) {
       [](const SampleInstall& install) { return install.has_refused(); });
 }
 
-INSTANTIATE_TEST_SUITE_P(, EachRefusal,
-                         testing::Values(Kind{"Open", Service::kOpen}, Kind{"Read", Service::kRead},
-                                         Kind{"Seek", Service::kSeek},
-                                         Kind{"Map", Service::kMap, true},
-                                         Kind{"MappedOpen", Service::kOpen, true},
-                                         Kind{"LockOpen", Service::kLockOpen},
-                                         Kind{"LockEnter", Service::kLockEnter},
-                                         Kind{"LockLeave", Service::kLockLeave, false, false},
-                                         Kind{"LockClose", Service::kLockClose}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , EachRefusal,
+    testing::Values(Kind{"Open", Service::kOpen}, Kind{"Read", Service::kRead},
+                    Kind{"Seek", Service::kSeek}, Kind{"Map", Service::kMap, true},
+                    Kind{"MappedOpen", Service::kOpen, true}, Kind{"LockOpen", Service::kLockOpen},
+                    Kind{"LockEnter", Service::kLockEnter}, Kind{"LockLeave", Service::kLockLeave},
+                    Kind{"LockClose", Service::kLockClose}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EachAllocation, FailsItsCallAndChangesNothingElse) {
   SampleInstall reference;
